@@ -1,0 +1,23 @@
+# Sources are collected by folder so that a new file needs no edit here. Per-OS files carry a
+# suffix: *_win.* builds on Windows only, *_linux.* / *_posix.* everywhere else.
+function(orvex_collect_sources out dir)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "_(linux|posix)\\.(cpp|h)$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_win\\.(cpp|h)$")
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# QML files below <root>/<subdir>; a file that starts with "pragma Singleton" is registered as one.
+function(orvex_collect_qml out root subdir)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE "${root}" "${root}/${subdir}/*.qml")
+  foreach(f IN LISTS files)
+    file(STRINGS "${root}/${f}" singleton_lines REGEX "^pragma Singleton")
+    if(singleton_lines)
+      set_source_files_properties("${f}" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+    endif()
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,58 @@
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/app_config.h"
+#include "app/app_services.h"
+#include "app/root_app.h"
+#include "build_config.h"
+#include "platform/preferences_store.h"
+#include "platform/system.h"
+
+Q_IMPORT_QML_PLUGIN(OrvexPlugin)
+
+namespace {
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QCoro::Task<bool> openWithSystem(QString urlText) {
+  orvex::DesktopUrlLauncher launcher;
+  co_return co_await launcher.open(QUrl(urlText));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("OrvexProxy"));
+  QGuiApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
+  QGuiApplication::setApplicationVersion(fromView(orvex::build::kVersion));
+  app.setProperty(orvex::kBuildNumberProperty, fromView(orvex::build::kBuildNumber));
+
+  orvex::PreferencesStore preferences;
+  orvex::AppConfig::loadVersionInfo();
+
+  orvex::VuzevAvoApp root(orvex::AppServices::create(&openWithSystem, preferences));
+  if (!root.run()) return 1;
+
+  // Start-up measurement for tests and benchmarks: report the first frame and leave.
+  if (qEnvironmentVariableIsSet("ORVEX_EXIT_AFTER_FIRST_FRAME")) {
+    if (QQuickWindow* window = root.window()) {
+      QObject::connect(
+          window, &QQuickWindow::frameSwapped, &app,
+          [&sinceStart] {
+            std::fprintf(stderr, "first frame after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+          },
+          Qt::SingleShotConnection);
+    }
+  }
+  return app.exec();
+}

@@ -1,0 +1,49 @@
+#include "app/root_app.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include "app/lifecycle.h"
+#include "app/logging.h"
+#include "app/qml_services.h"
+#include "app/root_state.h"
+#include "settings/settings_service.h"
+
+namespace orvex {
+
+VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent)
+    : QObject(parent), _services(std::move(services)) {
+  QmlServices::settings = _services.settings.get();
+  QmlServices::auth = _auth;
+  _state = std::make_unique<VuzevAvoAppState>(_auth, _vpn, _services.settings.get(), _subscription);
+  _lifecycle = std::make_unique<AppLifecycleSource>();
+  connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),
+          &VuzevAvoAppState::didChangeAppLifecycleState);
+}
+
+VuzevAvoApp::~VuzevAvoApp() {
+  // QML goes first: it still holds bindings to the services.
+  _engine.reset();
+  _lifecycle.reset();
+  _state.reset();
+}
+
+bool VuzevAvoApp::run(const QUrl& rootQml) {
+  _engine = std::make_unique<QQmlApplicationEngine>();
+  _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  _engine->load(rootQml);
+  if (_engine->rootObjects().isEmpty()) {
+    qCCritical(lcApp).noquote() << "[VuzevAvoApp] could not load" << rootQml.toString();
+    return false;
+  }
+  _lifecycle->watchWindow(window());
+  _state->initState();
+  return true;
+}
+
+QQuickWindow* VuzevAvoApp::window() const {
+  if (!_engine || _engine->rootObjects().isEmpty()) return nullptr;
+  return qobject_cast<QQuickWindow*>(_engine->rootObjects().constFirst());
+}
+
+}  // namespace orvex
