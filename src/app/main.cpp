@@ -10,7 +10,9 @@
 #include "app/app_services.h"
 #include "app/root_app.h"
 #include "build_config.h"
+#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
+#include "platform/secure_store.h"
 #include "platform/system.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
@@ -37,6 +39,9 @@ int main(int argc, char* argv[]) {
   app.setProperty(orvex::kBuildNumberProperty, fromView(orvex::build::kBuildNumber));
 
   orvex::PreferencesStore preferences;
+  orvex::KeychainSecureStore secureStore;
+  orvex::PlatformStores::preferences = &preferences;
+  orvex::PlatformStores::secure = &secureStore;
   orvex::AppConfig::loadVersionInfo();
 
   orvex::VuzevAvoApp root(orvex::AppServices::create(&openWithSystem, preferences));

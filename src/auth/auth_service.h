@@ -3,6 +3,10 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <optional>
+
+#include "api/wire_records.h"
+
 namespace orvex {
 
 namespace authstatus {
@@ -25,6 +29,8 @@ class AuthService : public QObject {
 
   virtual AuthStatus status() const = 0;
   virtual bool signingIn() const = 0;
+  // Present exactly when the status is signedIn.
+  virtual const std::optional<AppUser>& currentUser() const = 0;
 
   // Examines the stored session; afterwards the status is signedIn or signedOut.
   virtual QCoro::Task<> restoreSession() = 0;
