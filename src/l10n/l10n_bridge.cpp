@@ -1,0 +1,29 @@
+#include "l10n/l10n_bridge.h"
+
+#include "app/qml_services.h"
+#include "l10n/app_strings.h"
+#include "settings/settings_service.h"
+
+namespace orvex {
+
+L10nBridge::L10nBridge(QObject* parent) : QObject(parent) { _follow(QmlServices::settings); }
+
+void L10nBridge::_follow(SettingsService* settings) {
+  _settings = settings;
+  _language = settings ? appLanguageCode(settings->appLanguage()) : QStringLiteral("en");
+  if (!settings) return;
+  connect(settings, &SettingsService::changed, this, [this] {
+    const QString now = appLanguageCode(_settings->appLanguage());
+    if (now == _language) return;
+    _language = now;
+    Q_EMIT languageChanged();
+  });
+}
+
+QString L10nBridge::language() const { return _language; }
+
+QString L10nBridge::text(const QString& key, const QVariantList& args) const {
+  return appStringsText(appLanguageFromCode(_language), key, args);
+}
+
+}  // namespace orvex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqml.h>
+
+namespace orvex {
+
+class SettingsService;
+
+// QML's view of the string table; `language` follows the settings store, so every binding that
+// goes through Tr.t() (ui/l10n/Tr.qml) re-evaluates when the user switches language.
+class L10nBridge : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(L10n)
+  QML_SINGLETON
+  Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+
+ public:
+  explicit L10nBridge(QObject* parent = nullptr);
+  QString language() const;
+  Q_INVOKABLE QString text(const QString& key, const QVariantList& args = {}) const;
+
+ Q_SIGNALS:
+  void languageChanged();
+
+ private:
+  void _follow(SettingsService* settings);
+  QPointer<SettingsService> _settings;
+  QString _language;
+};
+
+}  // namespace orvex
