@@ -17,6 +17,11 @@ VuzevAvoAppState::VuzevAvoAppState(AuthService* auth, VpnServiceInterface* vpn, 
   QObject::connect(&_hourlyTimer, &QTimer::timeout, this, &VuzevAvoAppState::_refreshAccountData);
 }
 
+void VuzevAvoAppState::setPeriods(std::chrono::milliseconds hourly, std::chrono::milliseconds sync) {
+  _hourlyTimer.setInterval(hourly);
+  _syncPeriod = sync;
+}
+
 VuzevAvoAppState::~VuzevAvoAppState() {
   _hourlyTimer.stop();
   _cancelSyncTimer();
@@ -34,7 +39,7 @@ void VuzevAvoAppState::_startVpnSyncTimer() {
   _cancelSyncTimer();
   // A fresh timer gives a fresh 20-second phase; the first tick comes a full period after start.
   _syncTimer = std::make_unique<QTimer>();
-  _syncTimer->setInterval(kSyncPeriod);
+  _syncTimer->setInterval(_syncPeriod);
   QObject::connect(_syncTimer.get(), &QTimer::timeout, this, &VuzevAvoAppState::_syncVpn);
   _syncTimer->start();
 }

@@ -31,6 +31,8 @@ class VuzevAvoAppState : public QObject {
   // Services that do not exist yet may be null: a missing auth service counts as signed out.
   VuzevAvoAppState(AuthService* auth, VpnServiceInterface* vpn, SettingsService* settings,
                    SubscriptionServiceInterface* subscription, QObject* parent = nullptr);
+  // Tests shorten the periods; the client always runs with the constants above.
+  void setPeriods(std::chrono::milliseconds hourly, std::chrono::milliseconds sync);
   ~VuzevAvoAppState() override;
 
   // Starts the timers and the bootstrap; called once.
@@ -60,6 +62,7 @@ class VuzevAvoAppState : public QObject {
   SubscriptionServiceInterface* _subscription;
   QTimer _hourlyTimer;
   std::unique_ptr<QTimer> _syncTimer;
+  std::chrono::milliseconds _syncPeriod = kSyncPeriod;
   bool _bootstrapDone = false;
 };
 

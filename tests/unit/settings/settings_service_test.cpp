@@ -1,0 +1,225 @@
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/preferences_store.h"
+#include "settings/settings_service.h"
+#include "support/await.h"
+#include "support/temp_preferences.h"
+
+using namespace orvex;
+using orvex::testing::TempPreferences;
+
+namespace {
+auto device(const QString& code) {
+  return [code] { return code; };
+}
+}  // namespace
+
+class SettingsServiceTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void loadsDefaultsAndStoredValues_data() {
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("deviceLanguage");
+    QTest::addColumn<bool>("killSwitch");
+    QTest::addColumn<bool>("autoConnect");
+    QTest::addColumn<bool>("dpiDirect");
+    QTest::addColumn<bool>("adsBlock");
+    QTest::addColumn<bool>("notifications");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("serverTag");  // "<none>" for absent
+
+    QTest::newRow("empty store, English system") << ""
+                                                 << "en" << false << false << true << false << true << "English"
+                                                 << "<none>";
+    QTest::newRow("empty store, Russian system") << ""
+                                                 << "ru" << false << false << true << false << true << "Русский"
+                                                 << "<none>";
+    QTest::newRow("every flag stored opposite")
+        << "[General]\nsettings.killSwitch=true\nsettings.autoConnect=true\nsettings.dpiDirect=false\nsettings."
+           "adsBlock=true\nsettings.notifications=false\n"
+        << "en" << true << true << false << true << false << "English"
+        << "<none>";
+    QTest::newRow("flag that is not a boolean keeps its default")
+        << "[General]\nsettings.dpiDirect=maybe\nsettings.killSwitch=\n"
+        << "en" << false << false << true << false << true << "English"
+        << "<none>";
+    QTest::newRow("stored language wins over the system")
+        << "[General]\nsettings.language=en\n"
+        << "ru" << false << false << true << false << true << "English"
+        << "<none>";
+    QTest::newRow("stored display name Русский") << "[General]\nsettings.language=Русский\n"
+                                                 << "en" << false << false << true << false << true << "Русский"
+                                                 << "<none>";
+    QTest::newRow("stored RU in capitals with spaces") << "[General]\nsettings.language=\"  RU \"\n"
+                                                       << "en" << false << false << true << false << true << "Русский"
+                                                       << "<none>";
+    QTest::newRow("stored code of another language") << "[General]\nsettings.language=de\n"
+                                                     << "ru" << false << false << true << false << true << "English"
+                                                     << "<none>";
+    QTest::newRow("stored empty language text") << "[General]\nsettings.language=\n"
+                                                << "ru" << false << false << true << false << true << "English"
+                                                << "<none>";
+    QTest::newRow("only the older server key") << "[General]\nsettings.selectedServerId=Стелс\n"
+                                               << "en" << false << false << true << false << true << "English"
+                                               << "Стелс";
+    QTest::newRow("new server key wins over the older one")
+        << "[General]\nsettings.selectedServerId=old\nsettings.selectedServerTag=new\n"
+        << "en" << false << false << true << false << true << "English"
+        << "new";
+  }
+
+  void loadsDefaultsAndStoredValues() {
+    QFETCH(QString, ini);
+    QFETCH(QString, deviceLanguage);
+    TempPreferences prefs(ini);
+    SettingsService settings(prefs.store(), device(deviceLanguage));
+
+    QTEST(settings.killSwitch(), "killSwitch");
+    QTEST(settings.autoConnect(), "autoConnect");
+    QTEST(settings.dpiDirectEnabled(), "dpiDirect");
+    QTEST(settings.adsBlockEnabled(), "adsBlock");
+    QTEST(settings.notifications(), "notifications");
+    QTEST(settings.language(), "language");
+    QTEST(settings.selectedServerTag().value_or(QStringLiteral("<none>")), "serverTag");
+  }
+
+  void firstStartWritesNothing() {
+    TempPreferences prefs;
+    SettingsService settings(prefs.store(), device("ru"));
+    QCOMPARE(settings.appLanguage(), AppLanguage::ru);
+    QVERIFY(!QFile::exists(prefs.path()));
+  }
+
+  void appLanguageFromCode_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<AppLanguage>("expected");
+    QTest::newRow("ru") << "ru" << AppLanguage::ru;
+    QTest::newRow("ru-RU") << "ru-RU" << AppLanguage::ru;
+    QTest::newRow("RUSSIAN") << "RUSSIAN" << AppLanguage::ru;
+    QTest::newRow("русский lower") << "русский" << AppLanguage::ru;
+    QTest::newRow("padded Рус") << "  Рус " << AppLanguage::ru;
+    QTest::newRow("en") << "en" << AppLanguage::en;
+    QTest::newRow("uk") << "uk" << AppLanguage::en;
+    QTest::newRow("empty") << "" << AppLanguage::en;
+    QTest::newRow("r only") << "r" << AppLanguage::en;
+  }
+  void appLanguageFromCode() {
+    QFETCH(QString, code);
+    QTEST(orvex::appLanguageFromCode(code), "expected");
+  }
+
+  // Memory changes at once; listeners hear only after the write; the next start reads it back.
+  void setterChangesMemoryFirstThenWritesThenNotifies() {
+    TempPreferences prefs;
+    SettingsService settings(prefs.store(), device("en"));
+    QSignalSpy changed(&settings, &SettingsService::changed);
+
+    bool valueSeenByListener = false;
+    connect(&settings, &SettingsService::changed, this,
+            [&] { valueSeenByListener = settings.killSwitch() && prefs.onDisk("settings.killSwitch") == "true"; });
+
+    orvex::testing::await(settings.setKillSwitch(true));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(valueSeenByListener);
+
+    orvex::testing::await(settings.setAppLanguage(AppLanguage::ru));
+    orvex::testing::await(settings.setAdsBlockEnabled(true));
+    orvex::testing::await(settings.setDpiDirectEnabled(false));
+    orvex::testing::await(settings.setNotifications(false));
+    orvex::testing::await(settings.setAutoConnect(true));
+    QCOMPARE(changed.count(), 6);
+
+    SettingsService reloaded(prefs.reopen(), device("en"));
+    QCOMPARE(reloaded.killSwitch(), true);
+    QCOMPARE(reloaded.autoConnect(), true);
+    QCOMPARE(reloaded.dpiDirectEnabled(), false);
+    QCOMPARE(reloaded.adsBlockEnabled(), true);
+    QCOMPARE(reloaded.notifications(), false);
+    QCOMPARE(reloaded.appLanguage(), AppLanguage::ru);
+    QCOMPARE(prefs.onDisk("settings.language"), QStringLiteral("ru"));
+  }
+
+  void serverTagMovesOffTheOlderKey() {
+    TempPreferences prefs("[General]\nsettings.selectedServerId=Стелс\n");
+    SettingsService settings(prefs.store(), device("en"));
+    QSignalSpy changed(&settings, &SettingsService::changed);
+
+    orvex::testing::await(settings.setSelectedServerTag(QStringLiteral("Быстрый")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(prefs.onDisk("settings.selectedServerTag"), QStringLiteral("Быстрый"));
+    QCOMPARE(prefs.onDisk("settings.selectedServerId"), QStringLiteral("<absent>"));
+
+    // The same tag again: nothing written, nobody told.
+    QFile::remove(prefs.path());
+    orvex::testing::await(settings.setSelectedServerTag(QStringLiteral("Быстрый")));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!QFile::exists(prefs.path()));
+  }
+
+  void automaticChoiceRemovesBothServerKeys() {
+    TempPreferences prefs("[General]\nsettings.selectedServerId=old\nsettings.selectedServerTag=new\n");
+    SettingsService settings(prefs.store(), device("en"));
+    QSignalSpy changed(&settings, &SettingsService::changed);
+
+    orvex::testing::await(settings.setSelectedServerTag(std::nullopt));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!settings.selectedServerTag().has_value());
+    QCOMPARE(prefs.onDisk("settings.selectedServerTag"), QStringLiteral("<absent>"));
+    QCOMPARE(prefs.onDisk("settings.selectedServerId"), QStringLiteral("<absent>"));
+
+    // Absent again counts as equal: no notification.
+    orvex::testing::await(settings.setSelectedServerTag(std::nullopt));
+    QCOMPARE(changed.count(), 1);
+  }
+
+  void failedWriteRaisesKeepsMemoryAndNotifiesNobody() {
+    // A regular file where the store's folder should be: no one, root included, can write there.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferencesStore store(dir.filePath(QStringLiteral("blocker/prefs.ini")));
+    SettingsService settings(store, device("en"));
+    QSignalSpy changed(&settings, &SettingsService::changed);
+
+    bool raised = false;
+    try {
+      orvex::testing::await(settings.setKillSwitch(true));
+    } catch (const PreferencesWriteError& e) {
+      raised = QString::fromUtf8(e.what()).contains(QStringLiteral("settings.killSwitch"));
+    }
+    QVERIFY(raised);
+    QCOMPARE(settings.killSwitch(), true);
+    QCOMPARE(changed.count(), 0);
+
+    raised = false;
+    try {
+      orvex::testing::await(settings.setSelectedServerTag(QStringLiteral("x")));
+    } catch (const PreferencesWriteError&) {
+      raised = true;
+    }
+    QVERIFY(raised);
+    QCOMPARE(settings.selectedServerTag(), std::optional<QString>(QStringLiteral("x")));
+    QCOMPARE(changed.count(), 0);
+  }
+
+  // Two setters started without waiting: memory holds the last value set.
+  void lastSetterWinsInMemory() {
+    TempPreferences prefs;
+    SettingsService settings(prefs.store(), device("en"));
+    auto first = settings.setAppLanguage(AppLanguage::ru);
+    auto second = settings.setAppLanguage(AppLanguage::en);
+    orvex::testing::await(std::move(first));
+    orvex::testing::await(std::move(second));
+    QCOMPARE(settings.appLanguage(), AppLanguage::en);
+    QCOMPARE(settings.language(), QStringLiteral("English"));
+  }
+};
+
+QTEST_GUILESS_MAIN(SettingsServiceTest)
+#include "settings_service_test.moc"
