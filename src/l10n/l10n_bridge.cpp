@@ -4,6 +4,9 @@
 #include "l10n/app_strings.h"
 #include "settings/settings_service.h"
 
+#include <cmath>
+#include <limits>
+
 namespace orvex {
 
 L10nBridge::L10nBridge(QObject* parent) : QObject(parent) { _follow(QmlServices::settings); }
@@ -24,6 +27,16 @@ QString L10nBridge::language() const { return _language; }
 
 QString L10nBridge::text(const QString& key, const QVariantList& args) const {
   return appStringsText(appLanguageFromCode(_language), key, args);
+}
+
+
+QString L10nBridge::plural(double count, const QString& baseKey) const {
+  // QML numbers are doubles; a fractional count takes the form of its whole part.
+  const double whole = std::isfinite(count) ? std::trunc(count) : 0.0;
+  const qint64 n = whole >= 9.2e18 ? std::numeric_limits<qint64>::max()
+                   : whole <= -9.2e18 ? std::numeric_limits<qint64>::min()
+                                      : qint64(whole);
+  return AppStrings(appLanguageFromCode(_language)).plural(n, baseKey);
 }
 
 }  // namespace orvex
