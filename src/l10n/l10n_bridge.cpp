@@ -5,7 +5,6 @@
 #include "settings/settings_service.h"
 
 #include <cmath>
-#include <limits>
 
 namespace orvex {
 
@@ -29,13 +28,10 @@ QString L10nBridge::text(const QString& key, const QVariantList& args) const {
   return appStringsText(appLanguageFromCode(_language), key, args);
 }
 
-
 QString L10nBridge::plural(double count, const QString& baseKey) const {
-  // QML numbers are doubles; a fractional count takes the form of its whole part.
-  const double whole = std::isfinite(count) ? std::trunc(count) : 0.0;
-  const qint64 n = whole >= 9.2e18 ? std::numeric_limits<qint64>::max()
-                   : whole <= -9.2e18 ? std::numeric_limits<qint64>::min()
-                                      : qint64(whole);
+  // QML numbers are doubles: a fractional count takes the form of its whole part, and only the
+  // last two digits matter, which fmod keeps exactly even for counts beyond 64 bits.
+  const qint64 n = std::isfinite(count) ? qint64(std::fmod(std::trunc(count), 100.0)) : 0;
   return AppStrings(appLanguageFromCode(_language)).plural(n, baseKey);
 }
 

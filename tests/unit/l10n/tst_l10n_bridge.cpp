@@ -29,6 +29,7 @@ QtObject {
     property string range: Tr.t("sub.notice.topUpRange", [150, 25000])
     property string months: Tr.plural(21, "sub.month")
     property string devices: Tr.plural(3, "sub.device")
+    property string negative: Tr.plural(-22, "sub.month")
     property string missing: Tr.t("no.such.key")
     function direct(key) { return L10n.text(key) }
 }
@@ -83,6 +84,7 @@ class TestL10nBridge : public QObject {
     QCOMPARE(read("range"), QStringLiteral("Сумма должна быть от 150 до 25000 ₽."));
     QCOMPARE(read("months"), QStringLiteral("месяц"));
     QCOMPARE(read("devices"), QStringLiteral("устройства"));
+    QCOMPARE(read("negative"), QStringLiteral("месяца"));
 
     QVariant direct;
     QVERIFY(QMetaObject::invokeMethod(_probe.get(), "direct", Q_RETURN_ARG(QVariant, direct),
