@@ -100,7 +100,7 @@ LegalDoc termsRu(const DocBuilder& b) {
                   "другими доступными способами. Данные банковской карты вводятся на стороне платёжного провайдера "
                   "и обрабатываются им по стандартам безопасности платёжных систем; Исполнитель не получает и не "
                   "хранит реквизиты карт.",
-                  "Тариф и расчёт стоимости:",
+                  "Порядок списания средств:",
                   "• при активации тарифа его стоимость за выбранный срок списывается с баланса; если средств "
                   "недостаточно, тариф не активируется до пополнения баланса;",
                   "• если включено автопродление, по окончании оплаченного периода тариф продлевается на следующий "
@@ -272,7 +272,7 @@ LegalDoc termsEn(const DocBuilder& b) {
                   "(SBP) and by other available methods. Card data is entered on the payment provider's side and "
                   "processed by it under the security standards of the payment systems; the Provider neither "
                   "receives nor stores card details.",
-                  "Plans and charges:",
+                  "Charges are made as follows:",
                   "• when a plan is activated, its price for the chosen term is deducted from the balance; if the "
                   "balance is insufficient, the plan is not activated until the balance is topped up;",
                   "• if auto-renewal is on, at the end of the paid period the plan is renewed for the next period "
