@@ -4,6 +4,8 @@
 #include "l10n/app_strings.h"
 #include "settings/settings_service.h"
 
+#include <cmath>
+
 namespace orvex {
 
 L10nBridge::L10nBridge(QObject* parent) : QObject(parent) { _follow(QmlServices::settings); }
@@ -24,6 +26,13 @@ QString L10nBridge::language() const { return _language; }
 
 QString L10nBridge::text(const QString& key, const QVariantList& args) const {
   return appStringsText(appLanguageFromCode(_language), key, args);
+}
+
+QString L10nBridge::plural(double count, const QString& baseKey) const {
+  // QML numbers are doubles: a fractional count takes the form of its whole part, and only the
+  // last two digits matter, which fmod keeps exactly even for counts beyond 64 bits.
+  const qint64 n = std::isfinite(count) ? qint64(std::fmod(std::trunc(count), 100.0)) : 0;
+  return AppStrings(appLanguageFromCode(_language)).plural(n, baseKey);
 }
 
 }  // namespace orvex

@@ -22,6 +22,8 @@ class L10nBridge : public QObject {
   explicit L10nBridge(QObject* parent = nullptr);
   QString language() const;
   Q_INVOKABLE QString text(const QString& key, const QVariantList& args = {}) const;
+  // The counted word of `baseKey` for `count` ("sub.month" with 21 gives "month" / "месяц").
+  Q_INVOKABLE QString plural(double count, const QString& baseKey) const;
 
  Q_SIGNALS:
   void languageChanged();

@@ -1,0 +1,316 @@
+#include <array>
+
+#include "l10n/app_strings.h"
+
+namespace orvex {
+
+namespace {
+
+// key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
+constexpr std::array<AppStringRow, 233> kRows{{
+    // common
+    {"common.cancel", "Cancel", "Отмена"},
+    {"common.delete", "Delete", "Удалить"},
+    {"common.copy", "Copy", "Копировать"},
+    {"common.copied", "Copied", "Скопировано"},
+    {"common.close", "Close", "Закрыть"},
+
+    // legal
+    {"legal.group", "LEGAL", "ДОКУМЕНТЫ"},
+    {"legal.termsOfService", "Terms of Service", "Условия использования"},
+    {"legal.privacyPolicy", "Privacy Policy", "Политика конфиденциальности"},
+
+    // login
+    {"login.welcome", "Welcome to OrvexProxy", "Добро пожаловать в OrvexProxy"},
+    {"login.subtitle", "Radi Ziri", "Radi Ziri"},
+    {"login.apple", "Sign in with Apple", "Войти через Apple"},
+    {"login.telegram", "Sign in with Telegram", "Войти через Telegram"},
+    {"login.orEmail", "or continue with email", "или войдите по почте"},
+    {"login.emailLabel", "Email address", "Адрес электронной почты"},
+    {"login.codeLabel", "6-digit code", "6-значный код"},
+    {"login.sendCode", "Send code", "Отправить код"},
+    {"login.verify", "Verify & sign in", "Подтвердить и войти"},
+    {"login.resend", "Resend code", "Отправить код ещё раз"},
+    {"login.resendIn", "Resend in", "Повторная отправка через"},
+    {"login.terms", "By continuing you agree to our Terms of Service and Privacy Policy",
+     "Продолжая, вы принимаете Условия использования и Политику конфиденциальности"},
+    {"login.termsPrefix", "By continuing you agree to our", "Продолжая, вы принимаете документы:"},
+    {"login.termsAnd", "and", "и"},
+    {"login.unavailable", "This sign-in method is not available yet.", "Этот способ входа пока недоступен."},
+
+    // home
+    {"home.connect", "Connect", "Подключить"},
+    {"home.disconnect", "Disconnect", "Отключить"},
+    {"home.connecting", "Connecting…", "Подключение…"},
+    {"home.disconnecting", "Disconnecting…", "Отключение…"},
+    {"home.switching", "Switching to {0}…", "Переключение на {0}…"},
+    {"home.connected", "Connected", "Подключено"},
+    {"home.disconnected", "Disconnected", "Не подключено"},
+    {"home.plan", "PLAN", "ТАРИФ"},
+    {"home.devices", "DEVICES", "УСТРОЙСТВА"},
+    {"home.expires", "EXPIRES", "ДЕЙСТВУЕТ ДО"},
+    {"home.daysLeft", "DAYS LEFT", "ОСТАЛОСЬ ДНЕЙ"},
+    {"home.server", "SERVER", "СЕРВЕР"},
+    {"home.renewPlan", "RENEW PLAN", "ПРОДЛИТЬ ТАРИФ"},
+    {"home.getPlan", "GET PLAN", "ОФОРМИТЬ ТАРИФ"},
+    {"home.planActive", "Subscription active", "Подписка активна"},
+    {"home.planInactive", "Subscription inactive", "Подписка неактивна"},
+    {"home.noPlanNotice", "No active plan. You can manage your subscription from your account.",
+     "Нет активного плана. Управлять подпиской можно в вашем аккаунте."},
+    {"home.manage.open", "Manage", "Управление"},
+    {"home.manage.daysLeft", "DAYS LEFT", "ОСТАЛОСЬ ДНЕЙ"},
+    {"home.manage.gbUsed", "GB USED", "ИСПОЛЬЗОВАНО ГБ"},
+    {"home.manage.devices", "DEVICES", "УСТРОЙСТВА"},
+    {"home.manage.renewOn", "RENEW ON", "ПРОДЛЕНИЕ"},
+    {"home.manage.topUp", "Top up", "Пополнить"},
+    {"home.manage.devicesRow", "Devices", "Устройства"},
+    {"home.manage.plan", "Plan", "Тариф"},
+    {"home.manage.expiresOn", "Expires on", "Действует до"},
+    {"home.manage.balanceCovers", "Balance covers", "Баланса хватит на"},
+    {"home.manage.daysUnit", "days", "дн."},
+
+    // server
+    {"server.title", "Server", "Сервер"},
+    {"server.refresh", "Refresh", "Обновить"},
+    {"server.auto", "Auto", "Авто"},
+    {"server.auto.desc", "Fastest server automatically", "Автовыбор самого быстрого сервера"},
+    {"server.fast", "Fast", "Быстрый"},
+    {"server.fast.desc", "Best throughput", "Максимальная скорость"},
+    {"server.stable", "Stable", "Стабильный"},
+    {"server.stable.desc", "For everyday browsing", "Для повседневного использования"},
+    {"server.mobile", "Mobile", "Мобильный"},
+    {"server.mobile.desc", "Tuned for mobile networks", "Оптимизирован для мобильных сетей"},
+    {"server.secure", "Secure", "Защищённый"},
+    {"server.secure.desc", "Maximum privacy", "Максимальная приватность"},
+    {"server.stealth", "Stealth", "Стелс"},
+    {"server.stealth.desc", "Bypasses blocking", "Обходит блокировки"},
+    {"server.maxStealth", "Max Stealth", "Макс Стелс"},
+    {"server.maxStealth.desc", "Aggressive DPI obfuscation", "Усиленная маскировка от DPI"},
+    {"server.live", "LIVE", "ОНЛАЙН"},
+
+    // profile
+    {"profile.protection", "PROTECTION", "ЗАЩИТА"},
+    {"profile.killSwitch", "Kill switch", "Kill Switch"},
+    {"profile.killSwitch.desc", "Block internet if the VPN drops", "Блокировать интернет при обрыве VPN"},
+    {"profile.dpiDirect", "No Ads Youtube", "YouTube без рекламы"},
+    {"profile.dpiDirect.desc", "YouTube and Discord with no ads, at full speed",
+     "YouTube и Discord без рекламы и на полной скорости"},
+    {"profile.email", "Email", "Почта"},
+    {"profile.email.notLinked", "Not linked", "Не привязана"},
+    {"profile.email.linked", "Linked", "Почта привязана"},
+    {"profile.email.enter", "Enter your e-mail address.", "Введите адрес электронной почты."},
+    {"profile.email.codeSent", "We sent a 6-digit code to your Telegram.", "Мы отправили 6-значный код в ваш Telegram."},
+    {"profile.email.enterCode", "Enter the 6-digit code", "Введите 6-значный код"},
+    {"profile.email.taken", "This e-mail is already linked to another account.",
+     "Эта почта уже привязана к другому аккаунту."},
+    {"profile.email.wrongCode", "Wrong code. Please try again.", "Неверный код. Попробуйте ещё раз."},
+    {"profile.email.sendCode", "Send code", "Отправить код"},
+    {"profile.email.link", "Link", "Привязать"},
+    {"profile.devices.reset", "Reset devices", "Сбросить устройства"},
+    {"profile.devices.reset.confirm", "Forget all registered devices? You'll need to reconnect them.",
+     "Забыть все устройства? Их нужно будет подключить заново."},
+    {"profile.devices.reset.action", "Reset", "Сбросить"},
+    {"profile.devices.reset.done", "Devices reset", "Устройства сброшены"},
+    {"profile.on", "On", "Вкл."},
+    {"profile.off", "Off", "Выкл."},
+    {"profile.autoConnect", "Auto-connect", "Автоподключение"},
+    {"profile.autoConnect.desc", "Connect automatically on app start", "Подключаться при запуске приложения"},
+    {"profile.general", "GENERAL", "ОБЩИЕ"},
+    {"profile.perApp", "Per-app VPN", "VPN для приложений"},
+    {"profile.perApp.desc", "Choose which apps use the VPN", "Выберите, какие приложения работают через VPN"},
+    {"profile.language", "Language", "Язык"},
+    {"profile.legal", "LEGAL & SUPPORT", "ДОКУМЕНТЫ И ПОДДЕРЖКА"},
+    {"profile.privacy", "Privacy Policy", "Политика конфиденциальности"},
+    {"profile.terms", "Terms of Use", "Условия использования"},
+    {"profile.support", "Support", "Поддержка"},
+    {"profile.support.desc", "Write to the team", "Написать команде"},
+    {"profile.plan", "PLAN", "ТАРИФ"},
+    {"profile.session", "SESSION", "СЕАНС"},
+    {"profile.sessionSubtitle", "App session", "Сеанс в приложении"},
+    {"profile.sessionValue", "Signed in in the OrvexProxy app", "Вы вошли в приложение OrvexProxy"},
+    {"profile.active", "ACTIVE", "АКТИВЕН"},
+    {"profile.inactive", "INACTIVE", "НЕАКТИВЕН"},
+    {"profile.signOut", "Sign out", "Выйти"},
+    {"profile.deleteAccount", "Delete account", "Удалить аккаунт"},
+    {"profile.delete.title", "Delete account?", "Удалить аккаунт?"},
+    {"profile.delete.body",
+     "This cannot be undone. Your subscription, traffic history and referrals will be permanently removed.",
+     "Действие необратимо. Подписка, история трафика и рефералы будут удалены навсегда."},
+    {"profile.delete.hint", "Type DELETE to confirm", "Введите УДАЛИТЬ для подтверждения"},
+    {"profile.delete.word", "DELETE", "УДАЛИТЬ"},
+
+    // settings
+    {"settings.title", "Settings", "Настройки"},
+    {"settings.subscription", "SUBSCRIPTION", "ПОДПИСКА"},
+    {"settings.connection", "CONNECTION", "ПОДКЛЮЧЕНИЕ"},
+    {"settings.support", "SUPPORT", "ПОДДЕРЖКА"},
+    {"settings.autoRenew", "Auto-renew", "Автопродление"},
+    {"settings.autoRenew.desc", "Renew the plan automatically", "Продлевать тариф автоматически"},
+    {"settings.adsBlock", "Full Ad Block", "Полная блокировка рекламы"},
+    {"settings.adsBlock.desc", "Blocks ads and trackers everywhere", "Блокирует рекламу и трекеры везде"},
+    {"settings.notifications", "Notifications", "Уведомления"},
+    {"settings.notifications.desc", "Plan expiry and connection alerts", "Окончание тарифа и статус подключения"},
+    {"settings.appearance", "Appearance", "Оформление"},
+    {"settings.appearance.value", "Dark", "Тёмное"},
+    {"settings.contactSupport", "Contact support", "Написать в поддержку"},
+    {"settings.contactSupport.desc", "Send a ticket to the team", "Отправить обращение команде"},
+    {"settings.telegramSupport", "Telegram support", "Поддержка в Telegram"},
+
+    // perapp
+    {"perapp.description", "Choose the apps whose traffic goes through the VPN; all other apps connect directly.",
+     "Выберите приложения, трафик которых пойдёт через VPN; остальные будут работать напрямую."},
+
+    // sub
+    {"sub.noActivePlan", "No active plan", "Нет активного плана"},
+    {"sub.trafficRemaining", "Traffic remaining", "Остаток трафика"},
+    {"sub.of", "of", "из"},
+    {"sub.cost", "Cost", "Стоимость"},
+    {"sub.perMonth", "/month", "/мес."},
+    {"sub.perDay", "per day", "в день"},
+    {"sub.configure", "CONFIGURE", "НАСТРОЙКА"},
+    {"sub.dataVolume", "DATA VOLUME", "ОБЪЁМ ТРАФИКА"},
+    {"sub.deviceCount", "DEVICE COUNT", "КОЛИЧЕСТВО УСТРОЙСТВ"},
+    {"sub.months", "MONTHS", "СРОК"},
+    {"sub.monthlyReset", "Monthly traffic reset", "Трафик обновляется каждый месяц"},
+    {"sub.autoRenew", "AUTO-RENEW", "АВТОПРОДЛЕНИЕ"},
+    {"sub.bestValue", "BEST VALUE", "ВЫГОДНЕЕ ВСЕГО"},
+    {"sub.gb", "GB", "ГБ"},
+    {"sub.device.one", "device", "устройство"},
+    {"sub.device.few", "devices", "устройства"},
+    {"sub.device.many", "devices", "устройств"},
+    {"sub.month.one", "month", "месяц"},
+    {"sub.month.few", "months", "месяца"},
+    {"sub.month.many", "months", "месяцев"},
+    {"sub.configuration", "Configuration", "Конфигурация"},
+    {"sub.dataFee", "Data fee", "Доплата за трафик"},
+    {"sub.deviceFee", "Device fee", "Доплата за устройства"},
+    {"sub.totalDue", "Total due", "К оплате"},
+    {"sub.activating", "ACTIVATING…", "АКТИВАЦИЯ…"},
+    {"sub.buyPlan", "BUY PLAN", "КУПИТЬ ТАРИФ"},
+    {"sub.managedNote", "Purchases are managed from your Orvex account.", "Покупки оформляются в вашем аккаунте Orvex."},
+    {"sub.notice.topUpRange", "Amount must be {0}–{1} ₽.", "Сумма должна быть от {0} до {1} ₽."},
+    {"sub.notice.toppedUp", "Balance topped up by {0} ₽.", "Баланс пополнен на {0} ₽."},
+    {"sub.notice.insufficientActivate", "Insufficient balance — top up to activate {0}.",
+     "Недостаточно средств — пополните баланс, чтобы активировать тариф {0}."},
+    {"sub.notice.activated", "Plan activated: {0}.", "Тариф активирован: {0}."},
+    {"sub.notice.insufficientBuy", "Insufficient balance — top up to buy {0}.",
+     "Недостаточно средств — пополните баланс, чтобы купить {0}."},
+    {"sub.notice.extraApplied", "{0} applied to your subscription.", "{0} добавлено к подписке."},
+
+    // bonus
+    {"bonus.program", "Referral program", "Реферальная программа"},
+    {"bonus.totalReferrals", "TOTAL REFERRALS", "ВСЕГО РЕФЕРАЛОВ"},
+    {"bonus.activeReferrals", "ACTIVE REFERRALS", "АКТИВНЫХ РЕФЕРАЛОВ"},
+    {"bonus.earnings", "TOTAL EARNINGS", "ВСЕГО ЗАРАБОТАНО"},
+    {"bonus.commission", "COMMISSION", "ВОЗНАГРАЖДЕНИЕ"},
+    {"bonus.commissionValue", "10% of referral payments", "10% от платежей рефералов"},
+    {"bonus.link.title", "Your referral link", "Ваша реферальная ссылка"},
+    {"bonus.link.code", "REFERRAL CODE", "РЕФЕРАЛЬНЫЙ КОД"},
+    {"bonus.link.invite", "INVITE LINK", "ССЫЛКА-ПРИГЛАШЕНИЕ"},
+    {"bonus.link.copy", "Copy link", "Скопировать ссылку"},
+    {"bonus.link.copied", "Copied!", "Скопировано!"},
+    {"bonus.apply.title", "Have a friend's code?", "Есть код друга?"},
+    {"bonus.apply.field", "Referral code (digits only)", "Реферальный код (только цифры)"},
+    {"bonus.apply.button", "Apply", "Применить"},
+    {"bonus.apply.success", "Code applied! You'll both get rewarded after your first top-up.",
+     "Код применён! Вы оба получите бонус после первого пополнения."},
+    {"bonus.apply.notFound", "Code not found. Check the digits and try again.",
+     "Код не найден. Проверьте цифры и попробуйте снова."},
+    {"bonus.apply.own", "You can't use your own code.", "Нельзя использовать свой собственный код."},
+    {"bonus.apply.already", "A referral code is already applied to your account.", "К вашему аккаунту уже применён код."},
+    {"bonus.apply.rateLimited", "Too many attempts. Please wait a moment.", "Слишком много попыток. Подождите немного."},
+    {"bonus.apply.invalid", "Digits only, up to 20 characters.", "Только цифры, до 20 символов."},
+    {"bonus.apply.error", "Could not apply the code. Please try again.", "Не удалось применить код. Попробуйте ещё раз."},
+    {"bonus.reward", "100 ₽ for each friend who tops up 350+ ₽, then 10% of their payments monthly",
+     "100 ₽ за каждого друга, пополнившего баланс от 350 ₽, а затем 10% от его платежей каждый месяц"},
+    {"bonus.referrals.title", "My referrals", "Мои рефералы"},
+    {"bonus.referrals.empty", "No referrals yet — share your link to start.",
+     "Рефералов пока нет — поделитесь ссылкой, чтобы начать."},
+    {"bonus.earnings.title", "Earnings history", "История начислений"},
+    {"bonus.earnings.empty", "No payouts yet.", "Начислений пока нет."},
+
+    // devices
+    {"devices.title", "Devices", "Устройства"},
+    {"devices.yourDevices", "Your devices", "Ваши устройства"},
+    {"devices.slotsInUse", "{0} of {1} slots in use", "Занято {0} из {1} слотов"},
+    {"devices.slot", "DEVICE SLOT {0}", "СЛОТ УСТРОЙСТВА {0}"},
+    {"devices.deviceN", "Device {0}", "Устройство {0}"},
+    {"devices.getConfig", "Get config", "Получить конфиг"},
+    {"devices.configTitle", "Device {0} config", "Конфиг устройства {0}"},
+    {"devices.configBody",
+     "Per-device configurations will be delivered once the service supports them. Below is the built-in list of "
+     "server groups.",
+     "Выдача конфигов для отдельных устройств появится, когда её поддержит сервис. Ниже — встроенный список групп "
+     "серверов."},
+    {"devices.configSoon", "Config for {0} coming soon", "Конфиг для {0} скоро появится"},
+    {"devices.empty", "No devices linked yet.", "Пока нет подключённых устройств."},
+
+    // support
+    {"support.title", "Support", "Поддержка"},
+    {"support.intro",
+     "Describe the problem and we will get back to you. Tickets are delivered to the Orvex support team on Telegram "
+     "({supportHandle}).",
+     "Опишите проблему, и мы вам ответим. Обращения получает команда поддержки Orvex в Telegram ({supportHandle})."},
+    {"support.hint", "How can we help?", "Чем можем помочь?"},
+    {"support.contactHint", "Reply contact (email or @telegram)", "Контакт для ответа (почта или @telegram)"},
+    {"support.error", "Something went wrong — please try again.", "Что-то пошло не так — попробуйте ещё раз."},
+    {"support.sending", "SENDING…", "ОТПРАВКА…"},
+    {"support.send", "SEND TICKET", "ОТПРАВИТЬ ОБРАЩЕНИЕ"},
+    {"support.direct", "Or message {supportHandle} directly", "Или напишите напрямую: {supportHandle}"},
+    {"support.sent", "Ticket sent", "Обращение отправлено"},
+    {"support.myTickets", "My tickets", "Мои обращения"},
+    {"support.noTickets", "No tickets yet — replies from support will appear here.",
+     "Обращений пока нет — ответы поддержки появятся здесь."},
+    {"support.you", "You", "Вы"},
+    {"support.team", "Support", "Поддержка"},
+    {"support.reference", "Reference {0}", "Номер {0}"},
+    {"support.keepRef", "Keep the reference — quote it if you follow up on Telegram.",
+     "Сохраните номер — назовите его, если будете писать нам в Telegram."},
+    {"support.another", "WRITE ANOTHER", "НАПИСАТЬ ЕЩЁ"},
+
+    // account
+    {"account.title", "Account", "Аккаунт"},
+    {"account.noPlan", "No active plan", "Нет активного плана"},
+    {"account.daysLeft", "Days left", "Осталось дней"},
+    {"account.daysValue", "{0} days", "{0} дн."},
+    {"account.plan", "Plan", "Тариф"},
+    {"account.trafficUsed", "Traffic used", "Использовано трафика"},
+    {"account.invite", "Invite friends", "Пригласить друзей"},
+    {"account.invite.desc", "Share your referral code and earn bonuses", "Делитесь реферальным кодом и получайте бонусы"},
+    {"account.referralSoon", "Referral sharing coming soon", "Отправка реферального кода скоро появится"},
+
+    // balance
+    {"balance.title", "Balance", "Баланс"},
+    {"balance.yours", "YOUR BALANCE", "ВАШ БАЛАНС"},
+    {"balance.promo", "PROMO CODE", "ПРОМОКОД"},
+    {"balance.promoHint", "Enter promo code", "Введите промокод"},
+    {"balance.activating", "Activating…", "Активация…"},
+    {"balance.activate", "Activate", "Активировать"},
+    {"balance.methods", "Payment methods", "Способы оплаты"},
+    {"balance.min", "Min", "Мин."},
+    {"balance.max", "Max", "Макс."},
+    {"balance.customHint", "Custom amount (150–25000 ₽)", "Своя сумма (150–25000 ₽)"},
+    {"balance.appleNote", "Top-ups are managed from your Orvex account on the web.",
+     "Пополнение баланса доступно в вашем аккаунте Orvex на сайте."},
+}};
+
+// A short row array would leave empty rows at its end; a pasted row could repeat a key.
+constexpr bool everyRowComplete() {
+  for (const AppStringRow& row : kRows)
+    if (row.key.empty() || row.en.empty() || row.ru.empty()) return false;
+  return true;
+}
+constexpr bool keysUnique() {
+  for (std::size_t i = 0; i < kRows.size(); ++i)
+    for (std::size_t j = i + 1; j < kRows.size(); ++j)
+      if (kRows[i].key == kRows[j].key) return false;
+  return true;
+}
+static_assert(everyRowComplete(), "every row needs a key, an English and a Russian text");
+static_assert(keysUnique(), "a key appears twice in the string table");
+
+}  // namespace
+
+std::span<const AppStringRow> appStringRows() { return kRows; }
+
+}  // namespace orvex
