@@ -203,7 +203,11 @@ QCoro::Task<> sendAutoRenew(QCoro::Task<> request) {
 }  // namespace
 
 void SubscriptionService::setAutoRenew(bool value) {
-  sendAutoRenew(_api.setSubscriptionAutoRenew(value));
+  try {
+    sendAutoRenew(_api.setSubscriptionAutoRenew(value));
+  } catch (const std::exception& e) {
+    logFailure("[setAutoRenew]", e);
+  }
   _autoRenew = value;
   Q_EMIT changed();
 }

@@ -197,6 +197,7 @@ class SubscriptionServiceTest : public QObject {
     blockOn(service->topUp(100));  // leaves the range notice behind
     auto first = service->topUp(300);
     QVERIFY(service->busy());
+    QCOMPARE(service->balanceRub(), 2500);  // credited only after the wait
     // The earlier notice stays visible while the top-up waits.
     QCOMPARE(service->pendingNotice()->key, QStringLiteral("sub.notice.topUpRange"));
     QSignalSpy changed(service, &SubscriptionService::changed);
@@ -292,6 +293,7 @@ class SubscriptionServiceTest : public QObject {
   void busyGuardsActivationAndTopUp() {
     auto first = service->activateConfigured(250, 1, 1, QStringLiteral("premium"));
     QVERIFY(service->busy());
+    QCOMPARE(service->balanceRub(), 2500);  // charged only after the wait
     QSignalSpy changed(service, &SubscriptionService::changed);
     QVERIFY(!blockOn(service->activateConfigured(250, 1, 1, QStringLiteral("premium"))));
     blockOn(service->topUp(1000));
