@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/root_state.h"
 #include "billing/subscription_service.h"
 #include "billing_fakes.h"
 #include "support/task_wait.h"
@@ -475,6 +476,20 @@ class SubscriptionServiceTest : public QObject {
     const QVariantMap price = service->configuredPrice(QStringLiteral("premium"), 500, 3, 3);
     QCOMPARE(price.value(QStringLiteral("totalRub")).toInt(), 4269);
     QCOMPARE(price.value(QStringLiteral("days")).toInt(), 90);
+  }
+
+  // The root state drives the service through its interface on every resume and every hour.
+  void rootStateRefreshesOnResume() {
+    VuzevAvoAppState root(auth, nullptr, nullptr, service);
+    api->profile = [] { throw ApiException(QStringLiteral("Network error. Check your connection.")); return AppProfile{}; };
+    root.didChangeAppLifecycleState(AppLifecycleState::resumed);
+    QTRY_COMPARE(api->profileCalls, 1);
+    QCOMPARE(service->balanceRub(), 2500);
+
+    api->profile = profileWithPlan;
+    root.didChangeAppLifecycleState(AppLifecycleState::resumed);
+    QTRY_COMPARE(service->balanceRub(), 900);
+    QCOMPARE(auth->refreshCalls, 2);
   }
 
   void destroyedWhileWaiting() {
