@@ -180,6 +180,15 @@ class LoginControllerTest : public QObject {
     QCOMPARE(enabledChanges.count(), expectedChanges);
   }
 
+  // The ticks above are driven by hand; here the screen's own timer makes one.
+  void timerDrivesTheCountdown() {
+    FakeAuth auth;
+    LoginController login(&auth);
+    enterCodePhase(auth, login);
+    QTRY_COMPARE_WITH_TIMEOUT(login.resendSeconds(), 59, 5000);
+    QVERIFY(login.resendTimer().isActive());
+  }
+
   void resendRestartsCountdownOnlyOnSuccess_data() {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<int>("secondsAfter");
