@@ -58,6 +58,7 @@ class FakeAuth : public AuthService {
   }
 
   QList<Call> calls;
+  int finished = 0;  // calls that got their answer
   bool holdCalls = true;
   Outcome immediate = Outcome::success;
   QString immediateMessage;
@@ -80,6 +81,7 @@ class FakeAuth : public AuthService {
       Gate* gate = _pending.back().gate.get();
       co_await qCoro(gate, &Gate::opened);
     }
+    ++finished;
     switch (result->outcome) {
       case Outcome::success:
         co_return;
@@ -332,8 +334,10 @@ class LoginControllerTest : public QObject {
     login->submit(QStringLiteral("a@b.io"), QString());
     QVERIFY(login->busy());
     delete login;
-    auth.release(Outcome::success);  // must not touch the deleted controller
-    auth.holdCalls = false;
+    auth.release(Outcome::success);
+    // The action ends after its screen is gone and touches nothing of it (ASan would object).
+    QTRY_COMPARE(auth.finished, 1);
+    QTest::qWait(0);
     QCOMPARE(auth.calls.size(), 1);
   }
 
