@@ -9,7 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
-#include <functional>
 
 #include "l10n/app_language.h"
 
