@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <optional>
 
@@ -37,6 +38,11 @@ class AuthService : public QObject {
   // Quiet profile refresh; never raises for backend failures.
   virtual QCoro::Task<> refreshProfile() = 0;
   virtual QCoro::Task<> signOut() = 0;
+
+  // Sign-in operations; they raise ApiException with a message ready for the user.
+  virtual QCoro::Task<> signInWithTelegram() = 0;
+  virtual QCoro::Task<> requestEmailCode(QString email) = 0;
+  virtual QCoro::Task<> signInWithEmailCode(QString email, QString code) = 0;
 
  Q_SIGNALS:
   void changed();

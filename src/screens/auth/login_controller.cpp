@@ -1,0 +1,174 @@
+#include "screens/auth/login_controller.h"
+
+#include <stdexcept>
+
+#include "api/api_exception.h"
+#include "app/async.h"
+#include "app/logging.h"
+#include "app/qml_services.h"
+#include "auth/auth_service.h"
+#include "l10n/app_strings.h"
+#include "settings/settings_service.h"
+
+namespace orvex {
+
+namespace {
+const QString kBrand = QStringLiteral("OrvexProxy");
+}
+
+LoginController::LoginController(QObject* parent) : LoginController(QmlServices::auth.data(), parent) {}
+
+LoginController::LoginController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {
+  _resendTimer.setInterval(kResendTickMs);
+  _resendTimer.setSingleShot(false);
+  connect(&_resendTimer, &QTimer::timeout, this, &LoginController::tickResendCountdown);
+}
+
+QString LoginController::primaryLabelKey() const {
+  return _codeSent ? QStringLiteral("login.verify") : QStringLiteral("login.sendCode");
+}
+
+void LoginController::setLanguage(const QString& code) {
+  const AppLanguage language = appLanguageFromCode(code);
+  if (language == _language) return;
+  _language = language;
+  Q_EMIT languageChanged();
+  Q_EMIT resendLabelChanged();
+}
+
+void LoginController::signInWithTelegram() {
+  startWithoutWaiting(runTelegram(), QStringLiteral("[LoginScreen] telegram"));
+}
+
+void LoginController::submit(const QString& email, const QString& code) {
+  startWithoutWaiting(runSubmit(email, code), QStringLiteral("[LoginScreen] submit"));
+}
+
+void LoginController::resend(const QString& email) {
+  startWithoutWaiting(runResend(email), QStringLiteral("[LoginScreen] resend"));
+}
+
+void LoginController::openLegal(const QString& path) {
+  if (_busy) return;
+  if (path != QLatin1String("/legal/terms") && path != QLatin1String("/legal/privacy")) return;
+  Q_EMIT legalRequested(path);
+}
+
+QCoro::Task<> LoginController::runTelegram() { return _run(Action::telegram, {}, {}); }
+
+QCoro::Task<> LoginController::runSubmit(QString email, QString code) {
+  return _run(_codeSent ? Action::signInWithCode : Action::requestCode, std::move(email), std::move(code));
+}
+
+QCoro::Task<> LoginController::runResend(QString email) {
+  // The control is disabled while counting down; a stray press changes nothing either.
+  if (!resendEnabled()) return []() -> QCoro::Task<> { co_return; }();
+  return _run(Action::resend, std::move(email), {});
+}
+
+QCoro::Task<> LoginController::_run(Action action, QString email, QString code) {
+  if (_busy) co_return;
+  // The fallback text is decided by the language at the moment of the press.
+  const AppLanguage language = _language;
+  const QPointer<LoginController> self(this);
+  const QPointer<AuthService> auth = _auth;
+  _setBusy(true);
+
+  std::exception_ptr failure;
+  try {
+    if (!auth) throw std::logic_error("no auth service");
+    switch (action) {
+      case Action::telegram:
+        co_await auth->signInWithTelegram();
+        break;
+      case Action::requestCode:
+      case Action::resend:
+        co_await auth->requestEmailCode(email.trimmed());
+        break;
+      case Action::signInWithCode:
+        co_await auth->signInWithEmailCode(email.trimmed(), code.trimmed());
+        break;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  if (!self) co_return;
+  if (failure) {
+    Q_EMIT failed(failureText(failure, language));
+  } else if (action == Action::requestCode) {
+    if (!_codeSent) {
+      _codeSent = true;
+      Q_EMIT codeSentChanged();
+    }
+    _startResendCooldown();
+  } else if (action == Action::resend) {
+    _startResendCooldown();
+  }
+  _setBusy(false);
+}
+
+void LoginController::_startResendCooldown() {
+  _resendTimer.stop();
+  _setResendSeconds(kResendCooldownSeconds);
+  _resendTimer.start();
+}
+
+void LoginController::tickResendCountdown() {
+  const int next = _resendSeconds - 1;
+  if (next <= 0) {
+    _resendTimer.stop();
+    _setResendSeconds(0);
+  } else {
+    _setResendSeconds(next);
+  }
+}
+
+void LoginController::_setBusy(bool value) {
+  if (_busy == value) return;
+  const bool wasEnabled = resendEnabled();
+  _busy = value;
+  Q_EMIT busyChanged();
+  if (wasEnabled != resendEnabled()) Q_EMIT resendEnabledChanged();
+}
+
+void LoginController::_setResendSeconds(int value) {
+  if (_resendSeconds == value) return;
+  const bool wasEnabled = resendEnabled();
+  _resendSeconds = value;
+  Q_EMIT resendSecondsChanged();
+  Q_EMIT resendLabelChanged();
+  if (wasEnabled != resendEnabled()) Q_EMIT resendEnabledChanged();
+}
+
+QString LoginController::resendLabelFor(AppLanguage language, int seconds) {
+  const AppStrings strings(language);
+  if (seconds <= 0) return strings[QStringLiteral("login.resend")];
+  return strings[QStringLiteral("login.resendIn")] + QLatin1Char(' ') + QString::number(seconds) +
+         QStringLiteral(" s");
+}
+
+QString LoginController::failureText(std::exception_ptr failure, AppLanguage language) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const ApiException& e) {
+    if (!e.message().isEmpty()) return e.message();
+  } catch (const std::exception& e) {
+    qCWarning(lcAuth).noquote() << "[LoginScreen] sign-in action failed:" << e.what();
+  } catch (...) {
+    qCWarning(lcAuth).noquote() << "[LoginScreen] sign-in action failed with an unknown error";
+  }
+  return AppStrings(language)[QStringLiteral("login.unavailable")];
+}
+
+QVariantMap LoginController::welcomeTitleParts(const QString& title) {
+  const qsizetype at = title.indexOf(kBrand);
+  if (at < 0) {
+    return {{QStringLiteral("hasBrand"), false}, {QStringLiteral("before"), title}, {QStringLiteral("after"), QString()}};
+  }
+  return {{QStringLiteral("hasBrand"), true},
+          {QStringLiteral("before"), title.left(at)},
+          {QStringLiteral("after"), title.mid(at + kBrand.size())}};
+}
+
+}  // namespace orvex
