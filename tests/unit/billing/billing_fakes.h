@@ -64,6 +64,9 @@ class FakeAuth : public AuthService {
     co_return;
   }
   QCoro::Task<> signOut() override { co_return; }
+  QCoro::Task<> signInWithTelegram() override { co_return; }
+  QCoro::Task<> requestEmailCode(QString) override { co_return; }
+  QCoro::Task<> signInWithEmailCode(QString, QString) override { co_return; }
 
   int refreshCalls = 0;
   bool refreshThrows = false;
