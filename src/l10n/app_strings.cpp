@@ -11,7 +11,8 @@ namespace orvex {
 
 namespace {
 
-const QString kSupportHandleToken = QStringLiteral("{supportHandle}");
+// Constant-initialised, so the table is sound even when first used during static initialisation.
+constexpr QLatin1String kSupportHandleToken("{supportHandle}");
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
