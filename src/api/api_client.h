@@ -1,15 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <chrono>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
-#include <QByteArray>
-#include <QList>
-#include <QUrl>
-
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>

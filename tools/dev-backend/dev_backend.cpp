@@ -623,24 +623,23 @@ QByteArray DevBackend::_config(const Account& account, const QString& server, bo
   }
   outbounds.push_back(Json{{"type", "direct"}, {"tag", "direct"}});
   outbounds.push_back(Json{{"type", "block"}, {"tag", "block"}});
-  outbounds.push_back(Json{{"type", "dns"}, {"tag", "dns-out"}});
 
-  Json rules = Json::array({Json{{"protocol", "dns"}, {"outbound", "dns-out"}},
+  // Rule actions and typed DNS servers: the forms of sing-box 1.11 and later.
+  Json rules = Json::array({Json{{"protocol", "dns"}, {"action", "hijack-dns"}},
                             Json{{"ip_is_private", true}, {"outbound", "direct"}}});
   if (adsBlock)
     rules.push_back(Json{{"domain_suffix", Json::array({"doubleclick.net", "googlesyndication.com", "adservice.google.com", "ads.yandex.ru"})},
-                         {"outbound", "block"}});
+                         {"action", "reject"}});
 
   Json config{
       {"log", Json{{"level", "info"}, {"timestamp", true}}},
-      {"dns", Json{{"servers", Json::array({Json{{"tag", "remote"}, {"address", "tls://1.1.1.1"}, {"detour", "Select"}},
-                                            Json{{"tag", "local"}, {"address", "local"}, {"detour", "direct"}}})},
-                   {"rules", Json::array({Json{{"outbound", "any"}, {"server", "local"}}})},
+      {"dns", Json{{"servers", Json::array({Json{{"type", "tls"}, {"tag", "remote"}, {"server", "1.1.1.1"}, {"detour", "Select"}},
+                                            Json{{"type", "local"}, {"tag", "local"}}})},
                    {"final", "remote"},
                    {"strategy", "ipv4_only"}}},
       {"inbounds", Json::array({Json{{"type", "mixed"}, {"tag", "mixed-in"}, {"listen", "127.0.0.1"}, {"listen_port", 2080}}})},
       {"outbounds", outbounds},
-      {"route", Json{{"rules", rules}, {"final", "Select"}, {"auto_detect_interface", true}}}};
+      {"route", Json{{"rules", rules}, {"final", "Select"}, {"auto_detect_interface", true}, {"default_domain_resolver", "local"}}}};
   return dump(config);
 }
 

@@ -1,7 +1,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <csignal>
 #include <cstdio>
 
 #include "dev_backend.h"
@@ -32,8 +31,6 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "dev-backend: cannot listen on 127.0.0.1:%u\n", port);
     return 1;
   }
-  std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-  std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
   std::fprintf(stdout, "[dev-backend] listening on %s\n", backend.origin().toUtf8().constData());
   std::fprintf(stdout, "[dev-backend] demo account: e-mail %s (the sign-in code is printed here), or Telegram sign-in%s\n",
                orvex::dev::DevBackend::kDemoEmail, parser.isSet(demoOption) ? " (approved automatically)" : "");

@@ -165,7 +165,11 @@ class TstDemoSignIn : public QObject {
       ++probed;
     }
     QVERIFY(probed >= 4);
-    QVERIFY(config["route"].dump().find("\"block\"") != std::string::npos);
+    // Ad blocking asked for: the route rejects ad domains.
+    QVERIFY(config["route"].dump().find("\"reject\"") != std::string::npos);
+    const nlohmann::ordered_json plain = runTask(api.fetchVpnConfig(false, std::nullopt));
+    QVERIFY(plain["route"].dump().find("\"reject\"") == std::string::npos);
+    QCOMPARE(plain["outbounds"][0]["default"].get<std::string>(), std::string("Auto"));
   }
 };
 
