@@ -140,6 +140,34 @@ class TstDemoSignIn : public QObject {
     QCOMPARE(auth.status(), AuthStatus::signedIn);
   }
 
+  // Tests that run the stand-in as its own process set faults and read codes over HTTP.
+  void controlsOverHttp() {
+    const QString origin = _baseUrl.section(QStringLiteral("/api/"), 0, 0);
+    QNetworkRequest request(QUrl(origin + QStringLiteral("/__dev/faults")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    const nlohmann::json fault{{"path", "/api/v1/app/auth/email/request"}, {"status", 503}, {"body", "{\"detail\":\"Down for maintenance\"}"}};
+    QNetworkReply* reply = _browser.post(request, QByteArray::fromStdString(fault.dump()));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+
+    TokenStore tokens;
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    const auto failure = apiFailure(api.requestEmailCode(QStringLiteral("demo@orvex.test")));
+    QVERIFY(failure);
+    QCOMPARE(failure->statusCode(), std::optional<int>(503));
+    QCOMPARE(failure->message(), QStringLiteral("Down for maintenance"));
+    // The fault was used up: the next request is answered normally, and its code can be read.
+    runTask(api.requestEmailCode(QStringLiteral("demo@orvex.test")));
+    QNetworkReply* codes = _browser.get(QNetworkRequest(QUrl(origin + QStringLiteral("/__dev/codes?email=demo%40orvex.test"))));
+    QSignalSpy codesDone(codes, &QNetworkReply::finished);
+    QVERIFY(codesDone.wait(5000));
+    const auto answer = nlohmann::json::parse(codes->readAll().toStdString());
+    QCOMPARE(answer["sign_in"].get<std::string>().size(), std::size_t(6));
+    codes->deleteLater();
+  }
+
   void demoConfigurationFitsTheClient() {
     TokenStore tokens;
     ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
