@@ -110,6 +110,8 @@ QCoro::Task<ApiResponse> ApiClient::_send(QByteArray method, QUrl url, std::opti
   try {
     if (!_http) throw std::runtime_error("the client was closed");
     QNetworkRequest request(url);
+    // A redirect may not carry the bearer token (or anything else) to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     for (const auto& [name, value] : extraHeaders) request.setRawHeader(name, value);
     QNetworkReply* raw = method == "GET" ? _http->get(request)

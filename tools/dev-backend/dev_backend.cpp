@@ -285,6 +285,7 @@ void DevBackend::_dispatch(QPointer<QTcpSocket> socket, RecordedRequest request)
       reply.status = fault->status.value_or(200);
       reply.body = fault->body.value_or(QByteArray());
       reply.contentType = fault->contentType;
+      reply.headers = fault->headers;
     } else {
       reply = _route(request);
     }
@@ -305,6 +306,7 @@ void DevBackend::_write(QPointer<QTcpSocket> socket, const Reply& reply) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   head += "Content-Type: " + reply.contentType + "\r\n";
   head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   head += "Connection: close\r\n\r\n";
   socket->write(head + reply.body);
   socket->disconnectFromHost();

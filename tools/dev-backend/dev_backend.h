@@ -38,6 +38,7 @@ struct Fault {
   std::optional<int> status;
   std::optional<QByteArray> body;
   QByteArray contentType = "application/json";
+  QList<std::pair<QByteArray, QByteArray>> headers;  // extra response headers, e.g. Location
   int delayMs = 0;
 };
 
@@ -129,6 +130,7 @@ class DevBackend : public QObject {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    QList<std::pair<QByteArray, QByteArray>> headers;
   };
   struct TelegramLogin {
     QString accountId;

@@ -139,6 +139,19 @@ class TstApiTransport : public QObject {
     QCOMPARE(runTask(f.api->fetchProfile()).id, QStringLiteral("u_demo"));
   }
 
+  void redirectToAnotherOriginIsRefused() {
+    dev::DevBackend other;
+    other.setConsole([](const QString&) {});
+    QVERIFY(other.listen(0));
+    dev::Fault redirect = answer(307);
+    redirect.headers.append({"Location", (other.baseUrl() + QStringLiteral("/profile")).toUtf8()});
+    f.backend->addFault(profilePath(), redirect);
+    const auto failure = apiFailure(f.api->fetchProfile());
+    QVERIFY(failure);
+    QVERIFY2(failure->message().startsWith(QStringLiteral("Network error: ")), qPrintable(failure->message()));
+    QVERIFY(other.requests().isEmpty());
+  }
+
   void headersOfEveryRequest() {
     runTask(f.api->fetchProfile());
     const dev::RecordedRequest& request = f.lastRequest();
