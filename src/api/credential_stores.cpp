@@ -79,9 +79,16 @@ QCoro::Task<QString> HwidStore::readOrCreate() {
     _cached = stored;
     co_return *stored;
   }
+  // Cached before the write completes, so that a second first call (the start-up prefetch and
+  // connect run side by side) reuses this identifier instead of storing a second device.
   QString id = uuidV4();
-  co_await _write(id);
   _cached = id;
+  try {
+    co_await _write(id);
+  } catch (...) {
+    if (_cached == id) _cached.reset();
+    throw;
+  }
   co_return id;
 }
 

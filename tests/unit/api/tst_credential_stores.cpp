@@ -85,6 +85,15 @@ class TstCredentialStores : public QObject {
     QCOMPARE(runTask(HwidStore(_preferences.get()).readOrCreate()), QStringLiteral("changed-elsewhere"));
   }
 
+  void overlappingFirstCallsShareOneIdentifier() {
+    HwidStore store(_preferences.get());
+    auto first = store.readOrCreate();
+    auto second = store.readOrCreate();
+    const QString a = runTask(std::move(first));
+    QCOMPARE(runTask(std::move(second)), a);
+    QCOMPARE(_preferences->getString(QString::fromLatin1(HwidStore::kKey)), std::optional<QString>(a));
+  }
+
   void blankHwidIsReplaced() {
     runTask(_preferences->setString(QString::fromLatin1(HwidStore::kKey), QStringLiteral("  ")));
     HwidStore store(_preferences.get());
