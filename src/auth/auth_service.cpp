@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <stdexcept>
+
 #include "api/api_exception.h"
 #include "app/async.h"
 #include "app/logging.h"
@@ -9,17 +11,17 @@
 namespace orvex {
 
 QCoro::Task<> AuthService::signInWithTelegram() {
-  throw ApiException(QString::fromUtf8("Sign-in is not available."));
+  throw std::logic_error("this sign-in method is not available");
   co_return;
 }
 
 QCoro::Task<> AuthService::requestEmailCode(QString) {
-  throw ApiException(QString::fromUtf8("Sign-in is not available."));
+  throw std::logic_error("this sign-in method is not available");
   co_return;
 }
 
 QCoro::Task<> AuthService::signInWithEmailCode(QString, QString) {
-  throw ApiException(QString::fromUtf8("Sign-in is not available."));
+  throw std::logic_error("this sign-in method is not available");
   co_return;
 }
 
@@ -55,9 +57,9 @@ QCoro::Task<> AuthService::_runForQml(QCoro::Task<> task, int which) {
     ok = false;
     message = e.message();
   } catch (const std::exception& e) {
+    // Not a message for the user: the screen shows its own localised fallback.
     ok = false;
-    message = QString::fromUtf8(e.what());
-    qCWarning(lcAuth).noquote() << "[AuthService] operation failed:" << message;
+    qCWarning(lcAuth).noquote() << "[AuthService] operation failed:" << e.what();
   }
   if (!self) co_return;
   switch (which) {

@@ -43,15 +43,16 @@ class AuthService : public QObject {
   virtual QCoro::Task<> signOut() = 0;
 
   // Sign-in operations; they raise ApiException with a message ready for the user. The defaults
-  // report sign-in as unavailable, so fakes only override what their test needs.
+  // raise a plain error (sign-in method unavailable), so fakes only override what they need.
   virtual QCoro::Task<> signInWithTelegram();
   virtual QCoro::Task<> requestEmailCode(QString email);
   virtual QCoro::Task<> signInWithEmailCode(QString email, QString code);
 
   QVariantMap userMap() const;
 
-  // QML entry points. They never raise: each one reports its outcome through the matching signal
-  // (ok, and the message to show when not ok).
+  // QML entry points. They never raise: each one reports its outcome through the matching signal:
+  // ok, and when not ok the backend's message, or an empty text when the failure was not an
+  // ApiException (the screen then shows its own "login.unavailable").
   Q_INVOKABLE void startTelegramSignIn();
   Q_INVOKABLE void startEmailCodeRequest(const QString& email);
   Q_INVOKABLE void startEmailCodeSignIn(const QString& email, const QString& code);

@@ -354,6 +354,31 @@ class TstAuthService : public QObject {
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toBool(), false);
     QCOMPARE(finished[0][1].toString(), QStringLiteral("Enter a valid e-mail address."));
+
+    QSignalSpy telegram(auth.get(), &AuthService::telegramSignInFinished);
+    auth->startTelegramSignIn();
+    if (telegram.isEmpty()) QVERIFY(telegram.wait(10000));
+    QCOMPARE(telegram[0][0].toBool(), true);
+    QCOMPARE(auth->status(), AuthStatus::signedIn);
+  }
+
+  void qmlEntryPointsHideFailuresThatAreNotForTheUser() {
+    // A service without sign-in fails with a plain error: an empty message, so the screen shows
+    // its own fallback text.
+    struct NoSignIn : AuthService {
+      std::optional<AppUser> none;
+      AuthStatus status() const override { return AuthStatus::signedOut; }
+      bool signingIn() const override { return false; }
+      const std::optional<AppUser>& currentUser() const override { return none; }
+      QCoro::Task<> restoreSession() override { co_return; }
+      QCoro::Task<> refreshProfile() override { co_return; }
+      QCoro::Task<> signOut() override { co_return; }
+    } fake;
+    QSignalSpy finished(&fake, &AuthService::telegramSignInFinished);
+    fake.startTelegramSignIn();
+    if (finished.isEmpty()) QVERIFY(finished.wait(5000));
+    QCOMPARE(finished[0][0].toBool(), false);
+    QCOMPARE(finished[0][1].toString(), QString());
   }
 };
 
