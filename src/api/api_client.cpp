@@ -19,7 +19,9 @@ using wire::Json;
 
 namespace {
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 const QString kAppPath = QString::fromUtf8("/api/v1/app");
 const QString kAutoRenewPath = QString::fromUtf8("/api/v1/subscriptions/auto-renew");
@@ -28,7 +30,9 @@ QByteArray compact(const Json& body) {
   return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+  return text.toStdString();
+}
 
 // Bodies are built outside the coroutines: GCC 12 miscompiles braced JSON initialisers there.
 QByteArray body(const char* key, Json value) {
@@ -48,7 +52,9 @@ void requireEmail(const QString& address) {
   if (!wire::looksLikeEmail(address)) throw ApiException(QString::fromUtf8("Enter a valid e-mail address."));
 }
 
-HeaderList baseHeaders() { return HeaderList{{"Accept", "application/json"}, {"Content-Type", "application/json"}}; }
+HeaderList baseHeaders() {
+  return HeaderList{{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+}
 
 TelegramSessionPoll pollResult(TelegramSessionStatus status, std::optional<QString> token = std::nullopt) {
   TelegramSessionPoll poll;
@@ -57,7 +63,9 @@ TelegramSessionPoll pollResult(TelegramSessionStatus status, std::optional<QStri
   return poll;
 }
 
-HeaderList hwidHeader(const QString& hwid) { return HeaderList{{"x-hwid", hwid.toUtf8()}}; }
+HeaderList hwidHeader(const QString& hwid) {
+  return HeaderList{{"x-hwid", hwid.toUtf8()}};
+}
 
 struct ReplyDeleter {
   void operator()(QNetworkReply* reply) const {
@@ -93,7 +101,9 @@ void ApiClient::close() {
   if (_http) _http.release()->deleteLater();
 }
 
-QUrl ApiClient::_uri(const QString& path) const { return QUrl(_baseUrl + path); }
+QUrl ApiClient::_uri(const QString& path) const {
+  return QUrl(_baseUrl + path);
+}
 
 QCoro::Task<HeaderList> ApiClient::_headers(bool auth) {
   HeaderList headers = baseHeaders();
@@ -114,8 +124,8 @@ QCoro::Task<ApiResponse> ApiClient::_send(QByteArray method, QUrl url, std::opti
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     for (const auto& [name, value] : extraHeaders) request.setRawHeader(name, value);
-    QNetworkReply* raw = method == "GET" ? _http->get(request)
-                                         : _http->sendCustomRequest(request, method, body.value_or(QByteArray()));
+    QNetworkReply* raw =
+        method == "GET" ? _http->get(request) : _http->sendCustomRequest(request, method, body.value_or(QByteArray()));
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
     QPointer<QNetworkReply> guard(raw);
     const bool finished = co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(requestTimeout));
@@ -185,7 +195,8 @@ QCoro::Task<TelegramSessionPoll> ApiClient::pollTelegramSession(QString token) {
   const ApiResponse response = co_await _send(
       "GET", _uri(QString::fromUtf8("/auth/telegram/session/") + wire::encodePathSegment(token)), std::nullopt, false);
   if (response.status == 403)
-    throw ApiException(QString::fromUtf8("This Telegram account has been blocked."), 403, wire::detailFrom(response.body));
+    throw ApiException(QString::fromUtf8("This Telegram account has been blocked."), 403,
+                       wire::detailFrom(response.body));
   if (response.status == 404 || response.status == 410) co_return pollResult(TelegramSessionStatus::expired);
   _ensureSuccess(response);
   const Json object = _decodeObject(response);
@@ -203,9 +214,9 @@ QCoro::Task<> ApiClient::requestEmailCode(QString email) {
       co_await _send("POST", _uri(QString::fromUtf8("/auth/email/request")), body("email", utf8(email)), false);
   if (response.status == 404) {
     std::optional<QString> detail = wire::detailFrom(response.body);
-    throw ApiException(
-        detail.value_or(QString::fromUtf8("No Telegram account is linked to this e-mail yet. Sign in with Telegram first.")),
-        404, detail);
+    throw ApiException(detail.value_or(QString::fromUtf8(
+                           "No Telegram account is linked to this e-mail yet. Sign in with Telegram first.")),
+                       404, detail);
   }
   _ensureSuccess(response);
 }
@@ -232,10 +243,10 @@ QCoro::Task<Json> ApiClient::fetchVpnConfig(bool adsBlock, std::optional<QString
   const QString tag = serverTag.value_or(QString()).trimmed();
   if (!tag.isEmpty()) parts << QString::fromUtf8("server=") + wire::encodeQueryComponent(tag);
   if (adsBlock) parts << QString::fromUtf8("ads=block");
-  const QString path = parts.isEmpty() ? QString::fromUtf8("/config") : QString::fromUtf8("/config?") + parts.join(u'&');
+  const QString path =
+      parts.isEmpty() ? QString::fromUtf8("/config") : QString::fromUtf8("/config?") + parts.join(u'&');
   const QString hwid = co_await _hwidStore->readOrCreate();
-  const ApiResponse response =
-      co_await _send("GET", _uri(path), std::nullopt, true, hwidHeader(hwid));
+  const ApiResponse response = co_await _send("GET", _uri(path), std::nullopt, true, hwidHeader(hwid));
   _ensureSuccess(response);
   std::optional<Json> decoded = wire::decodeBody(response.body);
   if (decoded && decoded->is_string())
@@ -287,7 +298,8 @@ QCoro::Task<QList<SupportTicketThread>> ApiClient::getMySupportTickets() {
   if (const qsizetype at = contentType.toLower().indexOf("charset="); at >= 0) {
     charset = contentType.mid(at + 8).trimmed();
     if (const qsizetype end = charset.indexOf(';'); end >= 0) charset = charset.left(end).trimmed();
-    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) charset = charset.mid(1, charset.size() - 2);
+    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+      charset = charset.mid(1, charset.size() - 2);
   }
   QStringDecoder decoder(charset.constData());
   if (!decoder.isValid()) throw ResponseFormatError("Unexpected response from the server.");

@@ -47,7 +47,9 @@ QCoro::Task<std::optional<QString>> TokenStore::read() {
   co_return token;
 }
 
-QCoro::Task<> TokenStore::write(QString token) { co_await _secure().write(kTokenKey, token); }
+QCoro::Task<> TokenStore::write(QString token) {
+  co_await _secure().write(kTokenKey, token);
+}
 
 QCoro::Task<> TokenStore::clear() {
   co_await _secure().remove(kTokenKey);
@@ -71,7 +73,9 @@ std::optional<QString> HwidStore::_read() const {
   return id;
 }
 
-QCoro::Task<> HwidStore::_write(QString id) { co_await _store().setString(kHwidKey, id); }
+QCoro::Task<> HwidStore::_write(QString id) {
+  co_await _store().setString(kHwidKey, id);
+}
 
 QCoro::Task<QString> HwidStore::readOrCreate() {
   if (_cached) co_return *_cached;

@@ -41,7 +41,8 @@ std::optional<QString> asString(const Json* value) {
 std::optional<int> asInt(const Json* value) {
   if (!value) return std::nullopt;
   if (value->is_number_integer()) {
-    const auto wide = value->is_number_unsigned() ? double(value->get<std::uint64_t>()) : double(value->get<std::int64_t>());
+    const auto wide =
+        value->is_number_unsigned() ? double(value->get<std::uint64_t>()) : double(value->get<std::int64_t>());
     return roundToInt(wide);
   }
   if (value->is_number_float()) return roundToInt(value->get<double>());
@@ -158,7 +159,9 @@ bool looksLikeEmail(const QString& address) {
   return lastDot >= at + 2;
 }
 
-QString encodePathSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+QString encodePathSegment(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
 
 QString encodeQueryComponent(const QString& text) {
   QByteArray encoded = QUrl::toPercentEncoding(text, QByteArrayLiteral(" "));

@@ -18,15 +18,23 @@ using Json = nlohmann::ordered_json;
 // Trimmed text form of a scalar (numbers in their usual decimal form); absent for null/missing
 // and for blank results.
 std::optional<QString> asString(const Json* value);
-inline std::optional<QString> asString(const Json& value) { return asString(&value); }
+inline std::optional<QString> asString(const Json& value) {
+  return asString(&value);
+}
 // Integers as themselves, other numbers and numeric texts rounded half away from zero.
 std::optional<int> asInt(const Json* value);
-inline std::optional<int> asInt(const Json& value) { return asInt(&value); }
+inline std::optional<int> asInt(const Json& value) {
+  return asInt(&value);
+}
 std::optional<bool> asBool(const Json* value);
-inline std::optional<bool> asBool(const Json& value) { return asBool(&value); }
+inline std::optional<bool> asBool(const Json& value) {
+  return asBool(&value);
+}
 // ISO-8601 text, converted to local time.
 std::optional<QDateTime> asDateTime(const Json* value);
-inline std::optional<QDateTime> asDateTime(const Json& value) { return asDateTime(&value); }
+inline std::optional<QDateTime> asDateTime(const Json& value) {
+  return asDateTime(&value);
+}
 
 // The member `key` of an object, or null when `object` is not an object or lacks the key.
 const Json* member(const Json& object, const char* key);

@@ -153,7 +153,9 @@ QCoro::Task<> RealAuthService::_loadProfile() {
   Q_EMIT changed();
 }
 
-QCoro::Task<> RealAuthService::refreshProfile() { co_await _refreshQuietly(); }
+QCoro::Task<> RealAuthService::refreshProfile() {
+  co_await _refreshQuietly();
+}
 
 QCoro::Task<> RealAuthService::_refreshQuietly() {
   try {

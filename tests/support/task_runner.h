@@ -54,7 +54,8 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
 
 // The ApiException a task ends with; absent when it succeeds. Other exceptions pass through.
 template <typename T>
-std::optional<ApiException> apiFailure(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+std::optional<ApiException> apiFailure(QCoro::Task<T> task,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   try {
     runTask(std::move(task), limit);
   } catch (const ApiException& e) {

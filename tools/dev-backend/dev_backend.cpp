@@ -40,9 +40,15 @@ QByteArray reasonPhrase(int status) {
   }
 }
 
-QByteArray dump(const Json& value) { return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
-std::string s(const QString& text) { return text.toStdString(); }
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QByteArray dump(const Json& value) {
+  return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+std::string s(const QString& text) {
+  return text.toStdString();
+}
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 QString randomDigits(int count) {
   QString digits;
@@ -56,11 +62,14 @@ QString randomToken(int bytes) {
   return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString iso(const QDateTime& time) { return time.toOffsetFromUtc(3 * 3600).toString(Qt::ISODate); }
+QString iso(const QDateTime& time) {
+  return time.toOffsetFromUtc(3 * 3600).toString(Qt::ISODate);
+}
 
 // FastAPI's shape for a request body that fails validation.
 Json missingField(const char* field) {
-  return Json{{"detail", Json::array({Json{{"loc", Json::array({"body", field})}, {"msg", "Field required"}, {"type", "missing"}}})}};
+  return Json{{"detail", Json::array({Json{
+                             {"loc", Json::array({"body", field})}, {"msg", "Field required"}, {"type", "missing"}}})}};
 }
 
 std::optional<QString> bodyText(const Json& body, const char* key) {
@@ -104,10 +113,12 @@ DevBackend::DevBackend(QObject* parent) : QObject(parent) {
   demo.autoRenew = true;
   demo.expiresAt = QDateTime::currentDateTimeUtc().addDays(23);
   demo.dailyPriceRub = 10;
-  demo.tickets.append(Ticket{QStringLiteral("OP-1042"), QStringLiteral("Slow speed in the evening"),
-                             QStringLiteral("Stealth servers get slow after 21:00. Anything I can do?"),
-                             {QStringLiteral("Thanks for the report! Try \"Стелс § 2\" in the evening; we are adding capacity this week.")},
-                             QDateTime::currentDateTimeUtc().addDays(-2)});
+  demo.tickets.append(Ticket{
+      QStringLiteral("OP-1042"),
+      QStringLiteral("Slow speed in the evening"),
+      QStringLiteral("Stealth servers get slow after 21:00. Anything I can do?"),
+      {QStringLiteral("Thanks for the report! Try \"Стелс § 2\" in the evening; we are adding capacity this week.")},
+      QDateTime::currentDateTimeUtc().addDays(-2)});
   _accounts.append(demo);
 
   Account free;
@@ -146,9 +157,15 @@ bool DevBackend::listen(quint16 port) {
   return true;
 }
 
-quint16 DevBackend::port() const { return _server ? _server->serverPort() : 0; }
-QString DevBackend::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
-QString DevBackend::baseUrl() const { return origin() + QString::fromLatin1(kApi); }
+quint16 DevBackend::port() const {
+  return _server ? _server->serverPort() : 0;
+}
+QString DevBackend::origin() const {
+  return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+QString DevBackend::baseUrl() const {
+  return origin() + QString::fromLatin1(kApi);
+}
 
 QList<quint16> DevBackend::proxyPorts() const {
   QList<quint16> ports;
@@ -178,7 +195,8 @@ QString DevBackend::issueToken(const QString& accountId) {
 }
 
 void DevBackend::revokeTokens(const QString& accountId) {
-  for (auto it = _tokens.begin(); it != _tokens.end();) it = it.value() == accountId ? _tokens.erase(it) : std::next(it);
+  for (auto it = _tokens.begin(); it != _tokens.end();)
+    it = it.value() == accountId ? _tokens.erase(it) : std::next(it);
 }
 
 std::optional<QString> DevBackend::lastEmailCode(const QString& email) const {
@@ -242,7 +260,8 @@ void DevBackend::_onReadyRead(QTcpSocket* socket) {
   RecordedRequest request;
   request.method = requestLine[0];
   request.target = requestLine[1];
-  request.path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+  request.path =
+      request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
   qsizetype contentLength = 0;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
@@ -292,7 +311,9 @@ void DevBackend::_dispatch(QPointer<QTcpSocket> socket, RecordedRequest request)
     QByteArray shown = request.path;
     if (shown.startsWith(kApi + "/auth/telegram/session/")) shown = kApi + "/auth/telegram/session/<login>";
     if (shown.startsWith("/dev/telegram/")) shown = "/dev/telegram/<login>";
-    _say(QStringLiteral("[dev-backend] %1 %2 -> %3").arg(QString::fromLatin1(request.method), QString::fromUtf8(shown)).arg(reply.status));
+    _say(QStringLiteral("[dev-backend] %1 %2 -> %3")
+             .arg(QString::fromLatin1(request.method), QString::fromUtf8(shown))
+             .arg(reply.status));
     _write(socket, reply);
   };
   if (fault && fault->delayMs > 0)
@@ -327,11 +348,14 @@ DevBackend::Reply DevBackend::_control(const RecordedRequest& request) {
   if (request.method == "GET" && request.path.startsWith("/dev/telegram/")) {
     const QString login = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path.mid(14)));
     const QUrlQuery query(QString::fromUtf8(request.target.mid(request.path.size() + 1)));
-    const QString accountId = query.hasQueryItem(QStringLiteral("account")) ? query.queryItemValue(QStringLiteral("account"))
-                                                                             : QString::fromLatin1(kDemoAccountId);
+    const QString accountId = query.hasQueryItem(QStringLiteral("account"))
+                                  ? query.queryItemValue(QStringLiteral("account"))
+                                  : QString::fromLatin1(kDemoAccountId);
     if (!approveTelegramLogin(login, accountId))
-      return Reply{404, "<html><body><h1>This login link is unknown or has expired.</h1></body></html>", "text/html; charset=utf-8"};
-    return Reply{200, "<html><body><h1>Signed in. You can return to OrvexProxy.</h1></body></html>", "text/html; charset=utf-8"};
+      return Reply{404, "<html><body><h1>This login link is unknown or has expired.</h1></body></html>",
+                   "text/html; charset=utf-8"};
+    return Reply{200, "<html><body><h1>Signed in. You can return to OrvexProxy.</h1></body></html>",
+                 "text/html; charset=utf-8"};
   }
   // Fault controls for tests that run the stand-in as its own process.
   if (request.method == "POST" && request.path == "/__dev/faults") {
@@ -342,7 +366,8 @@ DevBackend::Reply DevBackend::_control(const RecordedRequest& request) {
     const std::string mode = body.value("mode", std::string("respond"));
     fault.mode = mode == "withhold" ? Fault::Mode::withhold : mode == "cut" ? Fault::Mode::cut : Fault::Mode::respond;
     if (body.contains("status") && body["status"].is_number_integer()) fault.status = body["status"].get<int>();
-    if (body.contains("body") && body["body"].is_string()) fault.body = QByteArray::fromStdString(body["body"].get<std::string>());
+    if (body.contains("body") && body["body"].is_string())
+      fault.body = QByteArray::fromStdString(body["body"].get<std::string>());
     if (body.contains("body_base64") && body["body_base64"].is_string())
       fault.body = QByteArray::fromBase64(QByteArray::fromStdString(body["body_base64"].get<std::string>()));
     fault.delayMs = body.value("delay_ms", 0);
@@ -414,7 +439,9 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
     const Account* owner = nullptr;
     for (const Account& candidate : _accounts)
       if (!candidate.email.isEmpty() && candidate.email.compare(*email, Qt::CaseInsensitive) == 0) owner = &candidate;
-    if (!owner) return error(404, "No account uses this e-mail. Sign in with Telegram first and link the address in your profile.");
+    if (!owner)
+      return error(404,
+                   "No account uses this e-mail. Sign in with Telegram first and link the address in your profile.");
     const QString code = randomDigits(6);
     _emailCodes.insert(email->toLower(), code);
     _say(QStringLiteral("[dev-backend] e-mail sign-in code for %1: %2").arg(*email, code));
@@ -438,9 +465,9 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
   Reply failure;
   Account* me = _authorised(request, failure);
   if (!me) {
-    const bool known = path == "/profile" || path == "/config" || path == "/referral/apply" || path.startsWith("/email/link/") ||
-                       path.startsWith("/support/tickets") || path == "/account/delete" || path == "/devices/reset" ||
-                       path == kAutoRenew;
+    const bool known = path == "/profile" || path == "/config" || path == "/referral/apply" ||
+                       path.startsWith("/email/link/") || path.startsWith("/support/tickets") ||
+                       path == "/account/delete" || path == "/devices/reset" || path == kAutoRenew;
     return known ? failure : error(404, "Not Found");
   }
 
@@ -473,7 +500,10 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
   if (path == "/config" && isGet) {
     if (!me->hasPlan || !me->planActive) return error(404, "No active subscription.");
     const QString hwid = QString::fromUtf8(request.header("x-hwid")).trimmed();
-    if (hwid.isEmpty()) return Reply{422, dump(Json{{"detail", Json::array({Json{{"loc", Json::array({"header", "x-hwid"})}, {"msg", "Field required"}, {"type", "missing"}}})}})};
+    if (hwid.isEmpty())
+      return Reply{422, dump(Json{{"detail", Json::array({Json{{"loc", Json::array({"header", "x-hwid"})},
+                                                               {"msg", "Field required"},
+                                                               {"type", "missing"}}})}})};
     if (!me->hwids.contains(hwid)) {
       if (me->hwids.size() >= me->devicesLimit)
         return error(403, "Device limit reached. Reset your devices in the profile to use this one.");
@@ -483,7 +513,8 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
     const QString server = params.queryItemValue(QStringLiteral("server"), QUrl::FullyDecoded);
     const bool ads = params.queryItemValue(QStringLiteral("ads")) == u"block";
     _say(QStringLiteral("[dev-backend] configuration issued (server=%1, ads=%2)")
-             .arg(server.isEmpty() ? QStringLiteral("auto") : server, ads ? QStringLiteral("block") : QStringLiteral("allow")));
+             .arg(server.isEmpty() ? QStringLiteral("auto") : server,
+                  ads ? QStringLiteral("block") : QStringLiteral("allow")));
     return Reply{200, _config(*me, server, ads)};
   }
   if (path == kAutoRenew && method == "PATCH") {
@@ -551,7 +582,9 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
     if (!subject) return Reply{422, dump(missingField("subject"))};
     if (!message) return Reply{422, dump(missingField("message"))};
     if (subject->size() < 3 || message->size() < 5)
-      return Reply{422, dump(Json{{"detail", Json::array({Json{{"loc", Json::array({"body", "message"})}, {"msg", "String should have at least 5 characters"}, {"type", "string_too_short"}}})}})};
+      return Reply{422, dump(Json{{"detail", Json::array({Json{{"loc", Json::array({"body", "message"})},
+                                                               {"msg", "String should have at least 5 characters"},
+                                                               {"type", "string_too_short"}}})}})};
     Ticket ticket{QStringLiteral("OP-%1").arg(_nextTicket++), *subject, *message, {}, QDateTime::currentDateTimeUtc()};
     me->tickets.prepend(ticket);
     if (_demo) {
@@ -559,7 +592,8 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
       QTimer::singleShot(5000, this, [this, accountId, code] {
         if (Account* owner = account(accountId))
           for (Ticket& t : owner->tickets)
-            if (t.code == code) t.replies.append(QStringLiteral("Hello! This is the demo support team: we received your message."));
+            if (t.code == code)
+              t.replies.append(QStringLiteral("Hello! This is the demo support team: we received your message."));
       });
     }
     return ok(Json{{"code", s(ticket.code)}, {"status", "open"}}, 201);
@@ -583,8 +617,9 @@ QByteArray DevBackend::_config(const Account& account, const QString& server, bo
     const char* tag;
     const char* type;
   };
-  static const Proxy kProxies[] = {{"Быстрый", "vless"},   {"Стелс § 1", "trojan"}, {"Стелс § 2", "trojan"},
-                                   {"Мобильный", "hysteria2"}, {"Защита", "shadowsocks"}, {"Макс Стелс § NL-1", "vless"}};
+  static const Proxy kProxies[] = {{"Быстрый", "vless"},      {"Стелс § 1", "trojan"},
+                                   {"Стелс § 2", "trojan"},   {"Мобильный", "hysteria2"},
+                                   {"Защита", "shadowsocks"}, {"Макс Стелс § NL-1", "vless"}};
   Json options = Json::array({"Auto"});
   for (const Proxy& proxy : kProxies) options.push_back(proxy.tag);
   std::string chosen = "Auto";
@@ -592,13 +627,21 @@ QByteArray DevBackend::_config(const Account& account, const QString& server, bo
     if (server == QString::fromUtf8(proxy.tag)) chosen = proxy.tag;
 
   Json outbounds = Json::array();
-  outbounds.push_back(Json{{"type", "selector"}, {"tag", "Select"}, {"outbounds", options}, {"default", chosen},
+  outbounds.push_back(Json{{"type", "selector"},
+                           {"tag", "Select"},
+                           {"outbounds", options},
+                           {"default", chosen},
                            {"interrupt_exist_connections", true}});
   Json autoMembers = Json::array();
   for (const Proxy& proxy : kProxies) autoMembers.push_back(proxy.tag);
-  outbounds.push_back(Json{{"type", "urltest"}, {"tag", "Auto"}, {"outbounds", autoMembers},
-                           {"url", "https://www.gstatic.com/generate_204"}, {"interval", "3m"}, {"tolerance", 50}});
-  const std::string uuid = s(QStringLiteral("6f1c3b0e-5a2d-4e8b-9c7a-%1").arg(account.id.toUtf8().toHex().left(12).rightJustified(12, '0')));
+  outbounds.push_back(Json{{"type", "urltest"},
+                           {"tag", "Auto"},
+                           {"outbounds", autoMembers},
+                           {"url", "https://www.gstatic.com/generate_204"},
+                           {"interval", "3m"},
+                           {"tolerance", 50}});
+  const std::string uuid =
+      s(QStringLiteral("6f1c3b0e-5a2d-4e8b-9c7a-%1").arg(account.id.toUtf8().toHex().left(12).rightJustified(12, '0')));
   int index = 0;
   for (const Proxy& proxy : kProxies) {
     const int port = _proxies[index++]->serverPort();
@@ -607,9 +650,12 @@ QByteArray DevBackend::_config(const Account& account, const QString& server, bo
     if (type == "vless") {
       outbound["uuid"] = uuid;
       outbound["flow"] = "xtls-rprx-vision";
-      outbound["tls"] = Json{{"enabled", true}, {"server_name", "www.microsoft.com"},
+      outbound["tls"] = Json{{"enabled", true},
+                             {"server_name", "www.microsoft.com"},
                              {"utls", Json{{"enabled", true}, {"fingerprint", "chrome"}}},
-                             {"reality", Json{{"enabled", true}, {"public_key", "jNXHt1yRo0vDuchQlIP6Z0ZvjT3KtzVI-T4E7RoLJS0"}, {"short_id", "0123abcd"}}}};
+                             {"reality", Json{{"enabled", true},
+                                              {"public_key", "jNXHt1yRo0vDuchQlIP6Z0ZvjT3KtzVI-T4E7RoLJS0"},
+                                              {"short_id", "0123abcd"}}}};
     } else if (type == "trojan") {
       outbound["password"] = "demo-" + s(account.id);
       outbound["tls"] = Json{{"enabled", true}, {"server_name", "cdn.orvex.test"}, {"insecure", false}};
@@ -627,21 +673,27 @@ QByteArray DevBackend::_config(const Account& account, const QString& server, bo
   outbounds.push_back(Json{{"type", "block"}, {"tag", "block"}});
 
   // Rule actions and typed DNS servers: the forms of sing-box 1.11 and later.
-  Json rules = Json::array({Json{{"protocol", "dns"}, {"action", "hijack-dns"}},
-                            Json{{"ip_is_private", true}, {"outbound", "direct"}}});
+  Json rules = Json::array(
+      {Json{{"protocol", "dns"}, {"action", "hijack-dns"}}, Json{{"ip_is_private", true}, {"outbound", "direct"}}});
   if (adsBlock)
-    rules.push_back(Json{{"domain_suffix", Json::array({"doubleclick.net", "googlesyndication.com", "adservice.google.com", "ads.yandex.ru"})},
+    rules.push_back(Json{{"domain_suffix", Json::array({"doubleclick.net", "googlesyndication.com",
+                                                        "adservice.google.com", "ads.yandex.ru"})},
                          {"action", "reject"}});
 
   Json config{
       {"log", Json{{"level", "info"}, {"timestamp", true}}},
-      {"dns", Json{{"servers", Json::array({Json{{"type", "tls"}, {"tag", "remote"}, {"server", "1.1.1.1"}, {"detour", "Select"}},
-                                            Json{{"type", "local"}, {"tag", "local"}}})},
+      {"dns", Json{{"servers",
+                    Json::array({Json{{"type", "tls"}, {"tag", "remote"}, {"server", "1.1.1.1"}, {"detour", "Select"}},
+                                 Json{{"type", "local"}, {"tag", "local"}}})},
                    {"final", "remote"},
                    {"strategy", "ipv4_only"}}},
-      {"inbounds", Json::array({Json{{"type", "mixed"}, {"tag", "mixed-in"}, {"listen", "127.0.0.1"}, {"listen_port", 2080}}})},
+      {"inbounds",
+       Json::array({Json{{"type", "mixed"}, {"tag", "mixed-in"}, {"listen", "127.0.0.1"}, {"listen_port", 2080}}})},
       {"outbounds", outbounds},
-      {"route", Json{{"rules", rules}, {"final", "Select"}, {"auto_detect_interface", true}, {"default_domain_resolver", "local"}}}};
+      {"route", Json{{"rules", rules},
+                     {"final", "Select"},
+                     {"auto_detect_interface", true},
+                     {"default_domain_resolver", "local"}}}};
   return dump(config);
 }
 

@@ -157,7 +157,7 @@ class DevBackend : public QObject {
   QList<Account> _accounts;
   QHash<QString, QString> _tokens;  // session token -> account id
   QHash<QString, TelegramLogin> _logins;
-  QHash<QString, QString> _emailCodes;  // e-mail (lower case) -> sign-in code
+  QHash<QString, QString> _emailCodes;                     // e-mail (lower case) -> sign-in code
   QHash<QString, std::pair<QString, QString>> _linkCodes;  // e-mail -> (account id, code)
   int _nextTicket = 1043;
   int _telegramLifetime = 600;

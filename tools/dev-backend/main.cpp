@@ -11,8 +11,9 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Stand-in REST backend for the OrvexProxy client (127.0.0.1 only)."));
   parser.addHelpOption();
-  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."),
-                                      QStringLiteral("N"), QStringLiteral("8787"));
+  const QCommandLineOption portOption(QStringLiteral("port"),
+                                      QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."), QStringLiteral("N"),
+                                      QStringLiteral("8787"));
   const QCommandLineOption demoOption(QStringLiteral("demo"),
                                       QStringLiteral("Approve Telegram logins by themselves after a few seconds."));
   parser.addOption(portOption);
@@ -32,7 +33,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::fprintf(stdout, "[dev-backend] listening on %s\n", backend.origin().toUtf8().constData());
-  std::fprintf(stdout, "[dev-backend] demo account: e-mail %s (the sign-in code is printed here), or Telegram sign-in%s\n",
+  std::fprintf(stdout,
+               "[dev-backend] demo account: e-mail %s (the sign-in code is printed here), or Telegram sign-in%s\n",
                orvex::dev::DevBackend::kDemoEmail, parser.isSet(demoOption) ? " (approved automatically)" : "");
   std::fflush(stdout);
   return app.exec();

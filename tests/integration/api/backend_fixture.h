@@ -15,7 +15,9 @@
 
 namespace orvex::test {
 
-inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token) { co_return token; }
+inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token) {
+  co_return token;
+}
 
 // The real client against an in-process stand-in backend on 127.0.0.1, with fresh stores.
 struct BackendFixture {

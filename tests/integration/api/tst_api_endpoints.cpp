@@ -15,7 +15,9 @@ namespace {
 // Runs one endpoint call and ignores how the backend answered: these rows check the request.
 using Call = std::function<QCoro::Task<>(ApiClient&)>;
 
-QCoro::Task<> ignoreResult(QCoro::Task<> task) { co_await std::move(task); }
+QCoro::Task<> ignoreResult(QCoro::Task<> task) {
+  co_await std::move(task);
+}
 template <typename T>
 QCoro::Task<> dropValue(QCoro::Task<T> task) {
   co_await std::move(task);
@@ -45,51 +47,61 @@ class TstApiEndpoints : public QObject {
                                       << QByteArray("POST") << QByteArray("/api/v1/app/auth/telegram/session")
                                       << QByteArray("{}") << false;
     QTest::newRow("poll, token as one segment")
-        << Call([](ApiClient& a) { return dropValue(a.pollTelegramSession(QStringLiteral("a b/ü?x"))); }) << QByteArray("GET")
-        << QByteArray("/api/v1/app/auth/telegram/session/a%20b%2F%C3%BC%3Fx") << QByteArray() << false;
-    QTest::newRow("e-mail code") << Call([](ApiClient& a) { return ignoreResult(a.requestEmailCode(QStringLiteral("  Demo@Orvex.test "))); })
-                                 << QByteArray("POST") << QByteArray("/api/v1/app/auth/email/request")
+        << Call([](ApiClient& a) { return dropValue(a.pollTelegramSession(QStringLiteral("a b/ü?x"))); })
+        << QByteArray("GET") << QByteArray("/api/v1/app/auth/telegram/session/a%20b%2F%C3%BC%3Fx") << QByteArray()
+        << false;
+    QTest::newRow("e-mail code") << Call([](ApiClient& a) {
+      return ignoreResult(a.requestEmailCode(QStringLiteral("  Demo@Orvex.test ")));
+    }) << QByteArray("POST") << QByteArray("/api/v1/app/auth/email/request")
                                  << QByteArray("{\"email\":\"Demo@Orvex.test\"}") << false;
-    QTest::newRow("e-mail verify")
-        << Call([](ApiClient& a) { return dropValue(a.verifyEmailCode(QStringLiteral(" demo@orvex.test"), QStringLiteral(" 1234 "))); })
-        << QByteArray("POST") << QByteArray("/api/v1/app/auth/email/verify")
-        << QByteArray("{\"email\":\"demo@orvex.test\",\"code\":\"1234\"}") << false;
+    QTest::newRow("e-mail verify") << Call([](ApiClient& a) {
+      return dropValue(a.verifyEmailCode(QStringLiteral(" demo@orvex.test"), QStringLiteral(" 1234 ")));
+    }) << QByteArray("POST") << QByteArray("/api/v1/app/auth/email/verify")
+                                   << QByteArray("{\"email\":\"demo@orvex.test\",\"code\":\"1234\"}") << false;
     QTest::newRow("profile") << Call([](ApiClient& a) { return dropValue(a.fetchProfile()); }) << QByteArray("GET")
                              << QByteArray("/api/v1/app/profile") << QByteArray() << true;
-    QTest::newRow("config, plain") << Call([](ApiClient& a) { return dropValue(a.fetchVpnConfig(false, std::nullopt)); })
+    QTest::newRow("config, plain") << Call(
+                                          [](ApiClient& a) { return dropValue(a.fetchVpnConfig(false, std::nullopt)); })
                                    << QByteArray("GET") << QByteArray("/api/v1/app/config") << QByteArray() << true;
-    QTest::newRow("config, trimmed tag")
-        << Call([](ApiClient& a) { return dropValue(a.fetchVpnConfig(false, QStringLiteral("  Стелс § 1 "))); }) << QByteArray("GET")
-        << QByteArray("/api/v1/app/config?server=%D0%A1%D1%82%D0%B5%D0%BB%D1%81+%C2%A7+1") << QByteArray() << true;
+    QTest::newRow("config, trimmed tag") << Call([](ApiClient& a) {
+      return dropValue(a.fetchVpnConfig(false, QStringLiteral("  Стелс § 1 ")));
+    }) << QByteArray("GET") << QByteArray("/api/v1/app/config?server=%D0%A1%D1%82%D0%B5%D0%BB%D1%81+%C2%A7+1")
+                                         << QByteArray() << true;
     QTest::newRow("config, blank tag, ads")
-        << Call([](ApiClient& a) { return dropValue(a.fetchVpnConfig(true, QStringLiteral("   "))); }) << QByteArray("GET")
-        << QByteArray("/api/v1/app/config?ads=block") << QByteArray() << true;
-    QTest::newRow("config, both")
-        << Call([](ApiClient& a) { return dropValue(a.fetchVpnConfig(true, QStringLiteral("Auto"))); }) << QByteArray("GET")
-        << QByteArray("/api/v1/app/config?server=Auto&ads=block") << QByteArray() << true;
+        << Call([](ApiClient& a) { return dropValue(a.fetchVpnConfig(true, QStringLiteral("   "))); })
+        << QByteArray("GET") << QByteArray("/api/v1/app/config?ads=block") << QByteArray() << true;
+    QTest::newRow("config, both") << Call([](ApiClient& a) {
+      return dropValue(a.fetchVpnConfig(true, QStringLiteral("Auto")));
+    }) << QByteArray("GET") << QByteArray("/api/v1/app/config?server=Auto&ads=block")
+                                  << QByteArray() << true;
     QTest::newRow("auto-renew") << Call([](ApiClient& a) { return ignoreResult(a.setSubscriptionAutoRenew(false)); })
                                 << QByteArray("PATCH") << QByteArray("/api/v1/subscriptions/auto-renew")
                                 << QByteArray("{\"auto_renew\":false}") << true;
-    QTest::newRow("referral") << Call([](ApiClient& a) { return ignoreResult(a.applyReferralCode(QStringLiteral(" 100077 "))); })
-                              << QByteArray("POST") << QByteArray("/api/v1/app/referral/apply")
+    QTest::newRow("referral") << Call([](ApiClient& a) {
+      return ignoreResult(a.applyReferralCode(QStringLiteral(" 100077 ")));
+    }) << QByteArray("POST") << QByteArray("/api/v1/app/referral/apply")
                               << QByteArray("{\"code\":\"100077\"}") << true;
-    QTest::newRow("link request") << Call([](ApiClient& a) { return ignoreResult(a.requestEmailLinkCode(QStringLiteral("new@orvex.test "))); })
-                                  << QByteArray("POST") << QByteArray("/api/v1/app/email/link/request")
+    QTest::newRow("link request") << Call([](ApiClient& a) {
+      return ignoreResult(a.requestEmailLinkCode(QStringLiteral("new@orvex.test ")));
+    }) << QByteArray("POST") << QByteArray("/api/v1/app/email/link/request")
                                   << QByteArray("{\"email\":\"new@orvex.test\"}") << true;
-    QTest::newRow("link verify")
-        << Call([](ApiClient& a) { return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("new@orvex.test"), QStringLiteral("123456"))); })
-        << QByteArray("POST") << QByteArray("/api/v1/app/email/link/verify")
-        << QByteArray("{\"email\":\"new@orvex.test\",\"code\":\"123456\"}") << true;
-    QTest::newRow("tickets") << Call([](ApiClient& a) { return dropValue(a.getMySupportTickets()); }) << QByteArray("GET")
-                             << QByteArray("/api/v1/app/support/tickets/mine") << QByteArray() << true;
-    QTest::newRow("new ticket")
-        << Call([](ApiClient& a) { return dropValue(a.createSupportTicket(QStringLiteral(" Привет, \"VPN\" "), QStringLiteral(" Hi! "))); })
-        << QByteArray("POST") << QByteArray("/api/v1/app/support/tickets")
-        << QByteArray("{\"subject\":\"Hi!\",\"message\":\"Привет, \\\"VPN\\\"\"}") << true;
-    QTest::newRow("reset devices") << Call([](ApiClient& a) { return ignoreResult(a.resetDevices()); }) << QByteArray("POST")
-                                   << QByteArray("/api/v1/app/devices/reset") << QByteArray() << true;
-    QTest::newRow("delete account") << Call([](ApiClient& a) { return ignoreResult(a.deleteAccount()); }) << QByteArray("POST")
-                                    << QByteArray("/api/v1/app/account/delete") << QByteArray() << true;
+    QTest::newRow("link verify") << Call([](ApiClient& a) {
+      return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("new@orvex.test"), QStringLiteral("123456")));
+    }) << QByteArray("POST") << QByteArray("/api/v1/app/email/link/verify")
+                                 << QByteArray("{\"email\":\"new@orvex.test\",\"code\":\"123456\"}") << true;
+    QTest::newRow("tickets") << Call([](ApiClient& a) { return dropValue(a.getMySupportTickets()); })
+                             << QByteArray("GET") << QByteArray("/api/v1/app/support/tickets/mine") << QByteArray()
+                             << true;
+    QTest::newRow("new ticket") << Call([](ApiClient& a) {
+      return dropValue(a.createSupportTicket(QStringLiteral(" Привет, \"VPN\" "), QStringLiteral(" Hi! ")));
+    }) << QByteArray("POST") << QByteArray("/api/v1/app/support/tickets")
+                                << QByteArray("{\"subject\":\"Hi!\",\"message\":\"Привет, \\\"VPN\\\"\"}") << true;
+    QTest::newRow("reset devices") << Call([](ApiClient& a) { return ignoreResult(a.resetDevices()); })
+                                   << QByteArray("POST") << QByteArray("/api/v1/app/devices/reset") << QByteArray()
+                                   << true;
+    QTest::newRow("delete account") << Call([](ApiClient& a) { return ignoreResult(a.deleteAccount()); })
+                                    << QByteArray("POST") << QByteArray("/api/v1/app/account/delete") << QByteArray()
+                                    << true;
   }
   void requests() {
     QFETCH(Call, call);
@@ -114,30 +126,64 @@ class TstApiEndpoints : public QObject {
     QTest::addColumn<std::optional<int>>("status");
     const QString badEmail = QStringLiteral("Enter a valid e-mail address.");
     const std::optional<int> none;
-    QTest::newRow("code request, no at") << Call([](ApiClient& a) { return ignoreResult(a.requestEmailCode(QStringLiteral("demo.orvex.test"))); }) << badEmail << none;
-    QTest::newRow("verify, blank") << Call([](ApiClient& a) { return dropValue(a.verifyEmailCode(QStringLiteral("a b@c.io"), QStringLiteral("1234"))); }) << badEmail << none;
-    QTest::newRow("link request, dot after at") << Call([](ApiClient& a) { return ignoreResult(a.requestEmailLinkCode(QStringLiteral("a@.io"))); }) << badEmail << none;
-    QTest::newRow("link verify, bad address") << Call([](ApiClient& a) { return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("@x.io"), QStringLiteral("123456"))); }) << badEmail << none;
-    QTest::newRow("code of 3") << Call([](ApiClient& a) { return dropValue(a.verifyEmailCode(QStringLiteral("a@b.io"), QStringLiteral(" 123 "))); })
-                               << QStringLiteral("Enter the code from the e-mail.") << none;
-    QTest::newRow("code of 13") << Call([](ApiClient& a) { return dropValue(a.verifyEmailCode(QStringLiteral("a@b.io"), QStringLiteral("1234567890123"))); })
-                                << QStringLiteral("Enter the code from the e-mail.") << none;
-    QTest::newRow("link code of 5") << Call([](ApiClient& a) { return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("a@b.io"), QStringLiteral("12345"))); })
-                                    << QStringLiteral("Enter the 6-digit code from Telegram.") << none;
-    QTest::newRow("link code of 7") << Call([](ApiClient& a) { return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("a@b.io"), QStringLiteral("1234567"))); })
-                                    << QStringLiteral("Enter the 6-digit code from Telegram.") << none;
+    QTest::newRow("code request, no at") << Call([](ApiClient& a) {
+      return ignoreResult(a.requestEmailCode(QStringLiteral("demo.orvex.test")));
+    }) << badEmail << none;
+    QTest::newRow("verify, blank") << Call([](ApiClient& a) {
+      return dropValue(a.verifyEmailCode(QStringLiteral("a b@c.io"), QStringLiteral("1234")));
+    }) << badEmail << none;
+    QTest::newRow("link request, dot after at")
+        << Call([](ApiClient& a) { return ignoreResult(a.requestEmailLinkCode(QStringLiteral("a@.io"))); }) << badEmail
+        << none;
+    QTest::newRow("link verify, bad address") << Call([](ApiClient& a) {
+      return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("@x.io"), QStringLiteral("123456")));
+    }) << badEmail << none;
+    QTest::newRow("code of 3") << Call([](ApiClient& a) {
+      return dropValue(a.verifyEmailCode(QStringLiteral("a@b.io"), QStringLiteral(" 123 ")));
+    }) << QStringLiteral("Enter the code from the e-mail.")
+                               << none;
+    QTest::newRow("code of 13") << Call([](ApiClient& a) {
+      return dropValue(a.verifyEmailCode(QStringLiteral("a@b.io"), QStringLiteral("1234567890123")));
+    }) << QStringLiteral("Enter the code from the e-mail.")
+                                << none;
+    QTest::newRow("link code of 5") << Call([](ApiClient& a) {
+      return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("a@b.io"), QStringLiteral("12345")));
+    }) << QStringLiteral("Enter the 6-digit code from Telegram.")
+                                    << none;
+    QTest::newRow("link code of 7") << Call([](ApiClient& a) {
+      return ignoreResult(a.verifyEmailLinkCode(QStringLiteral("a@b.io"), QStringLiteral("1234567")));
+    }) << QStringLiteral("Enter the 6-digit code from Telegram.")
+                                    << none;
     const QString badReferral = QStringLiteral("Enter the digits-only referral code.");
-    QTest::newRow("referral empty") << Call([](ApiClient& a) { return ignoreResult(a.applyReferralCode(QStringLiteral("  "))); }) << badReferral << std::optional<int>(422);
-    QTest::newRow("referral 21 digits") << Call([](ApiClient& a) { return ignoreResult(a.applyReferralCode(QStringLiteral("123456789012345678901"))); }) << badReferral << std::optional<int>(422);
-    QTest::newRow("referral letter") << Call([](ApiClient& a) { return ignoreResult(a.applyReferralCode(QStringLiteral("12a4"))); }) << badReferral << std::optional<int>(422);
-    QTest::newRow("referral arabic-indic digits") << Call([](ApiClient& a) { return ignoreResult(a.applyReferralCode(QStringLiteral("١٢٣"))); }) << badReferral << std::optional<int>(422);
+    QTest::newRow("referral empty") << Call([](ApiClient& a) {
+      return ignoreResult(a.applyReferralCode(QStringLiteral("  ")));
+    }) << badReferral << std::optional<int>(422);
+    QTest::newRow("referral 21 digits") << Call([](ApiClient& a) {
+      return ignoreResult(a.applyReferralCode(QStringLiteral("123456789012345678901")));
+    }) << badReferral << std::optional<int>(422);
+    QTest::newRow("referral letter") << Call([](ApiClient& a) {
+      return ignoreResult(a.applyReferralCode(QStringLiteral("12a4")));
+    }) << badReferral << std::optional<int>(422);
+    QTest::newRow("referral arabic-indic digits")
+        << Call([](ApiClient& a) { return ignoreResult(a.applyReferralCode(QStringLiteral("١٢٣"))); }) << badReferral
+        << std::optional<int>(422);
     const QString badSubject = QStringLiteral("Ticket subject must be 3–200 characters.");
     const QString badMessage = QStringLiteral("Ticket message must be 5–4000 characters.");
-    QTest::newRow("subject of 2, checked first") << Call([](ApiClient& a) { return dropValue(a.createSupportTicket(QStringLiteral("hey"), QStringLiteral(" ab "))); }) << badSubject << none;
-    QTest::newRow("subject of 201") << Call([](ApiClient& a) { return dropValue(a.createSupportTicket(QStringLiteral("hello"), QString(201, u'x'))); }) << badSubject << none;
-    QTest::newRow("one emoji is 2 units") << Call([](ApiClient& a) { return dropValue(a.createSupportTicket(QStringLiteral("hello"), QStringLiteral("😀"))); }) << badSubject << none;
-    QTest::newRow("message of 4") << Call([](ApiClient& a) { return dropValue(a.createSupportTicket(QStringLiteral(" abcd "), QStringLiteral("Subject"))); }) << badMessage << none;
-    QTest::newRow("message of 4001") << Call([](ApiClient& a) { return dropValue(a.createSupportTicket(QString(4001, u'x'), QStringLiteral("Subject"))); }) << badMessage << none;
+    QTest::newRow("subject of 2, checked first") << Call([](ApiClient& a) {
+      return dropValue(a.createSupportTicket(QStringLiteral("hey"), QStringLiteral(" ab ")));
+    }) << badSubject << none;
+    QTest::newRow("subject of 201") << Call([](ApiClient& a) {
+      return dropValue(a.createSupportTicket(QStringLiteral("hello"), QString(201, u'x')));
+    }) << badSubject << none;
+    QTest::newRow("one emoji is 2 units") << Call([](ApiClient& a) {
+      return dropValue(a.createSupportTicket(QStringLiteral("hello"), QStringLiteral("😀")));
+    }) << badSubject << none;
+    QTest::newRow("message of 4") << Call([](ApiClient& a) {
+      return dropValue(a.createSupportTicket(QStringLiteral(" abcd "), QStringLiteral("Subject")));
+    }) << badMessage << none;
+    QTest::newRow("message of 4001") << Call([](ApiClient& a) {
+      return dropValue(a.createSupportTicket(QString(4001, u'x'), QStringLiteral("Subject")));
+    }) << badMessage << none;
   }
   void inputChecks() {
     QFETCH(Call, call);
@@ -152,7 +198,8 @@ class TstApiEndpoints : public QObject {
 
   void lengthsCountUtf16Units() {
     // Two emoji are four UTF-16 units: a valid subject.
-    QCOMPARE(runTask(f.api->createSupportTicket(QStringLiteral("hello"), QStringLiteral("😀😀"))), std::optional<QString>("OP-1043"));
+    QCOMPARE(runTask(f.api->createSupportTicket(QStringLiteral("hello"), QStringLiteral("😀😀"))),
+             std::optional<QString>("OP-1043"));
   }
 
   void telegramSession() {
@@ -161,12 +208,14 @@ class TstApiEndpoints : public QObject {
     QCOMPARE(session.expiresIn, std::chrono::seconds(600));
     QVERIFY(session.deepLink.startsWith(f.backend->origin() + QStringLiteral("/dev/telegram/")));
 
-    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"), answer(200, "{\"token\":\"t1\",\"expires_in\":\"300\"}"));
+    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"),
+                        answer(200, "{\"token\":\"t1\",\"expires_in\":\"300\"}"));
     const TelegramSession lenient = runTask(f.api->createTelegramSession());
     QCOMPARE(lenient.expiresIn, std::chrono::seconds(300));
     QCOMPARE(lenient.deepLink, QString());
 
-    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"), answer(201, "{\"token\":\"  \",\"deep_link\":\"tg://x\"}"));
+    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"),
+                        answer(201, "{\"token\":\"  \",\"deep_link\":\"tg://x\"}"));
     const auto failure = apiFailure(f.api->createTelegramSession());
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("The server did not return a login token."));
@@ -179,14 +228,18 @@ class TstApiEndpoints : public QObject {
     QTest::addColumn<int>("expected");  // TelegramSessionStatus, or -1 for the blocked error
     QTest::addColumn<QString>("accessToken");
     QTest::newRow("404") << 404 << QByteArray() << int(TelegramSessionStatus::expired) << QString();
-    QTest::newRow("410") << 410 << QByteArray("{\"detail\":\"gone\"}") << int(TelegramSessionStatus::expired) << QString();
+    QTest::newRow("410") << 410 << QByteArray("{\"detail\":\"gone\"}") << int(TelegramSessionStatus::expired)
+                         << QString();
     QTest::newRow("403") << 403 << QByteArray("{\"detail\":\"banned\"}") << -1 << QString();
     QTest::newRow("approved in capitals") << 200 << QByteArray("{\"status\":\" APPROVED \",\"access_token\":\"jwt\"}")
                                           << int(TelegramSessionStatus::approved) << QStringLiteral("jwt");
-    QTest::newRow("approved without token") << 200 << QByteArray("{\"status\":\"approved\"}") << int(TelegramSessionStatus::approved) << QString();
-    QTest::newRow("expired") << 200 << QByteArray("{\"status\":\"Expired\"}") << int(TelegramSessionStatus::expired) << QString();
+    QTest::newRow("approved without token")
+        << 200 << QByteArray("{\"status\":\"approved\"}") << int(TelegramSessionStatus::approved) << QString();
+    QTest::newRow("expired") << 200 << QByteArray("{\"status\":\"Expired\"}") << int(TelegramSessionStatus::expired)
+                             << QString();
     QTest::newRow("no status") << 200 << QByteArray("{}") << int(TelegramSessionStatus::pending) << QString();
-    QTest::newRow("odd status") << 200 << QByteArray("{\"status\":42}") << int(TelegramSessionStatus::pending) << QString();
+    QTest::newRow("odd status") << 200 << QByteArray("{\"status\":42}") << int(TelegramSessionStatus::pending)
+                                << QString();
   }
   void pollStatuses() {
     QFETCH(int, status);
@@ -225,7 +278,8 @@ class TstApiEndpoints : public QObject {
 
     f.backend->addFault(QStringLiteral("/api/v1/app/auth/email/request"), answer(404));
     unknown = apiFailure(f.api->requestEmailCode(QStringLiteral("nobody@orvex.test")));
-    QCOMPARE(unknown->message(), QStringLiteral("No Telegram account is linked to this e-mail yet. Sign in with Telegram first."));
+    QCOMPARE(unknown->message(),
+             QStringLiteral("No Telegram account is linked to this e-mail yet. Sign in with Telegram first."));
     QCOMPARE(unknown->detail(), std::optional<QString>());
   }
 
@@ -236,7 +290,8 @@ class TstApiEndpoints : public QObject {
     QVERIFY(!token.isEmpty());
 
     f.backend->addFault(QStringLiteral("/api/v1/app/auth/email/verify"), answer(200, "{\"token_type\":\"bearer\"}"));
-    const auto failure = apiFailure(f.api->verifyEmailCode(QStringLiteral("demo@orvex.test"), QStringLiteral("123456")));
+    const auto failure =
+        apiFailure(f.api->verifyEmailCode(QStringLiteral("demo@orvex.test"), QStringLiteral("123456")));
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("The server did not return a session token."));
     QCOMPARE(failure->statusCode(), std::optional<int>(200));
@@ -248,7 +303,8 @@ class TstApiEndpoints : public QObject {
     QCOMPARE(config["outbounds"][0]["tag"].get<std::string>(), std::string("Select"));
     const QByteArray hwid = f.lastRequest().header("x-hwid");
     QCOMPARE(hwid.size(), 36);
-    QCOMPARE(f.preferences->getString(QString::fromLatin1(HwidStore::kKey)), std::optional<QString>(QString::fromLatin1(hwid)));
+    QCOMPARE(f.preferences->getString(QString::fromLatin1(HwidStore::kKey)),
+             std::optional<QString>(QString::fromLatin1(hwid)));
     runTask(f.api->fetchVpnConfig(true, std::nullopt));
     QCOMPARE(f.lastRequest().header("x-hwid"), hwid);
   }
@@ -304,12 +360,14 @@ class TstApiEndpoints : public QObject {
   void ticketListIsDecodedStrictly() {
     f.backend->addFault(QStringLiteral("/api/v1/app/support/tickets/mine"), answer(200, "{\"tickets\":["));
     QVERIFY_THROWS_EXCEPTION(ResponseFormatError, runTask(f.api->getMySupportTickets()));
-    f.backend->addFault(QStringLiteral("/api/v1/app/support/tickets/mine"), answer(200, "{\"tickets\":[{\"code\":\"\xff\"}]}"));
+    f.backend->addFault(QStringLiteral("/api/v1/app/support/tickets/mine"),
+                        answer(200, "{\"tickets\":[{\"code\":\"\xff\"}]}"));
     QVERIFY_THROWS_EXCEPTION(ResponseFormatError, runTask(f.api->getMySupportTickets()));
   }
 
   void ticketRoundTrip() {
-    const auto reference = runTask(f.api->createSupportTicket(QStringLiteral("The app does not connect."), QStringLiteral("Help")));
+    const auto reference =
+        runTask(f.api->createSupportTicket(QStringLiteral("The app does not connect."), QStringLiteral("Help")));
     QCOMPARE(reference, std::optional<QString>("OP-1043"));
     const QList<SupportTicketThread> threads = runTask(f.api->getMySupportTickets());
     QCOMPARE(threads.size(), 2);
@@ -327,11 +385,13 @@ class TstApiEndpoints : public QObject {
   }
 
   void emailLinkStatuses() {
-    QCOMPARE(apiFailure(f.api->requestEmailLinkCode(QStringLiteral("free@orvex.test")))->statusCode(), std::optional<int>(409));
+    QCOMPARE(apiFailure(f.api->requestEmailLinkCode(QStringLiteral("free@orvex.test")))->statusCode(),
+             std::optional<int>(409));
     runTask(f.api->requestEmailLinkCode(QStringLiteral("me@orvex.test")));
     const QString code = *f.backend->lastLinkCode(QStringLiteral("me@orvex.test"));
     const QString wrong = code == u"000000" ? QStringLiteral("111111") : QStringLiteral("000000");
-    QCOMPARE(apiFailure(f.api->verifyEmailLinkCode(QStringLiteral("me@orvex.test"), wrong))->statusCode(), std::optional<int>(401));
+    QCOMPARE(apiFailure(f.api->verifyEmailLinkCode(QStringLiteral("me@orvex.test"), wrong))->statusCode(),
+             std::optional<int>(401));
     runTask(f.api->verifyEmailLinkCode(QStringLiteral("me@orvex.test"), code));
     QCOMPARE(runTask(f.api->fetchProfile()).email, std::optional<QString>("me@orvex.test"));
   }

@@ -41,17 +41,17 @@ class TstApiTransport : public QObject {
     QTest::newRow("503") << 503 << QByteArray() << "The service is temporarily unavailable. Please try again." << none;
     QTest::newRow("409 text detail") << 409 << QByteArray(R"({"detail":"  Already linked.  "})") << "Already linked."
                                      << std::optional<QString>("Already linked.");
-    QTest::newRow("422 validation list")
-        << 422 << QByteArray(R"({"detail":[{"msg":"A","loc":["body"]},{"message":"B"},"C"]})") << "A; B; C"
-        << std::optional<QString>("A; B; C");
+    QTest::newRow("422 validation list") << 422
+                                         << QByteArray(R"({"detail":[{"msg":"A","loc":["body"]},{"message":"B"},"C"]})")
+                                         << "A; B; C" << std::optional<QString>("A; B; C");
     QTest::newRow("401 blank detail, message") << 401 << QByteArray(R"({"detail":" ","message":"Token revoked"})")
                                                << "Token revoked" << std::optional<QString>("Token revoked");
     QTest::newRow("500 html") << 500 << QByteArray("<html>Bad gateway</html>") << "Request failed (HTTP 500)." << none;
     QTest::newRow("400 json list") << 400 << QByteArray(R"(["detail","x"])")
                                    << "The request was rejected. Please try again." << none;
-    QTest::newRow("400 invalid utf-8 detail") << 400 << QByteArray("{\"detail\":\"caf\xe9 closed\"}")
-                                              << QStringLiteral("caf\uFFFD closed")
-                                              << std::optional<QString>(QStringLiteral("caf\uFFFD closed"));
+    QTest::newRow("400 invalid utf-8 detail")
+        << 400 << QByteArray("{\"detail\":\"caf\xe9 closed\"}") << QStringLiteral("caf\uFFFD closed")
+        << std::optional<QString>(QStringLiteral("caf\uFFFD closed"));
   }
   void errorResponses() {
     QFETCH(int, status);
@@ -112,7 +112,8 @@ class TstApiTransport : public QObject {
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 closedPort = probe.serverPort();
     probe.close();
-    ApiClient client([] { return yieldToken(std::nullopt); }, QStringLiteral("http://127.0.0.1:%1/api/v1/app").arg(closedPort));
+    ApiClient client([] { return yieldToken(std::nullopt); },
+                     QStringLiteral("http://127.0.0.1:%1/api/v1/app").arg(closedPort));
     const auto failure = apiFailure(client.fetchProfile());
     QVERIFY(failure);
     QCOMPARE(failure->message(), QStringLiteral("Network error: Connection refused"));
@@ -178,7 +179,8 @@ class TstApiTransport : public QObject {
   }
 
   void tokenReaderFailurePassesThrough() {
-    ApiClient client([]() -> QCoro::Task<std::optional<QString>> { throw SecureStoreError("store locked"); }, f.backend->baseUrl());
+    ApiClient client([]() -> QCoro::Task<std::optional<QString>> { throw SecureStoreError("store locked"); },
+                     f.backend->baseUrl());
     QVERIFY_THROWS_EXCEPTION(SecureStoreError, runTask(client.fetchProfile()));
     QVERIFY(f.backend->requests().isEmpty());
   }

@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "api/credential_stores.h"
-#include "auth/real_auth_service.h"
 #include "api/json_readers.h"
+#include "auth/real_auth_service.h"
 #include "backend_fixture.h"
 
 using namespace orvex;
@@ -12,13 +12,17 @@ using namespace orvex::test;
 
 namespace {
 
-QCoro::Task<bool> opened(bool result) { co_return result; }
+QCoro::Task<bool> opened(bool result) {
+  co_return result;
+}
 QCoro::Task<bool> openerThatThrows() {
   throw std::runtime_error("no handler");
   co_return false;
 }
 
-QString loginOf(const QString& deepLink) { return deepLink.section(u'/', -1); }
+QString loginOf(const QString& deepLink) {
+  return deepLink.section(u'/', -1);
+}
 
 }  // namespace
 
@@ -51,7 +55,9 @@ class TstAuthService : public QObject {
   }
 
   void storeToken(const QString& token) { f.secure.values.insert(QString::fromLatin1(TokenStore::kKey), token); }
-  std::optional<QString> storedToken() const { return f.secure.values.contains("orvex_jwt") ? std::optional(f.secure.values["orvex_jwt"]) : std::nullopt; }
+  std::optional<QString> storedToken() const {
+    return f.secure.values.contains("orvex_jwt") ? std::optional(f.secure.values["orvex_jwt"]) : std::nullopt;
+  }
   int requestsTo(const QByteArray& prefix) const {
     int count = 0;
     for (const auto& request : f.backend->requests()) count += request.path.startsWith(prefix);
@@ -107,7 +113,8 @@ class TstAuthService : public QObject {
     const QString token = f.backend->issueToken(QStringLiteral("u_demo"));
     storeToken(token);
     // Qt resends once after a cut without answer, so the backend keeps cutting.
-    f.backend->addFault(QStringLiteral("/api/v1/app/profile"), status ? answer(status) : mode(dev::Fault::Mode::cut), status ? 1 : 3);
+    f.backend->addFault(QStringLiteral("/api/v1/app/profile"), status ? answer(status) : mode(dev::Fault::Mode::cut),
+                        status ? 1 : 3);
     runTask(auth->restoreSession());
     QCOMPARE(auth->status(), AuthStatus::signedOut);
     QCOMPARE(storedToken(), tokenKept ? std::optional(token) : std::nullopt);
@@ -167,8 +174,9 @@ class TstAuthService : public QObject {
     QTest::newRow("404") << "404" << expired;
     QTest::newRow("410") << "410" << expired;
     QTest::newRow("403 blocked") << "403" << QStringLiteral("This Telegram account has been blocked.");
-    QTest::newRow("approved without token") << R"({"status":"approved","access_token":" "})"
-                                            << QStringLiteral("Telegram approved the login but no session token was returned.");
+    QTest::newRow("approved without token")
+        << R"({"status":"approved","access_token":" "})"
+        << QStringLiteral("Telegram approved the login but no session token was returned.");
     QTest::newRow("503") << "503" << QStringLiteral("The service is temporarily unavailable. Please try again.");
   }
   void telegramFailures() {
@@ -240,7 +248,8 @@ class TstAuthService : public QObject {
     QFETCH(bool, opened);
     approveOnOpen = false;
     wire::Json session{{"token", "login-1"}, {"deep_link", link.toStdString()}, {"expires_in", 30}};
-    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"), answer(201, QByteArray::fromStdString(session.dump())));
+    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"),
+                        answer(201, QByteArray::fromStdString(session.dump())));
     const QString token = f.backend->issueToken(QStringLiteral("u_demo"));
     f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session/*"),
                         answer(200, "{\"status\":\"approved\",\"access_token\":\"" + token.toUtf8() + "\"}"));

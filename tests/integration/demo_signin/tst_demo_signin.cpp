@@ -71,7 +71,8 @@ class TstDemoSignIn : public QObject {
     _backend.start();
     QVERIFY2(_backend.waitForStarted(5000), qPrintable(_backend.errorString()));
     QRegularExpressionMatch match;
-    QVERIFY2(waitForOutput(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")), &match), qPrintable(_output));
+    QVERIFY2(waitForOutput(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")), &match),
+             qPrintable(_output));
     _baseUrl = match.captured(1) + QStringLiteral("/api/v1/app");
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     PlatformStores::preferences = _preferences.get();
@@ -99,7 +100,8 @@ class TstDemoSignIn : public QObject {
 
     runTask(auth.requestEmailCode(QStringLiteral("demo@orvex.test")));
     QRegularExpressionMatch match;
-    QVERIFY2(waitForOutput(QRegularExpression(QStringLiteral("e-mail sign-in code for demo@orvex\\.test: (\\d{6})")), &match),
+    QVERIFY2(waitForOutput(QRegularExpression(QStringLiteral("e-mail sign-in code for demo@orvex\\.test: (\\d{6})")),
+                           &match),
              qPrintable(_output));
     runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"), match.captured(1)));
     QCOMPARE(auth.status(), AuthStatus::signedIn);
@@ -145,7 +147,8 @@ class TstDemoSignIn : public QObject {
     const QString origin = _baseUrl.section(QStringLiteral("/api/"), 0, 0);
     QNetworkRequest request(QUrl(origin + QStringLiteral("/__dev/faults")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    const nlohmann::json fault{{"path", "/api/v1/app/auth/email/request"}, {"status", 503}, {"body", "{\"detail\":\"Down for maintenance\"}"}};
+    const nlohmann::json fault{
+        {"path", "/api/v1/app/auth/email/request"}, {"status", 503}, {"body", "{\"detail\":\"Down for maintenance\"}"}};
     QNetworkReply* reply = _browser.post(request, QByteArray::fromStdString(fault.dump()));
     QSignalSpy done(reply, &QNetworkReply::finished);
     QVERIFY(done.wait(5000));
@@ -160,7 +163,8 @@ class TstDemoSignIn : public QObject {
     QCOMPARE(failure->message(), QStringLiteral("Down for maintenance"));
     // The fault was used up: the next request is answered normally, and its code can be read.
     runTask(api.requestEmailCode(QStringLiteral("demo@orvex.test")));
-    QNetworkReply* codes = _browser.get(QNetworkRequest(QUrl(origin + QStringLiteral("/__dev/codes?email=demo%40orvex.test"))));
+    QNetworkReply* codes =
+        _browser.get(QNetworkRequest(QUrl(origin + QStringLiteral("/__dev/codes?email=demo%40orvex.test"))));
     QSignalSpy codesDone(codes, &QNetworkReply::finished);
     QVERIFY(codesDone.wait(5000));
     const auto answer = nlohmann::json::parse(codes->readAll().toStdString());
@@ -181,7 +185,8 @@ class TstDemoSignIn : public QObject {
     QCOMPARE(select["default"].get<std::string>(), std::string("Стелс § 2"));
     QStringList options;
     for (const auto& option : select["outbounds"]) options << QString::fromStdString(option.get<std::string>());
-    for (const char* expected : {"Auto", "Быстрый", "Стелс § 1", "Стелс § 2"}) QVERIFY(options.contains(QString::fromUtf8(expected)));
+    for (const char* expected : {"Auto", "Быстрый", "Стелс § 1", "Стелс § 2"})
+      QVERIFY(options.contains(QString::fromUtf8(expected)));
     // Every proxy endpoint is a loopback listener a latency probe can reach.
     int probed = 0;
     for (const auto& outbound : outbounds) {

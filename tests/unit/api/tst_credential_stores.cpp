@@ -20,7 +20,8 @@ class TstCredentialStores : public QObject {
 
  private Q_SLOTS:
   void init() {
-    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs-%1.ini").arg(QTest::currentTestFunction())));
+    _preferences = std::make_unique<PreferencesStore>(
+        _dir.filePath(QStringLiteral("prefs-%1.ini").arg(QTest::currentTestFunction())));
     _keychain = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyTest"));
     runTask(_keychain->remove(QString::fromLatin1(TokenStore::kKey)));
   }

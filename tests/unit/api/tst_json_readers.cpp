@@ -12,7 +12,9 @@ Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+  return Json::parse(text);
+}
 }  // namespace
 
 class TstJsonReaders : public QObject {
@@ -94,8 +96,8 @@ class TstJsonReaders : public QObject {
     QTest::newRow("validation list")
         << QByteArray(R"({"detail":[{"msg":"A"},{"message":"B"},"C",{"msg":"  ","message":"D"},{"other":1}]})")
         << std::optional<QString>("A; B; C; D");
-    QTest::newRow("blank detail, message") << QByteArray(R"({"detail":"  ","message":"Token revoked"})")
-                                           << std::optional<QString>("Token revoked");
+    QTest::newRow("blank detail, message")
+        << QByteArray(R"({"detail":"  ","message":"Token revoked"})") << std::optional<QString>("Token revoked");
     QTest::newRow("object detail") << QByteArray(R"({"detail":{"code":1}})") << std::optional<QString>();
     QTest::newRow("numeric detail") << QByteArray(R"({"detail":5})") << std::optional<QString>();
     QTest::newRow("list body") << QByteArray(R"([{"detail":"x"}])") << std::optional<QString>();
@@ -170,7 +172,8 @@ class TstJsonReaders : public QObject {
     QTest::addColumn<bool>("active");
     QTest::newRow("number") << QByteArray(R"({"balance_rub":150,"plan":{"active":"  YES "}})") << 150 << true << true;
     QTest::newRow("text") << QByteArray(R"({"balance_rub":"150","plan":{"active":1}})") << 150 << true << true;
-    QTest::newRow("half number") << QByteArray(R"({"balance_rub":149.5,"plan":{"active":"sure"}})") << 150 << true << false;
+    QTest::newRow("half number") << QByteArray(R"({"balance_rub":149.5,"plan":{"active":"sure"}})") << 150 << true
+                                 << false;
     QTest::newRow("half text") << QByteArray(R"({"balance_rub":"149.5","plan":[1]})") << 150 << false << false;
     QTest::newRow("object") << QByteArray(R"({"balance_rub":{},"plan":"gold"})") << 0 << false << false;
   }
@@ -186,7 +189,8 @@ class TstJsonReaders : public QObject {
   }
 
   void userDerivation() {
-    const AppProfile named = wire::decodeProfile(parse(R"({"display_name":"  ","username":"neo","plan":{"name":"Pro"}})"));
+    const AppProfile named =
+        wire::decodeProfile(parse(R"({"display_name":"  ","username":"neo","plan":{"name":"Pro"}})"));
     const AppUser user = wire::toUser(named);
     QCOMPARE(user.displayName, QStringLiteral("neo"));
     QCOMPARE(user.planName, std::optional<QString>("Pro"));
@@ -203,8 +207,8 @@ class TstJsonReaders : public QObject {
   }
 
   void tickets() {
-    const SupportTicketThread thread =
-        wire::decodeTicket(parse(R"({"code":17,"subject":" Hi ","message":null,"replies":[{"body":"x"},2,{"body":null}]})"));
+    const SupportTicketThread thread = wire::decodeTicket(
+        parse(R"({"code":17,"subject":" Hi ","message":null,"replies":[{"body":"x"},2,{"body":null}]})"));
     QCOMPARE(thread.code, QStringLiteral("17"));
     QCOMPARE(thread.subject, QStringLiteral(" Hi "));
     QCOMPARE(thread.message, QString());
