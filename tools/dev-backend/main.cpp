@@ -1,5 +1,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -16,8 +17,12 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("8787"));
   const QCommandLineOption demoOption(QStringLiteral("demo"),
                                       QStringLiteral("Approve Telegram logins by themselves after a few seconds."));
+  const QCommandLineOption lifetimeOption(QStringLiteral("lifetime"),
+                                          QStringLiteral("Exit after this many seconds (tests bound their servers)."),
+                                          QStringLiteral("SECONDS"));
   parser.addOption(portOption);
   parser.addOption(demoOption);
+  parser.addOption(lifetimeOption);
   parser.process(app);
 
   bool ok = false;
@@ -37,5 +42,9 @@ int main(int argc, char* argv[]) {
                "[dev-backend] demo account: e-mail %s (the sign-in code is printed here), or Telegram sign-in%s\n",
                orvex::dev::DevBackend::kDemoEmail, parser.isSet(demoOption) ? " (approved automatically)" : "");
   std::fflush(stdout);
+  if (parser.isSet(lifetimeOption)) {
+    const int seconds = parser.value(lifetimeOption).toInt();
+    QTimer::singleShot(std::chrono::seconds(seconds > 0 ? seconds : 1), &app, &QCoreApplication::quit);
+  }
   return app.exec();
 }

@@ -66,7 +66,9 @@ class TstDemoSignIn : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     _backend.setProgram(QStringLiteral(ORVEX_DEV_BACKEND_PATH));
-    _backend.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo")});
+    // --lifetime bounds the server even if this test dies before it can stop it.
+    _backend.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
+                           QStringLiteral("--lifetime"), QStringLiteral("300")});
     _backend.setProcessChannelMode(QProcess::SeparateChannels);
     _backend.start();
     QVERIFY2(_backend.waitForStarted(5000), qPrintable(_backend.errorString()));
