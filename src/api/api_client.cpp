@@ -1,36 +1,344 @@
 #include "api/api_client.h"
 
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+#include "api/credential_stores.h"
+#include "api/json_readers.h"
 #include "build_config.h"
 
-// Placeholder transport until the HTTP client lands: every endpoint reports the backend as
-// unreachable, so callers exercise their failure paths.
 namespace orvex {
 
+using wire::Json;
+
 namespace {
-[[noreturn]] void unavailable() { throw ApiException(QStringLiteral("Network error. Check your connection.")); }
+
+QString fromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+const QString kAppPath = QString::fromUtf8("/api/v1/app");
+const QString kAutoRenewPath = QString::fromUtf8("/api/v1/subscriptions/auto-renew");
+
+QByteArray compact(const Json& body) {
+  return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string utf8(const QString& text) {
+  return text.toStdString();
+}
+
+// Bodies are built outside the coroutines: GCC 12 miscompiles braced JSON initialisers there.
+QByteArray body(const char* key, Json value) {
+  Json object = Json::object();
+  object[key] = std::move(value);
+  return compact(object);
+}
+
+QByteArray body(const char* key1, Json value1, const char* key2, Json value2) {
+  Json object = Json::object();
+  object[key1] = std::move(value1);
+  object[key2] = std::move(value2);
+  return compact(object);
+}
+
+void requireEmail(const QString& address) {
+  if (!wire::looksLikeEmail(address)) throw ApiException(QString::fromUtf8("Enter a valid e-mail address."));
+}
+
+HeaderList baseHeaders() {
+  return HeaderList{{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+}
+
+TelegramSessionPoll pollResult(TelegramSessionStatus status, std::optional<QString> token = std::nullopt) {
+  TelegramSessionPoll poll;
+  poll.status = status;
+  poll.accessToken = std::move(token);
+  return poll;
+}
+
+HeaderList hwidHeader(const QString& hwid) {
+  return HeaderList{{"x-hwid", hwid.toUtf8()}};
+}
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply* reply) const {
+    if (reply) reply->deleteLater();
+  }
+};
+
 }  // namespace
 
-ApiClient::ApiClient(TokenReader readToken, std::optional<QString> baseUrl)
-    : _readToken(std::move(readToken)),
-      _baseUrl(baseUrl.value_or(QString::fromUtf8(build::kApiBaseUrl.data(), qsizetype(build::kApiBaseUrl.size())))) {
-  if (_baseUrl.endsWith(u'/')) _baseUrl.chop(1);
+QByteArray ApiResponse::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
 }
-ApiClient::~ApiClient() = default;
-void ApiClient::close() {}
 
-QCoro::Task<TelegramSession> ApiClient::createTelegramSession() { unavailable(); co_return {}; }
-QCoro::Task<TelegramSessionPoll> ApiClient::pollTelegramSession(QString) { unavailable(); co_return {}; }
-QCoro::Task<> ApiClient::requestEmailCode(QString) { unavailable(); co_return; }
-QCoro::Task<QString> ApiClient::verifyEmailCode(QString, QString) { unavailable(); co_return {}; }
-QCoro::Task<AppProfile> ApiClient::fetchProfile() { unavailable(); co_return {}; }
-QCoro::Task<nlohmann::ordered_json> ApiClient::fetchVpnConfig(bool, std::optional<QString>) { unavailable(); co_return {}; }
-QCoro::Task<> ApiClient::setSubscriptionAutoRenew(bool) { unavailable(); co_return; }
-QCoro::Task<> ApiClient::applyReferralCode(QString) { unavailable(); co_return; }
-QCoro::Task<> ApiClient::requestEmailLinkCode(QString) { unavailable(); co_return; }
-QCoro::Task<> ApiClient::verifyEmailLinkCode(QString, QString) { unavailable(); co_return; }
-QCoro::Task<QList<SupportTicketThread>> ApiClient::getMySupportTickets() { unavailable(); co_return {}; }
-QCoro::Task<std::optional<QString>> ApiClient::createSupportTicket(QString, QString) { unavailable(); co_return {}; }
-QCoro::Task<> ApiClient::deleteAccount() { unavailable(); co_return; }
-QCoro::Task<> ApiClient::resetDevices() { unavailable(); co_return; }
+ApiClient::ApiClient(TokenReader readToken, std::optional<QString> baseUrl, std::optional<QString> autoRenewUrl)
+    : _readToken(std::move(readToken)),
+      _baseUrl(wire::stripTrailingSlash(baseUrl.value_or(fromView(build::kApiBaseUrl)))),
+      _hwidStore(std::make_unique<HwidStore>()),
+      _http(std::make_unique<QNetworkAccessManager>()) {
+  if (autoRenewUrl) {
+    _autoRenewUrl = *autoRenewUrl;
+  } else if (baseUrl && _baseUrl.endsWith(kAppPath)) {
+    _autoRenewUrl = _baseUrl.left(_baseUrl.size() - kAppPath.size()) + kAutoRenewPath;
+  } else {
+    _autoRenewUrl = fromView(build::kAutoRenewUrl);
+  }
+}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::close() {
+  if (_http) _http.release()->deleteLater();
+}
+
+QUrl ApiClient::_uri(const QString& path) const {
+  return QUrl(_baseUrl + path);
+}
+
+QCoro::Task<HeaderList> ApiClient::_headers(bool auth) {
+  HeaderList headers = baseHeaders();
+  if (auth && _readToken) {
+    const std::optional<QString> token = co_await _readToken();
+    if (token && !token->isEmpty()) headers.append({"Authorization", "Bearer " + token->toUtf8()});
+  }
+  co_return headers;
+}
+
+QCoro::Task<ApiResponse> ApiClient::_send(QByteArray method, QUrl url, std::optional<QByteArray> body, bool auth,
+                                          HeaderList extraHeaders) {
+  const HeaderList headers = co_await _headers(auth);
+  try {
+    if (!_http) throw std::runtime_error("the client was closed");
+    QNetworkRequest request(url);
+    // A redirect may not carry the bearer token (or anything else) to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    for (const auto& [name, value] : extraHeaders) request.setRawHeader(name, value);
+    QNetworkReply* raw =
+        method == "GET" ? _http->get(request) : _http->sendCustomRequest(request, method, body.value_or(QByteArray()));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    QPointer<QNetworkReply> guard(raw);
+    const bool finished = co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(requestTimeout));
+    if (!guard) {
+      (void)reply.release();
+      throw std::runtime_error("the request was cancelled");
+    }
+    if (!finished) {
+      reply->abort();
+      throw ApiException(QString::fromUtf8("The server took too long to respond. Please try again."), std::nullopt,
+                         std::nullopt, /*isTimeout=*/true);
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Errors below 200 are connection-level (refused, reset, TLS, proxy); from 200 on they
+    // describe an HTTP status that we read ourselves.
+    if (!status.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
+      throw ApiException(QString::fromUtf8("Network error: ") + reply->errorString());
+    ApiResponse response;
+    response.status = status.toInt();
+    response.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
+    co_return response;
+  } catch (const ApiException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ApiException(QString::fromUtf8("Network error: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void ApiClient::_ensureSuccess(const ApiResponse& response) {
+  if (response.status >= 200 && response.status <= 299) return;
+  std::optional<QString> detail = wire::detailFrom(response.body);
+  throw ApiException(detail.value_or(wire::defaultMessage(response.status)), response.status, detail);
+}
+
+Json ApiClient::_decodeObject(const ApiResponse& response) {
+  std::optional<Json> decoded = wire::decodeBody(response.body);
+  if (!decoded || !decoded->is_object())
+    throw ApiException(QString::fromUtf8("Unexpected response from the server."), response.status);
+  return std::move(*decoded);
+}
+
+QString ApiClient::_requireAccessToken(const ApiResponse& response) {
+  const Json object = _decodeObject(response);
+  std::optional<QString> token = wire::asString(wire::member(object, "access_token"));
+  if (!token) throw ApiException(QString::fromUtf8("The server did not return a session token."), response.status);
+  return *token;
+}
+
+// ---- endpoints ----
+
+QCoro::Task<TelegramSession> ApiClient::createTelegramSession() {
+  const ApiResponse response =
+      co_await _send("POST", _uri(QString::fromUtf8("/auth/telegram/session")), compact(Json::object()), false);
+  _ensureSuccess(response);
+  const Json object = _decodeObject(response);
+  TelegramSession session;
+  std::optional<QString> token = wire::asString(wire::member(object, "token"));
+  if (!token) throw ApiException(QString::fromUtf8("The server did not return a login token."), response.status);
+  session.token = *token;
+  session.expiresIn = std::chrono::seconds(wire::asInt(wire::member(object, "expires_in")).value_or(600));
+  session.deepLink = wire::asString(wire::member(object, "deep_link")).value_or(QString());
+  co_return session;
+}
+
+QCoro::Task<TelegramSessionPoll> ApiClient::pollTelegramSession(QString token) {
+  const ApiResponse response = co_await _send(
+      "GET", _uri(QString::fromUtf8("/auth/telegram/session/") + wire::encodePathSegment(token)), std::nullopt, false);
+  if (response.status == 403)
+    throw ApiException(QString::fromUtf8("This Telegram account has been blocked."), 403,
+                       wire::detailFrom(response.body));
+  if (response.status == 404 || response.status == 410) co_return pollResult(TelegramSessionStatus::expired);
+  _ensureSuccess(response);
+  const Json object = _decodeObject(response);
+  const QString status = wire::asString(wire::member(object, "status")).value_or(QString()).toLower();
+  if (status == u"approved")
+    co_return pollResult(TelegramSessionStatus::approved, wire::asString(wire::member(object, "access_token")));
+  if (status == u"expired") co_return pollResult(TelegramSessionStatus::expired);
+  co_return pollResult(TelegramSessionStatus::pending);
+}
+
+QCoro::Task<> ApiClient::requestEmailCode(QString email) {
+  email = email.trimmed();
+  requireEmail(email);
+  const ApiResponse response =
+      co_await _send("POST", _uri(QString::fromUtf8("/auth/email/request")), body("email", utf8(email)), false);
+  if (response.status == 404) {
+    std::optional<QString> detail = wire::detailFrom(response.body);
+    throw ApiException(detail.value_or(QString::fromUtf8(
+                           "No Telegram account is linked to this e-mail yet. Sign in with Telegram first.")),
+                       404, detail);
+  }
+  _ensureSuccess(response);
+}
+
+QCoro::Task<QString> ApiClient::verifyEmailCode(QString email, QString code) {
+  email = email.trimmed();
+  code = code.trimmed();
+  requireEmail(email);
+  if (code.size() < 4 || code.size() > 12) throw ApiException(QString::fromUtf8("Enter the code from the e-mail."));
+  const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/auth/email/verify")),
+                                              body("email", utf8(email), "code", utf8(code)), false);
+  _ensureSuccess(response);
+  co_return _requireAccessToken(response);
+}
+
+QCoro::Task<AppProfile> ApiClient::fetchProfile() {
+  const ApiResponse response = co_await _send("GET", _uri(QString::fromUtf8("/profile")), std::nullopt);
+  _ensureSuccess(response);
+  co_return wire::decodeProfile(_decodeObject(response));
+}
+
+QCoro::Task<Json> ApiClient::fetchVpnConfig(bool adsBlock, std::optional<QString> serverTag) {
+  QStringList parts;
+  const QString tag = serverTag.value_or(QString()).trimmed();
+  if (!tag.isEmpty()) parts << QString::fromUtf8("server=") + wire::encodeQueryComponent(tag);
+  if (adsBlock) parts << QString::fromUtf8("ads=block");
+  const QString path =
+      parts.isEmpty() ? QString::fromUtf8("/config") : QString::fromUtf8("/config?") + parts.join(u'&');
+  const QString hwid = co_await _hwidStore->readOrCreate();
+  const ApiResponse response = co_await _send("GET", _uri(path), std::nullopt, true, hwidHeader(hwid));
+  _ensureSuccess(response);
+  std::optional<Json> decoded = wire::decodeBody(response.body);
+  if (decoded && decoded->is_string())
+    decoded = wire::tryDecode(QString::fromStdString(decoded->get_ref<const std::string&>()));
+  if (!decoded || !decoded->is_object())
+    throw ApiException(QString::fromUtf8("The VPN configuration could not be read."), response.status);
+  co_return std::move(*decoded);
+}
+
+QCoro::Task<> ApiClient::setSubscriptionAutoRenew(bool enabled) {
+  const ApiResponse response = co_await _send("PATCH", QUrl(_autoRenewUrl), body("auto_renew", enabled));
+  _ensureSuccess(response);
+}
+
+QCoro::Task<> ApiClient::applyReferralCode(QString code) {
+  code = code.trimmed();
+  bool digitsOnly = !code.isEmpty() && code.size() <= 20;
+  for (const QChar c : code) digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+  if (!digitsOnly) throw ApiException(QString::fromUtf8("Enter the digits-only referral code."), 422);
+  const ApiResponse response =
+      co_await _send("POST", _uri(QString::fromUtf8("/referral/apply")), body("code", utf8(code)));
+  _ensureSuccess(response);
+}
+
+QCoro::Task<> ApiClient::requestEmailLinkCode(QString email) {
+  email = email.trimmed();
+  requireEmail(email);
+  const ApiResponse response =
+      co_await _send("POST", _uri(QString::fromUtf8("/email/link/request")), body("email", utf8(email)));
+  _ensureSuccess(response);
+}
+
+QCoro::Task<> ApiClient::verifyEmailLinkCode(QString email, QString code) {
+  email = email.trimmed();
+  code = code.trimmed();
+  requireEmail(email);
+  if (code.size() != 6) throw ApiException(QString::fromUtf8("Enter the 6-digit code from Telegram."));
+  const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/email/link/verify")),
+                                              body("email", utf8(email), "code", utf8(code)));
+  _ensureSuccess(response);
+}
+
+QCoro::Task<QList<SupportTicketThread>> ApiClient::getMySupportTickets() {
+  const ApiResponse response = co_await _send("GET", _uri(QString::fromUtf8("/support/tickets/mine")), std::nullopt);
+  _ensureSuccess(response);
+  // Strict here: a list that cannot be read is an error, not an empty list.
+  QByteArray charset = "utf-8";
+  const QByteArray contentType = response.header("Content-Type");
+  if (const qsizetype at = contentType.toLower().indexOf("charset="); at >= 0) {
+    charset = contentType.mid(at + 8).trimmed();
+    if (const qsizetype end = charset.indexOf(';'); end >= 0) charset = charset.left(end).trimmed();
+    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+      charset = charset.mid(1, charset.size() - 2);
+  }
+  QStringDecoder decoder(charset.constData());
+  if (!decoder.isValid()) throw ResponseFormatError("Unexpected response from the server.");
+  const QString text = decoder.decode(response.body);
+  if (decoder.hasError()) throw ResponseFormatError("Unexpected response from the server.");
+  const Json value = Json::parse(text.toStdString(), nullptr, false);
+  if (value.is_discarded()) throw ResponseFormatError("Unexpected response from the server.");
+  QList<SupportTicketThread> threads;
+  const Json* tickets = wire::member(value, "tickets");
+  if (tickets && tickets->is_array()) {
+    for (const Json& item : *tickets)
+      if (item.is_object()) threads.append(wire::decodeTicket(item));
+  }
+  co_return threads;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::createSupportTicket(QString message, QString subject) {
+  subject = subject.trimmed();
+  message = message.trimmed();
+  if (subject.size() < 3 || subject.size() > 200)
+    throw ApiException(QString::fromUtf8("Ticket subject must be 3–200 characters."));
+  if (message.size() < 5 || message.size() > 4000)
+    throw ApiException(QString::fromUtf8("Ticket message must be 5–4000 characters."));
+  const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/support/tickets")),
+                                              body("subject", utf8(subject), "message", utf8(message)));
+  _ensureSuccess(response);
+  const std::optional<Json> decoded = wire::decodeBody(response.body);
+  if (!decoded) co_return std::nullopt;
+  co_return wire::asString(wire::member(*decoded, "code"));
+}
+
+QCoro::Task<> ApiClient::deleteAccount() {
+  const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/account/delete")), QByteArray());
+  _ensureSuccess(response);
+}
+
+QCoro::Task<> ApiClient::resetDevices() {
+  const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/devices/reset")), QByteArray());
+  _ensureSuccess(response);
+}
 
 }  // namespace orvex

@@ -1,17 +1,36 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "api/api_exception.h"
 #include "api/wire_records.h"
 
+class QNetworkAccessManager;
+
 namespace orvex {
+
+class HwidStore;
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// A complete HTTP response as the client received it.
+struct ApiResponse {
+  int status = 0;
+  QByteArray body;
+  HeaderList headers;
+  QByteArray header(const QByteArray& name) const;
+};
 
 // Waits for and yields the stored session token, if any.
 using TokenReader = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -20,13 +39,18 @@ using TokenReader = std::function<QCoro::Task<std::optional<QString>>()>;
 // Endpoints are virtual so that services can be tested against a fake backend at this seam.
 class ApiClient {
  public:
-  explicit ApiClient(TokenReader readToken, std::optional<QString> baseUrl = std::nullopt);
+  static constexpr std::chrono::seconds requestTimeout{10};
+
+  // A given base URL without an auto-renew URL derives the latter from the base URL's host.
+  explicit ApiClient(TokenReader readToken, std::optional<QString> baseUrl = std::nullopt,
+                     std::optional<QString> autoRenewUrl = std::nullopt);
   virtual ~ApiClient();
   ApiClient(const ApiClient&) = delete;
   ApiClient& operator=(const ApiClient&) = delete;
 
   void close();
   const QString& baseUrl() const { return _baseUrl; }
+  const QString& autoRenewUrl() const { return _autoRenewUrl; }
 
   virtual QCoro::Task<TelegramSession> createTelegramSession();
   virtual QCoro::Task<TelegramSessionPoll> pollTelegramSession(QString token);
@@ -47,8 +71,21 @@ class ApiClient {
   virtual QCoro::Task<> resetDevices();
 
  protected:
+  QUrl _uri(const QString& path) const;
+  QCoro::Task<HeaderList> _headers(bool auth);
+  // One HTTP exchange with the 10-second limit on the complete response; every failure becomes
+  // an ApiException (a failure of the token reader passes through as it is).
+  QCoro::Task<ApiResponse> _send(QByteArray method, QUrl url, std::optional<QByteArray> body, bool auth = true,
+                                 HeaderList extraHeaders = {});
+  static void _ensureSuccess(const ApiResponse& response);
+  static nlohmann::ordered_json _decodeObject(const ApiResponse& response);
+  static QString _requireAccessToken(const ApiResponse& response);
+
   TokenReader _readToken;
   QString _baseUrl;
+  QString _autoRenewUrl;
+  std::unique_ptr<HwidStore> _hwidStore;
+  std::unique_ptr<QNetworkAccessManager> _http;
 };
 
 }  // namespace orvex

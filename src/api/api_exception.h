@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace orvex {
 
@@ -30,6 +31,13 @@ class ApiException : public std::exception {
   std::optional<QString> _detail;
   bool _isTimeout;
   QByteArray _what;
+};
+
+// A successful answer whose body cannot be decoded where the call reads it strictly (the ticket
+// list). Deliberately not an ApiException; what() is ready to show.
+class ResponseFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 }  // namespace orvex

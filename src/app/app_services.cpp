@@ -1,5 +1,8 @@
 #include "app/app_services.h"
 
+#include "api/api_client.h"
+#include "api/credential_stores.h"
+#include "auth/real_auth_service.h"
 #include "platform/preferences_store.h"
 #include "settings/settings_service.h"
 
@@ -11,9 +14,12 @@ AppServices& AppServices::operator=(AppServices&&) noexcept = default;
 AppServices::~AppServices() = default;
 
 AppServices AppServices::create(UrlOpener openUrl, PreferencesStore& preferences) {
-  (void)openUrl;
   AppServices services;
   services.settings = std::make_unique<SettingsService>(preferences);
+  services.tokenStore = std::make_unique<TokenStore>();
+  TokenStore* tokenStore = services.tokenStore.get();
+  services.api = std::make_unique<ApiClient>([tokenStore] { return tokenStore->read(); });
+  services.auth = std::make_unique<RealAuthService>(*services.api, std::move(openUrl), *services.tokenStore);
   return services;
 }
 

@@ -8,15 +8,22 @@
 
 namespace orvex {
 
+class ApiClient;
 class PreferencesStore;
+class RealAuthService;
 class SettingsService;
+class TokenStore;
 
 // Opens a URL text with the system's handler and completes when the handler has answered.
 using UrlOpener = std::function<QCoro::Task<bool>(QString)>;
 
 // The long-lived services, built once at start in a fixed order and owned by the root.
 struct AppServices {
+  // Declared in the order of building, so they are torn down users first.
   std::unique_ptr<SettingsService> settings;
+  std::unique_ptr<TokenStore> tokenStore;
+  std::unique_ptr<ApiClient> api;
+  std::unique_ptr<RealAuthService> auth;
 
   AppServices();
   AppServices(AppServices&&) noexcept;

@@ -7,12 +7,14 @@
 #include "app/logging.h"
 #include "app/qml_services.h"
 #include "app/root_state.h"
+#include "auth/real_auth_service.h"
 #include "settings/settings_service.h"
 
 namespace orvex {
 
 VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent)
     : QObject(parent), _services(std::move(services)) {
+  _auth = _services.auth.get();
   QmlServices::settings = _services.settings.get();
   QmlServices::auth = _auth;
   _state = std::make_unique<VuzevAvoAppState>(_auth, _vpn, _services.settings.get(), _subscription);

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -24,6 +25,8 @@ class AuthService : public QObject {
   Q_OBJECT
   Q_PROPERTY(orvex::authstatus::AuthStatus status READ status NOTIFY changed)
   Q_PROPERTY(bool signingIn READ signingIn NOTIFY changed)
+  // The current user for screens: empty while signed out. Keys are AppUser's field names.
+  Q_PROPERTY(QVariantMap user READ userMap NOTIFY changed)
 
  public:
   using QObject::QObject;
@@ -39,13 +42,30 @@ class AuthService : public QObject {
   virtual QCoro::Task<> refreshProfile() = 0;
   virtual QCoro::Task<> signOut() = 0;
 
-  // Sign-in operations; they raise ApiException with a message ready for the user.
-  virtual QCoro::Task<> signInWithTelegram() = 0;
-  virtual QCoro::Task<> requestEmailCode(QString email) = 0;
-  virtual QCoro::Task<> signInWithEmailCode(QString email, QString code) = 0;
+  // Sign-in operations; they raise ApiException with a message ready for the user. The defaults
+  // raise a plain error (sign-in method unavailable), so fakes only override what they need.
+  virtual QCoro::Task<> signInWithTelegram();
+  virtual QCoro::Task<> requestEmailCode(QString email);
+  virtual QCoro::Task<> signInWithEmailCode(QString email, QString code);
+
+  QVariantMap userMap() const;
+
+  // QML entry points. They never raise: each one reports its outcome through the matching signal:
+  // ok, and when not ok the backend's message, or an empty text when the failure was not an
+  // ApiException (the screen then shows its own "login.unavailable").
+  Q_INVOKABLE void startTelegramSignIn();
+  Q_INVOKABLE void startEmailCodeRequest(const QString& email);
+  Q_INVOKABLE void startEmailCodeSignIn(const QString& email, const QString& code);
+  Q_INVOKABLE void startSignOut();
 
  Q_SIGNALS:
   void changed();
+  void telegramSignInFinished(bool ok, const QString& message);
+  void emailCodeRequestFinished(bool ok, const QString& message);
+  void emailCodeSignInFinished(bool ok, const QString& message);
+
+ private:
+  QCoro::Task<> _runForQml(QCoro::Task<> task, int which);
 };
 
 }  // namespace orvex

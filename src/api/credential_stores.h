@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace orvex {
+
+class PreferencesStore;
+class SecureStore;
+
+// The session token, kept in the platform's secure credential store under "orvex_jwt".
+// Instances hold no state: every one sees the same stored entry.
+class TokenStore {
+ public:
+  static constexpr auto kKey = "orvex_jwt";
+
+  // Null stores mean the process's own (PlatformStores).
+  explicit TokenStore(SecureStore* secure = nullptr, PreferencesStore* preferences = nullptr);
+
+  // The stored token, trimmed; absent when none or blank. A token that an older installation
+  // left in the preferences store is moved into the secure store on the way.
+  QCoro::Task<std::optional<QString>> read();
+  // Stores the token as received.
+  QCoro::Task<> write(QString token);
+  QCoro::Task<> clear();
+
+ private:
+  SecureStore& _secure() const;
+  PreferencesStore* _preferences() const;
+
+  SecureStore* _secureOverride;
+  PreferencesStore* _preferencesOverride;
+};
+
+// The device identifier sent with configuration requests: created once per installation and
+// kept in the preferences store under "orvex_hwid".
+class HwidStore {
+ public:
+  static constexpr auto kKey = "orvex_hwid";
+
+  explicit HwidStore(PreferencesStore* preferences = nullptr);
+
+  QCoro::Task<QString> readOrCreate();
+
+  // A random version-4 UUID in lowercase, from the system's cryptographically secure generator.
+  static QString uuidV4();
+
+ private:
+  PreferencesStore& _store() const;
+  std::optional<QString> _read() const;
+  QCoro::Task<> _write(QString id);
+
+  PreferencesStore* _override;
+  std::optional<QString> _cached;
+};
+
+}  // namespace orvex

@@ -1,0 +1,197 @@
+#include "auth/real_auth_service.h"
+
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QUrl>
+
+#include "api/api_client.h"
+#include "api/credential_stores.h"
+#include "api/json_readers.h"
+#include "app/logging.h"
+#include "platform/secure_store.h"
+
+namespace orvex {
+
+namespace {
+
+const QString kTokenUnstorable =
+    QString::fromUtf8("Could not save the session on this computer: the system's credential store is unavailable.");
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(QString::fromUtf8("localhost"), Qt::CaseInsensitive) == 0) return true;
+  QHostAddress address;
+  return address.setAddress(host) && address.isLoopback();
+}
+
+}  // namespace
+
+bool isOpenableLoginLink(const QString& link) {
+  const QUrl url(link, QUrl::StrictMode);
+  if (!url.isValid()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == u"tg") return true;
+  if (scheme == u"https") return !url.host().isEmpty();
+  if (scheme == u"http") return isLoopbackHost(url.host());
+  return false;
+}
+
+RealAuthService::RealAuthService(ApiClient& api, UrlOpener openUrl, TokenStore& tokenStore, QObject* parent)
+    : AuthService(parent), _api(api), _openUrl(std::move(openUrl)), _tokenStore(tokenStore) {}
+
+QCoro::Task<> RealAuthService::restoreSession() {
+  std::optional<QString> token;
+  try {
+    token = co_await _tokenStore.read();
+  } catch (const std::exception& e) {
+    // A locked or missing credential store must not keep the client on the splash screen.
+    qCWarning(lcAuth).noquote() << "[AuthService] stored session unreadable, treating as signed out:" << e.what();
+  }
+  if (!token) {
+    _setSignedOut();
+    co_return;
+  }
+  std::optional<int> rejectedWith;
+  try {
+    co_await _loadProfile();
+    co_return;
+  } catch (const ApiException& e) {
+    qCInfo(lcAuth).noquote() << "[AuthService] restore failed:" << e.message();
+    rejectedWith = e.statusCode();
+  }
+  if (rejectedWith == 401 || rejectedWith == 403) {
+    try {
+      co_await _tokenStore.clear();
+    } catch (const std::exception& clearError) {
+      qCWarning(lcAuth).noquote() << "[AuthService] could not remove the rejected session:" << clearError.what();
+    }
+  }
+  _setSignedOut();
+}
+
+QCoro::Task<> RealAuthService::signInWithTelegram() {
+  if (_signingIn) co_return;
+  _setSigningIn(true);
+  try {
+    co_await _telegramFlow();
+  } catch (const ApiException&) {
+    _setSignedOut();
+    _setSigningIn(false);
+    throw;
+  } catch (...) {
+    _setSigningIn(false);
+    throw;
+  }
+  _setSigningIn(false);
+}
+
+QCoro::Task<> RealAuthService::_telegramFlow() {
+  const TelegramSession session = co_await _api.createTelegramSession();
+  Q_EMIT changed();
+  if (!session.deepLink.isEmpty()) {
+    if (isOpenableLoginLink(session.deepLink))
+      co_await _tryOpen(session.deepLink);
+    else
+      qCWarning(lcAuth).noquote() << "[AuthService] login link not opened: scheme or host not allowed";
+  }
+  const QDeadlineTimer deadline(std::chrono::duration_cast<std::chrono::milliseconds>(session.expiresIn));
+  TelegramSessionPoll poll;
+  for (;;) {
+    if (deadline.hasExpired() || session.expiresIn.count() <= 0)
+      throw ApiException(QString::fromUtf8("The Telegram login timed out. Please try again."));
+    poll = co_await _api.pollTelegramSession(session.token);
+    if (poll.status == TelegramSessionStatus::approved) break;
+    if (poll.status == TelegramSessionStatus::expired)
+      throw ApiException(QString::fromUtf8("The Telegram login link has expired. Please try again."));
+    co_await QCoro::sleepFor(_pollInterval);
+  }
+  if (!poll.accessToken || poll.accessToken->isEmpty())
+    throw ApiException(QString::fromUtf8("Telegram approved the login but no session token was returned."));
+  co_await _completeSignIn(*poll.accessToken);
+}
+
+QCoro::Task<> RealAuthService::requestEmailCode(QString email) {
+  try {
+    co_await _api.requestEmailCode(email);
+  } catch (const ApiException&) {
+    Q_EMIT changed();
+    throw;
+  }
+}
+
+QCoro::Task<> RealAuthService::signInWithEmailCode(QString email, QString code) {
+  if (_signingIn) co_return;
+  _setSigningIn(true);
+  try {
+    const QString token = co_await _api.verifyEmailCode(email, code);
+    co_await _completeSignIn(token);
+  } catch (const ApiException&) {
+    _setSignedOut();
+    _setSigningIn(false);
+    throw;
+  } catch (...) {
+    _setSigningIn(false);
+    throw;
+  }
+  _setSigningIn(false);
+}
+
+QCoro::Task<> RealAuthService::_completeSignIn(QString token) {
+  try {
+    co_await _tokenStore.write(token);
+  } catch (const SecureStoreError& e) {
+    qCWarning(lcAuth).noquote() << "[AuthService] session could not be stored:" << e.what();
+    throw ApiException(kTokenUnstorable);
+  }
+  co_await _loadProfile();
+}
+
+QCoro::Task<> RealAuthService::_loadProfile() {
+  const AppProfile profile = co_await _api.fetchProfile();
+  _currentUser = wire::toUser(profile);
+  _status = AuthStatus::signedIn;
+  Q_EMIT changed();
+}
+
+QCoro::Task<> RealAuthService::refreshProfile() {
+  co_await _refreshQuietly();
+}
+
+QCoro::Task<> RealAuthService::_refreshQuietly() {
+  try {
+    co_await _loadProfile();
+  } catch (const ApiException& e) {
+    qCInfo(lcAuth).noquote() << "[AuthService] profile refresh failed:" << e.message();
+    Q_EMIT changed();
+  }
+}
+
+QCoro::Task<> RealAuthService::signOut() {
+  co_await _tokenStore.clear();
+  _status = AuthStatus::signedOut;
+  _currentUser.reset();
+  Q_EMIT changed();
+}
+
+void RealAuthService::_setSignedOut() {
+  _status = AuthStatus::signedOut;
+  _currentUser.reset();
+  Q_EMIT changed();
+}
+
+void RealAuthService::_setSigningIn(bool value) {
+  _signingIn = value;
+  Q_EMIT changed();
+}
+
+QCoro::Task<bool> RealAuthService::_tryOpen(QString url) {
+  if (!_openUrl) co_return false;
+  try {
+    co_await _openUrl(url);
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+}  // namespace orvex
