@@ -126,7 +126,11 @@ QSGGeometryNode* makeNode() {
   geometry->setDrawingMode(QSGGeometry::DrawTriangles);
   node->setGeometry(geometry);
   node->setFlag(QSGNode::OwnsGeometry);
-  node->setMaterial(new QSGVertexColorMaterial);
+  auto* material = new QSGVertexColorMaterial;
+  // Keeps the sky out of the renderer's merged batches: the overlay changes every frame and
+  // would otherwise make the renderer re-upload everything merged with it.
+  material->setFlag(QSGMaterial::RequiresFullMatrix);
+  node->setMaterial(material);
   node->setFlag(QSGNode::OwnsMaterial);
   return node;
 }
@@ -177,28 +181,42 @@ void CosmicBackground::geometryChange(const QRectF& newGeometry, const QRectF& o
 
 void CosmicBackground::_attach(QQuickWindow* window) {
   if (_window == window) return;
+  QObject::disconnect(_frameConnection);
   QObject::disconnect(_swapConnection);
   _pace.stop();
   _window = window;
   if (!window) return;
+  // Emitted on this thread as each frame is prepared, before the scene is synchronised.
+  _frameConnection = connect(window, &QQuickWindow::afterAnimating, this, &CosmicBackground::_onFrame);
   // frameSwapped comes from the render thread in the threaded loop; the tick runs on ours.
-  _swapConnection = connect(window, &QQuickWindow::frameSwapped, this, &CosmicBackground::_onFrameSwapped,
+  _swapConnection = connect(window, &QQuickWindow::frameSwapped, this, &CosmicBackground::_onSwapped,
                             Qt::QueuedConnection);
   if (!_clock.isValid()) _clock.start();
   if (_animating()) _tick();
 }
 
-void CosmicBackground::_onFrameSwapped() {
-  if (!_animating() || _pace.isActive()) return;
+qint64 CosmicBackground::_intervalNs() const {
   double hz = 60;
   if (_window && _window->screen() && _window->screen()->refreshRate() >= 20) hz = _window->screen()->refreshRate();
   // A little slack so a display with real vsync never skips a frame.
-  const qint64 interval = qint64(1e9 / hz) - 1'000'000;
+  return qint64(1e9 / hz) - 2'000'000;
+}
+
+void CosmicBackground::_onFrame() {
+  if (!_animating()) return;
+  if (_lastTickNs < 0 || _clock.nsecsElapsed() - _lastTickNs >= _intervalNs()) {
+    _pace.stop();
+    _tick();
+  }
+}
+
+void CosmicBackground::_onSwapped() {
+  if (!_animating() || _pace.isActive()) return;
   const qint64 since = _clock.nsecsElapsed() - _lastTickNs;
-  if (_lastTickNs < 0 || since >= interval)
+  if (_lastTickNs < 0 || since >= _intervalNs())
     _tick();
   else
-    _pace.start(int(std::ceil(double(interval - since) / 1e6)));
+    _pace.start(int(std::ceil(double(_intervalNs() - since) / 1e6)));
 }
 
 void CosmicBackground::_tick() {
@@ -207,6 +225,7 @@ void CosmicBackground::_tick() {
   _lastTickNs = _clock.nsecsElapsed();
   _sky.tick(double(_clock.nsecsElapsed() / 1000) / 1'000'000.0);
   ++_ticks;
+  // Dirty for the frame being prepared; the window then schedules the next one.
   update();
   Q_EMIT ticked();
 }

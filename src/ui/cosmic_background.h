@@ -16,9 +16,11 @@ namespace orvex {
 // are one geometry node that is rebuilt only when the size changes; the meteors and the
 // vignette are a second, small node rebuilt every frame.
 //
-// The clock advances once per displayed frame and never faster: each frame the window shows
-// schedules the next tick, no sooner than one refresh interval after the previous one, so a
-// display without vsync (Xvfb, some remote sessions) does not spin the sky uncapped.
+// The clock advances once per displayed frame and never faster: at most once per refresh
+// interval of the screen. A frame that the window prepares anyway (other animations) takes the
+// sky's tick when one is due; after each frame shown, the sky asks for the next one, at once when
+// a tick is due, otherwise by a timer when it will be, so a display without vsync (Xvfb) never
+// spins the sky uncapped.
 class CosmicBackground : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
@@ -50,7 +52,9 @@ class CosmicBackground : public QQuickItem {
 
  private:
   void _attach(QQuickWindow* window);
-  void _onFrameSwapped();
+  void _onFrame();
+  void _onSwapped();
+  qint64 _intervalNs() const;
   void _tick();
   bool _animating() const;
 
@@ -62,6 +66,7 @@ class CosmicBackground : public QQuickItem {
   qint64 _lastTickNs = -1;
   QTimer _pace;
   QPointer<QQuickWindow> _window;
+  QMetaObject::Connection _frameConnection;
   QMetaObject::Connection _swapConnection;
 };
 

@@ -1,6 +1,7 @@
 #version 440
 // A rounded box filled with a three-stop linear gradient between two points (item pixels),
-// anti-aliased at its edge: the diagonal fills of the buttons and the language chip.
+// anti-aliased at its edge, with an optional inner border: the diagonal fills of the buttons and
+// the language chip. One quad whose colours are uniforms, so animating them touches no geometry.
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
@@ -13,6 +14,8 @@ layout(std140, binding = 0) uniform buf {
     vec4 line;          // start (x, y) and end (z, w) of the gradient, in item pixels
     vec2 itemSize;
     float radius;
+    vec4 borderColor;   // straight colour
+    float borderWidth;
 };
 
 vec4 premul(vec4 c) { return vec4(c.rgb * c.a, c.a); }
@@ -32,5 +35,11 @@ void main() {
     vec2 q = abs(p - halfSize) - (halfSize - vec2(r));
     float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float mask = clamp(0.5 - dist, 0.0, 1.0);
-    fragColor = premul(c) * (mask * qt_Opacity);
+    vec4 fill = premul(c);
+    if (borderWidth > 0.0) {
+        float inBorder = clamp(dist + borderWidth + 0.5, 0.0, 1.0);
+        vec4 b = premul(borderColor) * inBorder;
+        fill = b + fill * (1.0 - b.a);
+    }
+    fragColor = fill * (mask * qt_Opacity);
 }

@@ -56,6 +56,7 @@ Item {
             color: AppTheme.at(AppTheme.primary, 0.28 + 0.18 * root.b)
             blur: 12 + 10 * root.b
         }
+        // The primary fill and its breathing border in one shader quad.
         GradientBox {
             visible: root.variant === "primary"
             anchors.fill: parent
@@ -64,16 +65,16 @@ Item {
             color1: "#EB8A001A"
             color2: "#EB1A0008"
             stop1: 0.58
+            borderWidth: 1
+            borderColor: AppTheme.at(AppTheme.primary, 0.3 + 0.16 * root.b)
         }
         Rectangle {
+            visible: root.variant !== "primary"
             anchors.fill: parent
             radius: height / 2
-            color: root.variant === "secondary" ? AppTheme.at("white", 0.035)
-                 : root.variant === "danger" ? AppTheme.at(AppTheme.primary, 0.15) : "transparent"
+            color: root.variant === "secondary" ? AppTheme.at("white", 0.035) : AppTheme.at(AppTheme.primary, 0.15)
             border.width: 1
-            border.color: root.variant === "secondary" ? AppTheme.at("white", 0.1)
-                        : root.variant === "danger" ? AppTheme.at(AppTheme.primary, 0.4)
-                        : AppTheme.at(AppTheme.primary, 0.3 + 0.16 * root.b)
+            border.color: root.variant === "secondary" ? AppTheme.at("white", 0.1) : AppTheme.at(AppTheme.primary, 0.4)
         }
         InkRipple {
             id: ink

@@ -13,6 +13,8 @@ ShaderEffect {
     property real stop1: 0.5
     property real stop2: 1
     property real radius: 0
+    property color borderColor: "transparent"
+    property real borderWidth: 0
     property point start: Qt.point(0, 0)
     property point end: Qt.point(width, height)
 
