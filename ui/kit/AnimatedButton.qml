@@ -129,7 +129,7 @@ Item {
         onCanceled: ink.release()
         onClicked: {
             root.tapped()
-            root.action()
+            AppTheme.invoke(root.action)
         }
     }
 }

@@ -81,12 +81,20 @@ QtObject {
     readonly property int fadeOutDuration: 180
     readonly property int slideDuration: 300
 
-    // Decoration of pill-shaped glass controls.
-    readonly property QtObject glassCard: QtObject {
-        readonly property color color: theme.at(theme.surface, 0.4)
-        readonly property color borderColor: theme.at("white", 0.1)
+    component GlassDecoration: QtObject {
+        readonly property color color: "#660A0A0F"
+        readonly property color borderColor: "#1AFFFFFF"
         readonly property real borderWidth: 1
         readonly property real radius: 999
+    }
+
+    // Decoration of pill-shaped glass controls: near-black at 0.4, a 1 px border of white at 0.1,
+    // fully rounded ends.
+    readonly property GlassDecoration glassCard: GlassDecoration {}
+
+    // Calls `action` when it is a function: the optional tap actions of the controls.
+    function invoke(action) {
+        if (typeof action === "function") action()
     }
 
     // A one-element glow: brand red at `opacity` with blur radius `blur` and no offset.

@@ -14,8 +14,12 @@ Popup {
     property var result: undefined
     // The toolkit's default limit for a modal bottom sheet's height.
     property real maxHeightFraction: 9 / 16
-    readonly property real keyboardInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height / Screen.devicePixelRatio : 0
-    readonly property alias scroller: scroll
+    // The on-screen keyboard's height, in the window's units.
+    readonly property real keyboardInset: {
+        const im = Qt.inputMethod
+        return im && im.keyboardRectangle ? im.keyboardRectangle.height / Screen.devicePixelRatio : 0
+    }
+    readonly property Flickable scroller: body.scroller
     signal finished(var value)
 
     function closeWith(value) {
@@ -34,8 +38,8 @@ Popup {
     width: Math.min(640, availableWidth_)
     x: (availableWidth_ - width) / 2
     // The panel sits on the bottom edge; it lifts with the on-screen keyboard.
-    y: availableHeight_ - height - keyboardInset + drag.offset
-    height: Math.min(column.implicitHeight, availableHeight_ * maxHeightFraction)
+    y: availableHeight_ - height - keyboardInset + body.dragOffset
+    height: Math.min(body.implicitHeight, availableHeight_ * maxHeightFraction)
 
     Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
 
@@ -85,81 +89,11 @@ Popup {
         }
     }
 
-    contentItem: Item {
-        implicitHeight: column.implicitHeight
-        Item {
-            id: column
-            width: parent.width
-            height: parent.height
-            readonly property real headerHeight: 10 + 5 + 14 + titleText.implicitHeight
-            implicitHeight: headerHeight + scroll.contentHeight + scroll.topMargin + scroll.bottomMargin
-
-            Item {
-                id: handleArea
-                width: parent.width
-                height: column.headerHeight
-                DragHandler {
-                    id: drag
-                    property real offset: active ? Math.max(0, translation.y) : 0
-                    target: null
-                    yAxis.enabled: true
-                    xAxis.enabled: false
-                    onActiveChanged: if (!active && translation.y > 80) sheet.close()
-                }
-                Rectangle {
-                    y: 10
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 36
-                    height: 5
-                    radius: 2.5
-                    color: AppTheme.at("white", 0.25)
-                }
-                Text {
-                    id: titleText
-                    y: 29
-                    width: parent.width - 40
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    horizontalAlignment: Text.AlignHCenter
-                    text: sheet.title
-                    color: AppTheme.textColor
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: -0.4
-                    elide: Text.ElideRight
-                }
-            }
-            Flickable {
-                id: scroll
-                y: column.headerHeight
-                width: parent.width
-                height: sheet.height - column.headerHeight
-                clip: true
-                topMargin: 16
-                bottomMargin: 20
-                leftMargin: 20
-                rightMargin: 20
-                contentWidth: width - 40
-                contentHeight: holder.implicitHeight
-                flickableDirection: Flickable.VerticalFlick
-                boundsBehavior: Flickable.DragAndOvershootBounds
-                Item {
-                    id: holder
-                    width: scroll.contentWidth
-                    implicitHeight: childrenRect.height
-                    Loader {
-                        id: loader
-                        width: parent.width
-                        sourceComponent: sheet.contentComponent
-                    }
-                }
-                Component.onCompleted: {
-                    if (sheet.contentItemToShow) {
-                        sheet.contentItemToShow.parent = holder
-                        sheet.contentItemToShow.width = Qt.binding(() => holder.width)
-                    }
-                }
-            }
-        }
+    readonly property CosmicSheetBody body: CosmicSheetBody {
+        title: sheet.title
+        contentComponent: sheet.contentComponent
+        contentItemToShow: sheet.contentItemToShow
+        onDismissRequested: sheet.close()
     }
+    contentItem: body
 }

@@ -8,6 +8,8 @@ Item {
     id: root
     property string section: "all"
     property int panels: 6
+    onPanelsChanged: GlassBackdrop.benchPanels = panels
+    Component.onCompleted: GlassBackdrop.benchPanels = panels
     property alias sky: cosmicBackground
 
     function openSheet() {
@@ -165,6 +167,7 @@ Item {
             Repeater {
                 model: [0, 1, 2, 3, 4, 5]
                 delegate: StaggeredFadeSlide {
+                    id: entry
                     required property int modelData
                     index: modelData
                     width: parent.width
@@ -180,7 +183,7 @@ Item {
                             spacing: 12
                             anchors.verticalCenter: parent.verticalCenter
                             IconTile { icon: "star"; size: 28 }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: "Entry " + (modelData + 1); color: AppTheme.textColor; font: AppTheme.titleMedium }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: "Entry " + (entry.modelData + 1); color: AppTheme.textColor; font: AppTheme.titleMedium }
                         }
                     }
                 }
@@ -191,16 +194,18 @@ Item {
     Component {
         id: busyPage
         Item {
+            id: busy
+            readonly property int panelCount: GlassBackdrop.benchPanels
             Grid {
                 id: grid
                 anchors.fill: parent
                 columns: 2
                 spacing: 12
                 Repeater {
-                    model: root.panels
+                    model: busy.panelCount
                     delegate: GlassCard {
                         required property int index
-                        width: (grid.width - 12) / 2
+                        width: parent ? (parent.width - 12) / 2 : 0
                         accent: index % 3 === 0
                         title: "Panel " + (index + 1)
                         subtitle: "glass over the sky"

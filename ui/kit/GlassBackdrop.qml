@@ -7,4 +7,6 @@ QtObject {
     property Item sky: null
     property var source: null
     property int frame: 0
+    // How many panels the gallery's busy page shows (the rendering benchmark sets it).
+    property int benchPanels: 6
 }

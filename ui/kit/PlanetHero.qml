@@ -158,7 +158,7 @@ Item {
         onClicked: {
             Haptics.mediumImpact()
             root.tapped()
-            root.action()
+            AppTheme.invoke(root.action)
         }
     }
 }

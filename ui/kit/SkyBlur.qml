@@ -21,7 +21,8 @@ Item {
         sourceItem: root.sky
         width: root.width
         height: root.height
-        textureSize: Qt.size(root.width, root.height)
+        textureSize.width: root.width
+        textureSize.height: root.height
         live: true
         smooth: true
         visible: false

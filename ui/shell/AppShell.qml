@@ -109,9 +109,8 @@ Item {
                 property var stack: Router.branchStack(index)
                 active: stack.length > 0 || Router.currentBranch === index
                 visible: Router.currentBranch === index
-                sourceComponent: RouterStack {
-                    entries: branchLoader.stack
-                }
+                sourceComponent: RouterStack {}
+                onLoaded: item.entries = Qt.binding(() => branchLoader.stack)
                 Connections {
                     target: Router
                     function onBranchStackChanged(changed) {
@@ -188,10 +187,10 @@ Item {
                     delegate: NavItem {
                         required property var modelData
                         required property int index
-                        width: (bar.width - 16) / 3
+                        width: parent ? parent.width / 3 : 0
                         icon: modelData.icon
                         label: modelData.label
-                        selected: index === root.currentBranch
+                        selected: index === Router.currentBranch
                         onTapped: {
                             Haptics.lightImpact()
                             Router.goBranch(index)

@@ -4,7 +4,7 @@ import Orvex
 // Shown while the session is being restored; the router's redirect leaves it.
 Item {
     id: root
-    property real t: 0
+    property real t
 
     NumberAnimation on t {
         from: 0
