@@ -137,8 +137,8 @@ QSGGeometryNode* makeNode() {
 
 void upload(QSGGeometryNode* node, const std::vector<Vertex>& vertices, QSGGeometry::DataPattern pattern) {
   QSGGeometry* g = node->geometry();
-  g->setVertexDataPattern(pattern);
-  g->allocate(int(vertices.size()));
+  if (g->vertexDataPattern() != pattern) g->setVertexDataPattern(pattern);
+  if (g->vertexCount() != int(vertices.size())) g->allocate(int(vertices.size()));
   std::copy(vertices.begin(), vertices.end(), g->vertexDataAsColoredPoint2D());
   g->markVertexDataDirty();
   node->markDirty(QSGNode::DirtyGeometry);
@@ -264,9 +264,22 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     upload(field, sink.vertices(), QSGGeometry::StaticPattern);
   }
 
+  // A fixed vertex count (room for more meteors than can be alive at once, unused ones folded
+  // into degenerate triangles) lets the renderer reuse the same buffer every frame.
+  constexpr int kMeteorSlots = 6;
+  constexpr int kVerticesPerMeteor = 36;
   TriangleSink sink;
-  for (const cosmos::Meteor& m : _sky.meteors())
-    if (const auto shape = cosmos::meteorAt(m, _sky.clock(), w, h)) meteorTrail(sink, *shape);
+  sink.reserve(kMeteorSlots * kVerticesPerMeteor + 6);
+  int drawn = 0;
+  for (const cosmos::Meteor& m : _sky.meteors()) {
+    if (drawn == kMeteorSlots) break;
+    if (const auto shape = cosmos::meteorAt(m, _sky.clock(), w, h)) {
+      meteorTrail(sink, *shape);
+      ++drawn;
+    }
+  }
+  const Vertex nothing = vertex(0, 0, {0, 0, 0, 0});
+  for (int i = drawn * kVerticesPerMeteor; i < kMeteorSlots * kVerticesPerMeteor; i += 3) sink.triangle(nothing, nothing, nothing);
   sink.quad(vertex(0, 0, {0, 0, 0, 0.1}), vertex(w, 0, {0, 0, 0, 0.1}), vertex(w, h, {0, 0, 0, 0.62}),
             vertex(0, h, {0, 0, 0, 0.62}));
   upload(overlay, sink.vertices(), QSGGeometry::DynamicPattern);
