@@ -12,6 +12,12 @@ Item {
         { icon: "person", label: "Profile" }
     ]
 
+    // The navigation stack of tab `index`, once the tab has been shown.
+    function stackView(index) {
+        const loader = branches.itemAt(index) as Loader
+        return loader ? loader.item : null
+    }
+
     component NavItem: Item {
         id: nav
         property string icon
@@ -101,6 +107,7 @@ Item {
         anchors.bottom: barArea.top
 
         Repeater {
+            id: branches
             model: 3
             delegate: Loader {
                 id: branchLoader
