@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Orvex
 
 Window {
     id: root
@@ -11,9 +12,35 @@ Window {
     visible: true
     color: "#05030A"
 
-    // Later work mounts the background and the router here.
+    // The sky lies under every route; the pages are transparent.
+    CosmicBackground {
+        id: cosmicBackground
+        anchors.fill: parent
+        running: OrvexMotion.enabled
+    }
+    SkyBlur {
+        sky: cosmicBackground
+    }
+
     Item {
         id: content
         anchors.fill: parent
+
+        RouterStack {
+            id: topStack
+            anchors.fill: parent
+            entries: Router.topStack
+        }
+
+        Text {
+            visible: Router.topStack.length === 0 && Router.error !== ""
+            anchors.centerIn: parent
+            width: parent.width - 48
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Router.error
+            color: AppTheme.error
+            font: AppTheme.bodyMedium
+        }
     }
 }

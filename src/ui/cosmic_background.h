@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/cosmos_model.h"
+
+namespace orvex {
+
+// The animated sky behind every screen: the fixed star field, two nebula glows, meteors and a
+// darkening toward the bottom, drawn as scene-graph geometry. The star field and the nebulas
+// are one geometry node that is rebuilt only when the size changes; the meteors and the
+// vignette are a second, small node rebuilt every frame.
+//
+// The clock advances once per displayed frame and never faster: at most once per refresh
+// interval of the screen. A frame that the window prepares anyway (other animations) takes the
+// sky's tick when one is due; after each frame shown, the sky asks for the next one, at once when
+// a tick is due, otherwise by a timer when it will be, so a display without vsync (Xvfb) never
+// spins the sky uncapped.
+class CosmicBackground : public QQuickItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+  Q_PROPERTY(int drawnStarCount READ drawnStarCount NOTIFY geometryRebuilt)
+  Q_PROPERTY(double clock READ clock NOTIFY ticked)
+  Q_PROPERTY(int meteorCount READ meteorCount NOTIFY ticked)
+  Q_PROPERTY(int tickCount READ tickCount NOTIFY ticked)
+
+ public:
+  explicit CosmicBackground(QQuickItem* parent = nullptr);
+
+  bool running() const { return _running; }
+  void setRunning(bool running);
+  int drawnStarCount() const { return cosmos::starCount(width(), height()); }
+  double clock() const { return _sky.clock(); }
+  int meteorCount() const { return int(_sky.meteors().size()); }
+  int tickCount() const { return _ticks; }
+
+ Q_SIGNALS:
+  void runningChanged();
+  void geometryRebuilt();
+  void ticked();
+
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+ private:
+  void _attach(QQuickWindow* window);
+  void _onFrame();
+  void _onSwapped();
+  qint64 _intervalNs() const;
+  void _tick();
+  bool _animating() const;
+
+  cosmos::Sky _sky;
+  bool _running = true;
+  bool _staticDirty = true;
+  int _ticks = 0;
+  QElapsedTimer _clock;
+  qint64 _lastTickNs = -1;
+  QTimer _pace;
+  QPointer<QQuickWindow> _window;
+  QMetaObject::Connection _frameConnection;
+  QMetaObject::Connection _swapConnection;
+};
+
+}  // namespace orvex

@@ -1,0 +1,28 @@
+#include "ui/font_loader.h"
+
+#include <QDir>
+#include <QFontDatabase>
+
+#include "app/logging.h"
+
+namespace orvex {
+
+QStringList loadAppFonts() {
+  QStringList families;
+  const QDir dir(QStringLiteral(":/assets/fonts"));
+  const QStringList files =
+      dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+  for (const QString& file : files) {
+    const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+    if (id < 0) {
+      qCWarning(lcUi).noquote() << "[loadAppFonts] could not load" << file;
+      continue;
+    }
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+      if (!families.contains(family)) families.append(family);
+  }
+  qCDebug(lcUi).noquote() << "[loadAppFonts] families:" << families.join(QStringLiteral(", "));
+  return families;
+}
+
+}  // namespace orvex

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Orvex
+
+Item {
+    id: root
+    width: 430
+    height: 880
+
+    Component { id: shellComponent; AppShell { anchors.fill: parent } }
+    Component { id: stackComponent; RouterStack { anchors.fill: parent } }
+
+    TestCase {
+        name: "Shell"
+        when: windowShown
+
+        function branchView(shell, index) {
+            return shell.stackView(index)
+        }
+
+        function test_tabsKeepTheirPagesAndResetOnSecondTap() {
+            Router.go("/home")
+            const shell = createTemporaryObject(shellComponent, root)
+            const home = branchView(shell, 0)
+            compare(home.depth, 1)
+            Router.push("/servers")
+            tryCompare(home, "busy", false)
+            compare(home.depth, 2)
+            const servers = home.currentItem
+            compare(servers.path, "/servers")
+
+            Router.goBranch(2)
+            const profile = branchView(shell, 2)
+            verify(profile)
+            compare(profile.currentItem.path, "/profile")
+            verify(profile.visible)
+            verify(!home.visible)
+            // The Home tab's pages live on while Profile shows.
+            compare(home.depth, 2)
+            compare(home.currentItem, servers)
+
+            Router.goBranch(0)
+            verify(home.visible)
+            compare(home.currentItem, servers)
+            Router.goBranch(0)
+            tryCompare(home, "depth", 1)
+            tryCompare(home, "busy", false)
+            compare(home.currentItem.path, "/home")
+        }
+
+        function test_fadePagesFadeAndSlidePagesSlide() {
+            Router.go("/home")
+            const shell = createTemporaryObject(shellComponent, root)
+            const home = branchView(shell, 0)
+            Router.push("/balance")      // fade
+            const balance = home.currentItem
+            wait(60)
+            verify(balance.opacity > 0 && balance.opacity < 1, "fading in: " + balance.opacity)
+            compare(balance.x, 0)
+            tryCompare(home, "busy", false)
+            compare(balance.opacity, 1)
+
+            Router.pop()
+            wait(60)
+            verify(balance.opacity < 1, "fading out: " + balance.opacity)
+            tryCompare(home, "busy", false)
+            compare(home.depth, 1)
+
+            // Slide: the new page comes in from the right edge.
+            Router.push("/devices")
+            Router.pop()
+            tryCompare(home, "busy", false)
+            Router.goBranch(2)
+            const profile = branchView(shell, 2)
+            tryCompare(profile, "busy", false)
+            Router.go("/profile")
+            Router.push("/subscription?plan=premium")
+            const subscription = profile.currentItem
+            compare(subscription.entry.query.plan, "premium")
+            tryCompare(profile, "busy", false)
+        }
+
+        function test_slidePageEntersFromTheRight() {
+            Router.go("/legal/terms")
+            const stack = createTemporaryObject(stackComponent, root, { entries: Router.topStack })
+            compare(stack.depth, 1)
+            Router.go("/home")
+            stack.entries = Router.topStack
+            wait(60)
+            const shell = stack.currentItem
+            verify(shell.x > 0 && shell.x < stack.width, "sliding in: " + shell.x)
+            tryCompare(stack, "busy", false)
+            compare(shell.x, 0)
+        }
+    }
+}

@@ -1,0 +1,135 @@
+import QtQuick
+import Orvex
+
+// The pill button in three variants: "primary" (breathing red gradient), "secondary" (glass) and
+// "danger" (red tint). Without an `action` it is disabled: drawn at 0.6 with its label at 0.4 and
+// deaf to taps. Content: `text` and an optional `icon`, or any items given as children (icons
+// among them should use `labelColor`).
+Item {
+    id: root
+    property var action: null
+    property string variant: "primary"
+    property string text: ""
+    property string icon: ""
+    property bool expand: false
+    default property alias content: custom.data
+    readonly property bool active: typeof action === "function"
+    readonly property bool pressed: area.pressed
+    readonly property color variantColor: variant === "danger" ? "#FFFEE2E2" : variant === "secondary" ? "#FFD6D3D1" : "#FFFFF7F7"
+    readonly property color labelColor: active ? variantColor : AppTheme.at(variantColor, 0.4)
+    // The breathing value b: 0 to 1 and back over 2 x 2.8 s, 0.5 when not animating.
+    property real breathValue: 0.5
+    readonly property real b: breathing.running ? breathValue : 0.5
+    readonly property bool breathingActive: breathing.running
+    signal tapped()
+
+    implicitHeight: 48
+    implicitWidth: expand && parent ? parent.width : Math.max(height, labelRow.implicitWidth + custom.childrenRect.width + 32)
+    opacity: active ? 1 : 0.6
+
+    SequentialAnimation {
+        id: breathing
+        running: root.variant === "primary" && OrvexMotion.enabled && root.visible
+        loops: Animation.Infinite
+        onRunningChanged: if (!running) root.breathValue = 0.5
+        NumberAnimation { target: root; property: "breathValue"; from: 0; to: 1; duration: 2800; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOut }
+        NumberAnimation { target: root; property: "breathValue"; from: 1; to: 0; duration: 2800; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOut }
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        PressFeel {
+            target: body
+            pressed: area.pressed
+            pressedScale: 0.97
+            pressedOpacity: 0.85
+            opacityPressDuration: 120
+        }
+
+        BoxShadow {
+            visible: root.variant === "primary"
+            anchors.centerIn: parent
+            width: parent.width
+            height: parent.height
+            radius: height / 2
+            color: AppTheme.at(AppTheme.primary, 0.28 + 0.18 * root.b)
+            blur: 12 + 10 * root.b
+        }
+        // The primary fill and its breathing border in one shader quad.
+        GradientBox {
+            visible: root.variant === "primary"
+            anchors.fill: parent
+            radius: height / 2
+            color0: "#F5B30000"
+            color1: "#EB8A001A"
+            color2: "#EB1A0008"
+            stop1: 0.58
+            borderWidth: 1
+            borderColor: AppTheme.at(AppTheme.primary, 0.3 + 0.16 * root.b)
+        }
+        Rectangle {
+            visible: root.variant !== "primary"
+            anchors.fill: parent
+            radius: height / 2
+            color: root.variant === "secondary" ? AppTheme.at("white", 0.035) : AppTheme.at(AppTheme.primary, 0.15)
+            border.width: 1
+            border.color: root.variant === "secondary" ? AppTheme.at("white", 0.1) : AppTheme.at(AppTheme.primary, 0.4)
+        }
+        InkRipple {
+            id: ink
+            anchors.fill: parent
+            radius: height / 2
+            highlightColor: AppTheme.at("white", 0.06)
+            splashColor: AppTheme.at("white", 0.22)
+        }
+        Row {
+            id: labelRow
+            anchors.centerIn: parent
+            spacing: 8
+            Icon {
+                visible: root.icon !== ""
+                name: root.icon
+                size: 18
+                color: root.labelColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: label
+                visible: root.text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, root.width - 32 - (root.icon !== "" ? 26 : 0) - custom.width)
+                text: root.text
+                color: root.labelColor
+                font.family: AppTheme.displayFamily
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                font.letterSpacing: 3.2
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideNone
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Item {
+                id: custom
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        enabled: root.active
+        cursorShape: Qt.PointingHandCursor
+        onPressed: (mouse) => ink.press(mouse.x, mouse.y)
+        onReleased: ink.release()
+        onCanceled: ink.release()
+        onClicked: {
+            root.tapped()
+            AppTheme.invoke(root.action)
+        }
+    }
+}

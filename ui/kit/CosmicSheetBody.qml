@@ -1,0 +1,83 @@
+import QtQuick
+import Orvex
+
+// The inside of a CosmicSheet: 10 of space, the drag handle, 14 of space, the title, then the
+// content in a scroll area (padding 20/16/20/20) that bounces at its ends and always scrolls.
+// It asks for only the height it needs; taller content scrolls inside the sheet.
+Item {
+    id: body
+    property string title: ""
+    property Component contentComponent: null
+    property Item contentItemToShow: null
+    signal dismissRequested()
+    readonly property Flickable scroller: scroll
+    readonly property real dragOffset: drag.active ? Math.max(0, drag.translation.y) : 0
+    readonly property real headerHeight: 10 + 5 + 14 + titleText.implicitHeight
+
+    implicitHeight: headerHeight + scroll.contentHeight + scroll.topMargin + scroll.bottomMargin
+
+    Item {
+        id: handleArea
+        width: parent.width
+        height: body.headerHeight
+        DragHandler {
+            id: drag
+            target: null
+            xAxis.enabled: false
+            onActiveChanged: if (!active && translation.y > 80) body.dismissRequested()
+        }
+        Rectangle {
+            y: 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 36
+            height: 5
+            radius: 2.5
+            color: AppTheme.at("white", 0.25)
+        }
+        Text {
+            id: titleText
+            y: 29
+            width: parent.width - 40
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            text: body.title
+            color: AppTheme.textColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            font.letterSpacing: -0.4
+            elide: Text.ElideRight
+        }
+    }
+    Flickable {
+        id: scroll
+        y: body.headerHeight
+        width: parent.width
+        height: parent.height - body.headerHeight
+        clip: true
+        topMargin: 16
+        bottomMargin: 20
+        leftMargin: 20
+        rightMargin: 20
+        contentWidth: width - 40
+        contentHeight: holder.implicitHeight
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        Item {
+            id: holder
+            width: scroll.contentWidth
+            implicitHeight: childrenRect.height
+            Loader {
+                width: parent.width
+                sourceComponent: body.contentComponent
+            }
+        }
+        Component.onCompleted: {
+            const shown = body.contentItemToShow
+            if (shown) {
+                shown.parent = holder
+                shown.width = Qt.binding(() => holder.width)
+            }
+        }
+    }
+}

@@ -1,0 +1,256 @@
+import QtQuick
+import Orvex
+
+// Every kit component in its states, over the animated sky, without signing in. `section`
+// picks a page: "controls", "glass", "hero", "motion" or "busy" (`panels` glass panels over the
+// sky, for the benchmark); "all" stacks every page in one scrolling column.
+Item {
+    id: root
+    property string section: "all"
+    property int panels: 6
+    onPanelsChanged: GlassBackdrop.benchPanels = panels
+    Component.onCompleted: GlassBackdrop.benchPanels = panels
+    property alias sky: cosmicBackground
+
+    function openSheet() {
+        return CosmicSheets.showCosmicSheet(root, "Bottom sheet", sheetContent)
+    }
+    implicitWidth: 430
+    implicitHeight: 880
+
+    CosmicBackground {
+        id: cosmicBackground
+        anchors.fill: parent
+        running: OrvexMotion.enabled
+    }
+    SkyBlur {
+        sky: cosmicBackground
+    }
+
+    component Caption: Text {
+        color: AppTheme.muted
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 11
+        font.weight: Font.Bold
+        font.letterSpacing: 1.2
+        topPadding: 6
+    }
+
+    Component {
+        id: controlsPage
+        Column {
+            spacing: 12
+            Caption { text: "ANIMATEDBUTTON" }
+            AnimatedButton { width: parent.width; height: 48; text: "CONNECT"; icon: "bolt"; variant: "primary"; action: () => {} }
+            AnimatedButton { width: parent.width; height: 48; text: "SECONDARY"; variant: "secondary"; action: () => {} }
+            AnimatedButton { width: parent.width; height: 48; text: "DELETE"; icon: "delete"; variant: "danger"; action: () => {} }
+            Row {
+                spacing: 12
+                AnimatedButton { width: 122; height: 44; text: "OFF"; variant: "primary" }
+                AnimatedButton { width: 122; height: 44; text: "OFF"; variant: "secondary" }
+                AnimatedButton { width: 122; height: 44; text: "OFF"; variant: "danger" }
+            }
+            Caption { text: "PRIMARYACTIONBUTTON" }
+            PrimaryActionButton { width: parent.width; text: "ACTIVATE PLAN"; icon: "lock_open"; action: () => {} }
+            PrimaryActionButton { width: parent.width; text: "ACTIVATE PLAN"; icon: "lock_open" }
+            Caption { text: "MINITOGGLE · STATUSBADGE · ICONTILE" }
+            Row {
+                spacing: 16
+                MiniToggle { value: true }
+                MiniToggle { value: false }
+                StatusBadge { text: "ACTIVE"; status: "active"; anchors.verticalCenter: parent.verticalCenter }
+                StatusBadge { text: "INACTIVE"; status: "inactive"; anchors.verticalCenter: parent.verticalCenter }
+            }
+            Row {
+                spacing: 12
+                IconTile { icon: "shield"; size: 28 }
+                IconTile { icon: "language"; size: 28 }
+                IconTile { icon: "dns"; size: 36 }
+                IconTile { icon: "bolt"; size: 44 }
+                LanguageToggle { anchors.verticalCenter: parent.verticalCenter }
+            }
+            Caption { text: "PRESSABLESPRING" }
+            PressableSpring {
+                width: parent.width
+                height: 56
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 18
+                    color: AppTheme.at(AppTheme.surface, 0.4)
+                    border.color: AppTheme.at("white", 0.1)
+                    Text { anchors.centerIn: parent; text: "Press and hold"; color: AppTheme.textColor; font: AppTheme.bodyMedium }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: glassPage
+        Column {
+            spacing: 14
+            CosmicSmallAppBar { width: parent.width; title: "Settings"; showBack: true }
+            CosmicLargeAppBar { width: parent.width; showBack: true; Icon { name: "refresh"; size: 22 } }
+            GlassCard {
+                width: parent.width
+                title: "Glass panel"
+                subtitle: "Title, subtitle and badge"
+                badge: StatusBadge { text: "ACTIVE"; status: "active" }
+                Text { text: "Content stretches to the panel's width."; color: AppTheme.textColor; font: AppTheme.bodyMedium; wrapMode: Text.Wrap }
+            }
+            GlassCard {
+                width: parent.width
+                accent: true
+                elevated: true
+                title: "Accent, elevated"
+                Text { text: "Red-tinted border and fill, deeper shadow."; color: AppTheme.textColor; font: AppTheme.bodyMedium; wrapMode: Text.Wrap }
+            }
+            GlassCard {
+                width: parent.width
+                badge: StatusBadge { text: "INACTIVE"; status: "inactive" }
+                Text { text: "Only a badge: the header row stays."; color: AppTheme.muted; font: AppTheme.bodyMedium }
+            }
+            GlassCard {
+                width: parent.width
+                Text { text: "No header at all."; color: AppTheme.muted; font: AppTheme.bodyMedium }
+            }
+            Frosted {
+                width: parent.width
+                height: 56
+                radius: 20
+                blur: 18
+                Rectangle { anchors.fill: parent; radius: 20; color: AppTheme.at(AppTheme.primary, 0.08) }
+                Text { x: 18; anchors.verticalCenter: parent.verticalCenter; text: "English"; color: AppTheme.textColor; font: AppTheme.bodyLarge }
+                Icon { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; name: "check_circle"; size: 22; color: AppTheme.primary }
+            }
+            AnimatedButton {
+                width: parent.width
+                variant: "secondary"
+                text: "OPEN SHEET"
+                action: () => root.openSheet()
+            }
+        }
+    }
+
+    Component {
+        id: heroPage
+        Column {
+            spacing: 8
+            BrandHeader { width: parent.width }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 24
+                Column {
+                    spacing: 6
+                    PlanetHero { width: 170; height: 170; connected: false; action: () => {} }
+                    Caption { anchors.horizontalCenter: parent.horizontalCenter; text: "DISCONNECTED" }
+                }
+                Column {
+                    spacing: 6
+                    PlanetHero { width: 170; height: 170; connected: true; action: () => {} }
+                    Caption { anchors.horizontalCenter: parent.horizontalCenter; text: "CONNECTED" }
+                }
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 24
+                AnimatedLogo { size: 110; glow: true }
+                AnimatedLogo { size: 110; glow: false }
+            }
+        }
+    }
+
+    Component {
+        id: motionPage
+        Column {
+            spacing: 10
+            Caption { text: "STAGGEREDFADESLIDE" }
+            Repeater {
+                model: [0, 1, 2, 3, 4, 5]
+                delegate: StaggeredFadeSlide {
+                    id: entry
+                    required property int modelData
+                    index: modelData
+                    width: parent.width
+                    height: 52
+                    Rectangle {
+                        width: parent.width
+                        height: 52
+                        radius: 16
+                        color: AppTheme.at("white", 0.04)
+                        border.color: AppTheme.at("white", 0.1)
+                        Row {
+                            x: 14
+                            spacing: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            IconTile { icon: "star"; size: 28 }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: "Entry " + (entry.modelData + 1); color: AppTheme.textColor; font: AppTheme.titleMedium }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: busyPage
+        Item {
+            id: busy
+            readonly property int panelCount: GlassBackdrop.benchPanels
+            Grid {
+                id: grid
+                anchors.fill: parent
+                columns: 2
+                spacing: 12
+                Repeater {
+                    model: busy.panelCount
+                    delegate: GlassCard {
+                        required property int index
+                        width: parent ? (parent.width - 12) / 2 : 0
+                        accent: index % 3 === 0
+                        title: "Panel " + (index + 1)
+                        subtitle: "glass over the sky"
+                        Text { text: "•"; color: AppTheme.primary; font.pixelSize: 14 }
+                    }
+                }
+            }
+            AnimatedButton {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                text: "CONNECT"
+                action: () => {}
+            }
+        }
+    }
+
+    Component {
+        id: sheetContent
+        Column {
+            spacing: 12
+            Repeater {
+                model: 12
+                delegate: GlassCard {
+                    required property int index
+                    width: parent.width
+                    title: "Row " + (index + 1)
+                }
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 16
+        contentHeight: pages.height
+        clip: true
+        Column {
+            id: pages
+            width: parent.width
+            spacing: 20
+            Loader { width: parent.width; active: root.section === "controls" || root.section === "all"; visible: active; sourceComponent: controlsPage }
+            Loader { width: parent.width; active: root.section === "glass" || root.section === "all"; visible: active; sourceComponent: glassPage }
+            Loader { width: parent.width; active: root.section === "hero" || root.section === "all"; visible: active; sourceComponent: heroPage }
+            Loader { width: parent.width; active: root.section === "motion" || root.section === "all"; visible: active; sourceComponent: motionPage }
+            Loader { width: parent.width; height: root.height - 32; active: root.section === "busy"; visible: active; sourceComponent: busyPage }
+        }
+    }
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Orvex
+
+// The connect control: the planet with its glows and aura, dimmed while not connected, a power
+// symbol over it, a swell whenever `connected` changes, and the press feel when an `action` is
+// given (without one it shows no press feedback and ignores taps). Square; sized by its parent.
+Item {
+    id: root
+    property var action: null
+    property bool connected: false
+    readonly property bool active: typeof action === "function"
+    readonly property bool pressed: area.pressed
+    readonly property real side: Math.min(width, height)
+    // 0 to 1 over 600 ms after each change of `connected`.
+    property real pulse: 0
+    signal tapped()
+
+    implicitWidth: 260
+    implicitHeight: 260
+
+    onConnectedChanged: if (OrvexMotion.enabled) pulseAnim.restart()
+    NumberAnimation {
+        id: pulseAnim
+        target: root
+        property: "pulse"
+        from: 0
+        to: 1
+        duration: 600
+    }
+
+    Item {
+        id: swell
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+        scale: 1 + 0.045 * Math.sin(Math.PI * root.pulse)
+
+        Item {
+            id: pressable
+            anchors.fill: parent
+            PressFeel {
+                target: pressable
+                pressed: area.pressed && root.active
+            }
+
+            RadialGlow {
+                anchors.centerIn: parent
+                width: root.side * 1.18
+                height: width
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#30FFF2F2" }
+                    GradientStop { position: 0.42; color: "#2BFF1A1A" }
+                    GradientStop { position: 0.64; color: "#00FF1A1A" }
+                }
+            }
+            RadialGlow {
+                anchors.centerIn: parent
+                width: root.side * 1.48
+                height: width
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#17FFFFFF" }
+                    GradientStop { position: 0.58; color: "#00FFFFFF" }
+                }
+            }
+            Image {
+                anchors.centerIn: parent
+                width: root.side * 1.3
+                height: width
+                source: "qrc:/assets/planet-aura.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
+                opacity: root.connected ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+            }
+
+            // The planet on its own layer, softened at the edge.
+            Item {
+                id: planet
+                anchors.fill: parent
+                layer.enabled: true
+                layer.smooth: true
+                layer.effect: ShaderEffect {
+                    fragmentShader: "qrc:/assets/shaders/edge_feather.frag.qsb"
+                }
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:/assets/planet-loop-poster.jpg"
+                    fillMode: Image.PreserveAspectCrop
+                    smooth: true
+                    mipmap: true
+                    sourceSize.width: 1024
+                    sourceSize.height: 1024
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    color: "black"
+                    opacity: root.connected ? 0 : 0.42
+                    Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                }
+                GradientBox {
+                    anchors.fill: parent
+                    color0: "#16FFFFFF"
+                    color1: "#00FFFFFF"
+                    color2: "#0AFF1A1A"
+                    stop1: 0.55
+                }
+            }
+
+            RadialGlow {
+                anchors.centerIn: parent
+                width: root.side
+                height: width
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#66000000" }
+                    GradientStop { position: 0.62; color: "#00000000" }
+                }
+            }
+
+            BoxShadow {
+                anchors.centerIn: parent
+                width: 64 + (root.connected ? 8 : 0)
+                height: width
+                radius: width / 2
+                color: root.connected ? "#85FF1A1A" : "#55000000"
+                blur: root.connected ? 44 : 22
+                Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                Behavior on blur { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                Behavior on width { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+            }
+            Icon {
+                id: power
+                anchors.centerIn: parent
+                name: "power_settings_new"
+                size: 64
+                color: root.connected ? AppTheme.primary : AppTheme.at("white", 0.92)
+                Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                visible: false
+            }
+            TextGlow {
+                anchors.fill: power
+                source: power
+                color: root.connected ? "#B3FF1A1A" : "#8C000000"
+                blur: root.connected ? 26 : 14
+                Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+            }
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+        enabled: root.active
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            Haptics.mediumImpact()
+            root.tapped()
+            AppTheme.invoke(root.action)
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import Orvex
+
+// Press feedback for any content: shrinks while held, springs back when let go; a tap gives a
+// selection tick and then `tapped()`. The whole area of the content is the tap target.
+Item {
+    id: root
+    property real pressedScale: 0.97
+    property bool haptic: true
+    readonly property bool pressed: area.pressed
+    default property alias content: holder.data
+    signal tapped()
+
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+
+    Item {
+        id: holder
+        anchors.fill: parent
+        transformOrigin: Item.Center
+        PressFeel {
+            target: holder
+            pressed: area.pressed
+            pressedScale: root.pressedScale
+            pressedOpacity: 0.92
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        enabled: root.enabled
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            if (root.haptic) Haptics.selectionClick()
+            root.tapped()
+        }
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Orvex
+
+// One blurred, downscaled copy of the sky for all glass panels: the blur costs the same with one
+// panel or twenty. The sky is sampled at a quarter of its size, blurred once, and published
+// through GlassBackdrop.
+Item {
+    id: root
+    required property Item sky
+    // Gaussian sigma in window pixels.
+    property real sigma: 12
+    readonly property int downscale: 4
+
+    visible: true
+    width: Math.max(1, Math.ceil(sky.width / downscale))
+    height: Math.max(1, Math.ceil(sky.height / downscale))
+
+    ShaderEffectSource {
+        id: small
+        sourceItem: root.sky
+        width: root.width
+        height: root.height
+        textureSize.width: root.width
+        textureSize.height: root.height
+        live: true
+        smooth: true
+        visible: false
+    }
+
+    GaussianBlur {
+        id: blur
+        width: root.width
+        height: root.height
+        source: small
+        deviation: root.sigma / root.downscale
+        radius: Math.ceil(deviation * 2)
+        samples: radius * 2 + 1
+        transparentBorder: false
+        cached: false
+    }
+
+    ShaderEffectSource {
+        id: blurred
+        sourceItem: blur
+        width: root.width
+        height: root.height
+        live: true
+        hideSource: true
+        smooth: true
+        visible: false
+    }
+
+    Connections {
+        target: root.sky
+        ignoreUnknownSignals: true
+        function onTicked() { GlassBackdrop.frame++ }
+    }
+
+    Component.onCompleted: {
+        GlassBackdrop.sky = root.sky
+        GlassBackdrop.source = blurred
+    }
+    Component.onDestruction: {
+        if (GlassBackdrop.source === blurred) {
+            GlassBackdrop.source = null
+            GlassBackdrop.sky = null
+        }
+    }
+}

@@ -1,0 +1,210 @@
+import QtQuick
+import Orvex
+
+// The frame of the three tabs: the current tab's stack above a frosted bottom bar. Each tab keeps
+// its own stack, built the first time the tab is shown and kept while another tab shows.
+Item {
+    id: root
+    readonly property int currentBranch: Router.currentBranch
+    readonly property var items: [
+        { icon: "home", label: "Home" },
+        { icon: "attach_money", label: "Bonuses" },
+        { icon: "person", label: "Profile" }
+    ]
+
+    // The navigation stack of tab `index`, once the tab has been shown.
+    function stackView(index) {
+        const loader = branches.itemAt(index) as Loader
+        return loader ? loader.item : null
+    }
+
+    component NavItem: Item {
+        id: nav
+        property string icon
+        property string label
+        property bool selected: false
+        property bool pressed: false
+        signal tapped()
+
+        implicitHeight: 57.6
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.checkable: true
+        Accessible.checked: selected
+
+        Item {
+            id: face
+            anchors.fill: parent
+            PressFeel {
+                target: face
+                pressed: nav.pressed
+                pressedScale: 0.94
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 16
+                color: nav.selected ? AppTheme.at(AppTheme.primary, 0.08) : "transparent"
+            }
+            BoxShadow {
+                visible: nav.selected
+                anchors.centerIn: indicator
+                width: indicator.width
+                height: indicator.height
+                radius: 1
+                color: AppTheme.at(AppTheme.primary, 0.5)
+                blur: 8
+            }
+            Rectangle {
+                id: indicator
+                visible: nav.selected
+                x: 12
+                y: 4
+                width: parent.width - 24
+                height: 2
+                radius: 1
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#33FF1A1A" }
+                    GradientStop { position: 0.5; color: "#E6FF1A1A" }
+                    GradientStop { position: 1; color: "#33FF1A1A" }
+                }
+            }
+            Column {
+                anchors.centerIn: parent
+                spacing: 4
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: nav.icon
+                    size: 16.8
+                    color: nav.selected ? AppTheme.primary : AppTheme.at("white", 0.35)
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: nav.label
+                    color: nav.selected ? "white" : AppTheme.at("white", 0.4)
+                    font.family: AppTheme.fontFamily
+                    font.pointSize: AppTheme.px(9.3)
+                    font.weight: Font.Medium
+                    font.letterSpacing: 0.5
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onPressed: nav.pressed = true
+            onReleased: nav.pressed = false
+            onCanceled: nav.pressed = false
+            onClicked: nav.tapped()
+        }
+    }
+
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: barArea.top
+
+        Repeater {
+            id: branches
+            model: 3
+            delegate: Loader {
+                id: branchLoader
+                required property int index
+                anchors.fill: parent
+                property var stack: Router.branchStack(index)
+                active: stack.length > 0 || Router.currentBranch === index
+                visible: Router.currentBranch === index
+                sourceComponent: RouterStack {}
+                onLoaded: item.entries = Qt.binding(() => branchLoader.stack)
+                Connections {
+                    target: Router
+                    function onBranchStackChanged(changed) {
+                        if (changed === branchLoader.index) branchLoader.stack = Router.branchStack(branchLoader.index)
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: barArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: bar.height + 12
+
+        Item {
+            id: bar
+            width: Math.min(496, parent.width - 24)
+            height: 57.6 + 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 0
+
+            BoxShadow {
+                anchors.centerIn: parent
+                width: parent.width
+                height: parent.height
+                radius: 22.4
+                color: AppTheme.at("black", 0.55)
+                blur: 32
+                offsetY: 14
+            }
+            BoxShadow {
+                anchors.centerIn: parent
+                width: parent.width
+                height: parent.height
+                radius: 22.4
+                color: AppTheme.at(AppTheme.primary, 0.08)
+                blur: 24
+            }
+            Frosted {
+                anchors.fill: parent
+                radius: 22.4
+                blur: 24
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 22.4
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#B8140A10" }
+                    GradientStop { position: 1; color: "#E0050307" }
+                }
+                border.width: 1
+                border.color: AppTheme.at("white", 0.08)
+            }
+            Rectangle {
+                x: parent.width * 0.1
+                width: parent.width * 0.8
+                height: 1
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.5; color: AppTheme.at(AppTheme.primary, 0.45) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+            Row {
+                x: 8
+                y: 8
+                width: parent.width - 16
+                Repeater {
+                    model: root.items
+                    delegate: NavItem {
+                        required property var modelData
+                        required property int index
+                        width: parent ? parent.width / 3 : 0
+                        icon: modelData.icon
+                        label: modelData.label
+                        selected: index === Router.currentBranch
+                        onTapped: {
+                            Haptics.lightImpact()
+                            Router.goBranch(index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import Orvex
+
+// A StackView that follows one of the router's stacks (a list of page entries). A new entry on
+// top is pushed, a shorter list pops, anything else replaces the stack. Pages come in two kinds:
+// "slide" (in from the right edge over the page below) and "fade" (220 ms in, 180 ms out).
+StackView {
+    id: view
+    property var entries: []
+    property var _keys: []
+    property string _kind: "slide"
+    readonly property var currentEntry: entries && entries.length > 0 ? entries[entries.length - 1] : null
+
+    background: null
+    onEntriesChanged: _sync()
+    Component.onCompleted: _sync(true)
+
+    function _push(entry, op) {
+        return view.push(pageComponent, { entry: entry }, op)
+    }
+
+    function _sync(initial) {
+        const next = entries ? entries : []
+        const nextKeys = next.map((e) => e.key)
+        const old = _keys
+        let common = 0
+        while (common < old.length && common < nextKeys.length && old[common] === nextKeys[common]) ++common
+        if (common === old.length && nextKeys.length === common + 1 && !initial) {
+            _kind = next[common].kind
+            _push(next[common], StackView.PushTransition)
+        } else if (common === nextKeys.length && common > 0 && old.length > common) {
+            _kind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.kind : "slide"
+            view.pop(view.get(common - 1), StackView.PopTransition)
+        } else if (common !== old.length || common !== nextKeys.length) {
+            if (next.length === 0) {
+                view.clear(StackView.Immediate)
+            } else if (next.length === 1 && !initial && old.length > 0) {
+                _kind = next[0].kind
+                view.replace(null, pageComponent, { entry: next[0] }, StackView.ReplaceTransition)
+            } else {
+                view.clear(StackView.Immediate)
+                for (let i = 0; i < next.length; ++i) {
+                    _kind = next[i].kind
+                    const animate = !initial && i === next.length - 1
+                    _push(next[i], animate ? StackView.PushTransition : StackView.Immediate)
+                }
+            }
+        }
+        _keys = nextKeys
+    }
+
+    Component {
+        id: pageComponent
+        RoutePage {}
+    }
+
+    pushEnter: Transition {
+        NumberAnimation { property: "x"; from: view._kind === "fade" ? 0 : view.width; to: 0; duration: view._kind === "fade" ? 0 : AppTheme.slideDuration; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic }
+        NumberAnimation { property: "opacity"; from: view._kind === "fade" ? 0 : 1; to: 1; duration: view._kind === "fade" ? AppTheme.fadeInDuration : 0; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOut }
+    }
+    pushExit: Transition {
+        PauseAnimation { duration: view._kind === "fade" ? AppTheme.fadeInDuration : AppTheme.slideDuration }
+    }
+    popEnter: Transition {
+        PauseAnimation { duration: view._kind === "fade" ? AppTheme.fadeOutDuration : AppTheme.slideDuration }
+    }
+    popExit: Transition {
+        NumberAnimation { property: "x"; from: 0; to: view._kind === "fade" ? 0 : view.width; duration: view._kind === "fade" ? 0 : AppTheme.slideDuration; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic }
+        NumberAnimation { property: "opacity"; from: 1; to: view._kind === "fade" ? 0 : 1; duration: view._kind === "fade" ? AppTheme.fadeOutDuration : 0; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOut }
+    }
+    replaceEnter: pushEnter
+    replaceExit: pushExit
+}
