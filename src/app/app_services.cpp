@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "api/credential_stores.h"
 #include "auth/real_auth_service.h"
+#include "billing/subscription_service.h"
 #include "platform/preferences_store.h"
 #include "settings/settings_service.h"
 
@@ -20,6 +21,7 @@ AppServices AppServices::create(UrlOpener openUrl, PreferencesStore& preferences
   TokenStore* tokenStore = services.tokenStore.get();
   services.api = std::make_unique<ApiClient>([tokenStore] { return tokenStore->read(); });
   services.auth = std::make_unique<RealAuthService>(*services.api, std::move(openUrl), *services.tokenStore);
+  services.subscription = std::make_unique<SubscriptionService>(*services.api, *services.auth);
   return services;
 }
 

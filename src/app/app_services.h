@@ -12,6 +12,7 @@ class ApiClient;
 class PreferencesStore;
 class RealAuthService;
 class SettingsService;
+class SubscriptionService;
 class TokenStore;
 
 // Opens a URL text with the system's handler and completes when the handler has answered.
@@ -24,6 +25,7 @@ struct AppServices {
   std::unique_ptr<TokenStore> tokenStore;
   std::unique_ptr<ApiClient> api;
   std::unique_ptr<RealAuthService> auth;
+  std::unique_ptr<SubscriptionService> subscription;
 
   AppServices();
   AppServices(AppServices&&) noexcept;

@@ -14,6 +14,9 @@
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "platform/system.h"
+#include "ui/font_loader.h"
+
+#include <QCoro/QCoroQml>
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
@@ -37,6 +40,8 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
   QGuiApplication::setApplicationVersion(fromView(orvex::build::kVersion));
   app.setProperty(orvex::kBuildNumberProperty, fromView(orvex::build::kBuildNumber));
+  orvex::loadAppFonts();
+  QCoro::Qml::registerTypes();
 
   orvex::PreferencesStore preferences;
   orvex::KeychainSecureStore secureStore;

@@ -8,6 +8,8 @@
 #include "app/qml_services.h"
 #include "app/root_state.h"
 #include "auth/real_auth_service.h"
+#include "billing/billing_qml.h"
+#include "billing/subscription_service.h"
 #include "settings/settings_service.h"
 
 namespace orvex {
@@ -17,6 +19,8 @@ VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent)
   _auth = _services.auth.get();
   QmlServices::settings = _services.settings.get();
   QmlServices::auth = _auth;
+  _subscription = _services.subscription.get();
+  BillingQmlServices::subscription = _services.subscription.get();
   _state = std::make_unique<VuzevAvoAppState>(_auth, _vpn, _services.settings.get(), _subscription);
   _lifecycle = std::make_unique<AppLifecycleSource>();
   connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),

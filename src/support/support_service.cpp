@@ -8,22 +8,16 @@
 #include "api/api_client.h"
 #include "api/api_exception.h"
 #include "app/logging.h"
-#include "platform/platform_stores.h"
-#include "platform/secure_store.h"
+#include "api/credential_stores.h"
 
 namespace orvex {
 
 namespace {
 
-// The token as the token store keeps it: "orvex_jwt" in the secure store, blank meaning none.
+// Every client reads the token through a token store of its own; they all see the same entry.
 QCoro::Task<std::optional<QString>> readStoredToken() {
-  SecureStore* store = PlatformStores::secure;
-  if (!store) co_return std::nullopt;
-  std::optional<QString> token = co_await store->read(QStringLiteral("orvex_jwt"));
-  if (!token) co_return std::nullopt;
-  const QString trimmed = token->trimmed();
-  if (trimmed.isEmpty()) co_return std::nullopt;
-  co_return trimmed;
+  TokenStore store;
+  co_return co_await store.read();
 }
 
 std::shared_ptr<ApiClient> defaultClient() { return std::make_shared<ApiClient>(&readStoredToken); }
