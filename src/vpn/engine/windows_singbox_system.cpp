@@ -5,9 +5,12 @@
 namespace orvex {
 
 namespace {
+// Joined with the directory's own separator: Windows hands in native paths with backslashes; tests on
+// other systems run the same steps in ordinary directories.
 QString joined(const QString& directory, const QString& name) {
   if (directory.endsWith(u'\\') || directory.endsWith(u'/')) return directory + name;
-  return directory + u'\\' + name;
+  const QChar separator = directory.contains(u'\\') || !directory.contains(u'/') ? u'\\' : u'/';
+  return directory + separator + name;
 }
 }  // namespace
 
