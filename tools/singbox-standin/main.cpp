@@ -8,6 +8,7 @@
 //   SINGBOX_STANDIN_VERSION=X.Y.Z        version played (default 1.13.3); from 1.13.3 on the legacy
 //                                        inbound fields "sniff" and "endpoint_independent_nat" are
 //                                        refused, before 1.10 "address" is, before 1.11 rule actions are
+//   SINGBOX_STANDIN_VERSION_BROKEN=1     `version` prints nothing readable and fails
 //   SINGBOX_STANDIN_START_DELAY_MS=N     report the start after N ms (default 50)
 //   SINGBOX_STANDIN_NEVER_START=1        never report the start (stay silent)
 //   SINGBOX_STANDIN_LOG_LINES=N          write N numbered log lines before anything else
@@ -140,6 +141,10 @@ void checkConfig(const std::string& path, const Version& version) {
 }
 
 int runVersion() {
+  if (env("SINGBOX_STANDIN_VERSION_BROKEN") == "1") {
+    std::fputs("fatal error: unexpected signal during runtime execution\n", stderr);
+    return 2;
+  }
   const Version version = playedVersion();
   std::printf("sing-box version %s\n\nEnvironment: go1.23.6 linux/amd64\nTags: with_gvisor,with_quic\n"
               "Revision: standin\nCGO: disabled\n",

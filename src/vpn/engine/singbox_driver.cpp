@@ -143,8 +143,21 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
     _onExit(run, exitCode);
   });
 
+  // Started, or failed to start; awaited through a one-shot because a sing-box that exits at
+  // once can be gone before QCoro's waitForStarted looks.
+  auto launched = std::make_unique<OneShot>();
+  bool launchFailed = false;
+  OneShot* launchShot = launched.get();
+  QObject::connect(process, &QProcess::started, launchShot, [launchShot] { launchShot->fire(); });
+  QObject::connect(process, &QProcess::errorOccurred, launchShot, [launchShot, &launchFailed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart || launchShot->fired()) return;
+    launchFailed = true;
+    launchShot->fire();
+  });
   process->start(QIODevice::ReadOnly);
-  if (!co_await qCoro(process).waitForStarted(std::chrono::seconds(5))) {
+  co_await waitForShot(launchShot);
+  launched.reset();
+  if (launchFailed) {
     const QString reason = process->errorString();
     if (generation == _startGeneration) co_await stop();
     throw EngineLaunchError(reason);
@@ -157,7 +170,7 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   StartWatch* rawWatch = watch.get();
   QObject::connect(&limit, &QTimer::timeout, rawWatch,
                    [rawWatch] { rawWatch->fail(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage); });
-  limit.start(kStartLimit);
+  limit.start(_startLimit);
   co_await waitForShot(rawWatch);
   limit.stop();
 

@@ -65,6 +65,9 @@ class SingBoxDriver : public QObject, public VpnEngine {
   QCoro::Task<> stop() override;
   QCoro::Task<QString> status() override;
 
+  // Tests shorten the 15-second limit where waiting it out proves nothing new.
+  void setStartLimit(std::chrono::milliseconds limit) { _startLimit = limit; }
+
   const QString& currentStatus() const { return _status; }
   const singbox::LogTail& logTail() const { return _tail; }
   QString configPath() const;
@@ -86,6 +89,7 @@ class SingBoxDriver : public QObject, public VpnEngine {
   QPointer<detail::SingBoxRun> _run;
   singbox::LogTail _tail;
   quint64 _startGeneration = 0;
+  std::chrono::milliseconds _startLimit = kStartLimit;
   struct CachedVersion {
     qint64 size = -1;
     QDateTime modified;

@@ -262,8 +262,8 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
   for (const QString& command : {QStringLiteral("taskkill /F /IM sing-box.exe"),
                                  QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
     runner.answers.insert(command, CommandResult{});
-  QCoro::waitFor(system.endLeftovers(runner));
-  QCoro::waitFor(system.cleanupRoutes(runner));
+  test::awaitTask(system.endLeftovers(runner));
+  test::awaitTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.commands,
            (QList<EngineCommand>{
                {"taskkill", {"/F", "/IM", "sing-box.exe"}},
@@ -293,7 +293,7 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
                                           {"priority":9110,"action":"unreachable"},{"priority":9111},
                                           {"priority":32766,"table":"main"}])"});
   runner.answers.insert(QStringLiteral("ip -j -6 rule show"), CommandResult{true, 0, "not json"});
-  QCoro::waitFor(system.cleanupRoutes(runner));
+  test::awaitTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.recorded(), (QStringList{
                                   "ip -j -4 rule show",
                                   "ip -4 rule del priority 9100",
@@ -308,7 +308,7 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
   QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("net/orvex-tun"))));
   runner.commands.clear();
   runner.answers.clear();
-  QCoro::waitFor(system.cleanupRoutes(runner));
+  test::awaitTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.recorded().mid(4), (QStringList{"resolvectl revert orvex-tun", "ip link delete orvex-tun"}));
 }
 
