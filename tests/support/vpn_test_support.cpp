@@ -65,7 +65,8 @@ QCoro::Task<nlohmann::ordered_json> FakeVpnApi::fetchVpnConfig(bool adsBlock, st
     co_await waitForShot(waitOn.data());
   }
   if (failure) std::rethrow_exception(failure);
-  co_return config;
+  nlohmann::ordered_json answer = config;
+  co_return answer;
 }
 
 QCoro::Task<> FakeVpnEngine::start(QString configJson) {

@@ -62,7 +62,10 @@ qint64 SingBoxDriver::processId() const {
   return _run && _run->process->state() == QProcess::Running ? _run->process->processId() : 0;
 }
 
-QCoro::Task<QString> SingBoxDriver::status() { co_return _status; }
+QCoro::Task<QString> SingBoxDriver::status() {
+  // An explicit copy: QCoro 0.8 moves from a plain lvalue given to co_return.
+  co_return QString(_status);
+}
 
 QCoro::Task<std::optional<singbox::Version>> SingBoxDriver::_versionOf(QString executable) {
   const QFileInfo info(executable);

@@ -142,7 +142,8 @@ void TestSingBoxDriver::startsAndStopsCleanly() {
   LinuxFixture f;
   qInstallMessageHandler(captureMessages);
   QCOMPARE(startFailure(*f.driver), QString());
-  QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
+  QCOMPARE(test::awaitTask(f.driver->status()), QStringLiteral("connected"));
+  QCOMPARE(test::awaitTask(f.driver->status()), QStringLiteral("connected"));
   const qint64 pid = f.driver->processId();
   QVERIFY(alive(pid));
   const QString config = f.driver->configPath();
