@@ -109,7 +109,7 @@ nlohmann::ordered_json sampleVpnConfig(const QString& host, int port) {
     "inbounds": [{"type": "mixed", "tag": "mixed-in", "listen": "127.0.0.1", "listen_port": 2080}],
     "outbounds": [
       {"type": "selector", "tag": "Select", "outbounds": ["Auto", "Быстрый", "Стелс § 1", "Стелс § 2"], "default": "Auto"},
-      {"type": "urltest", "tag": "Auto", "outbounds": ["Быстрый", "Стелс § 1"], "server": "10.9.9.9", "server_port": 1},
+      {"type": "urltest", "tag": "Auto", "outbounds": ["Быстрый", "Стелс § 1"], "server": "127.0.0.1", "server_port": 1},
       {"type": "vless", "tag": "Быстрый", "server": ")" + server + R"(", "server_port": )" + std::to_string(port) + R"(, "uuid": "secret-uuid"},
       {"type": "trojan", "tag": "Стелс § 1", "server": ")" + server + R"(", "server_port": 8443.0, "password": "secret-password"},
       {"type": "direct", "tag": "direct"}
