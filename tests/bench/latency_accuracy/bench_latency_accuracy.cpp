@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     reader.join();
     return rc;
   }
-  std::printf("(no delay line: not allowed to make a network namespace here; loopback-only figures)\n");
+  std::printf("(no delay line here; loopback-only figures)\n");
   const int probes = argc > 1 ? QByteArray(argv[1]).toInt() : 200;
 
   QTcpServer server;

@@ -126,6 +126,7 @@ class TestSingBoxDriver : public QObject {
   void exitAfterStartIsNoticedBySync();
   void leftoversEndedForeignLeftAlone();
   void windowsStepsRunEndToEnd();
+  void systemRefusingTheProcess();
 };
 
 void TestSingBoxDriver::init() {
@@ -418,6 +419,28 @@ void TestSingBoxDriver::windowsStepsRunEndToEnd() {
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] starting ") +
                              QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c ") + config));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] tunnel up")));
+}
+
+void TestSingBoxDriver::systemRefusingTheProcess() {
+  QTemporaryDir root;
+  const QString appDir = root.filePath(QStringLiteral("app"));
+  QDir().mkpath(appDir);
+  QFile notRunnable(QDir(appDir).filePath(QStringLiteral("sing-box.exe")));
+  QVERIFY(notRunnable.open(QIODevice::WriteOnly));
+  notRunnable.write("not a program");
+  notRunnable.close();
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))),
+                       std::make_shared<test::RecordingCommandRunner>());
+  bool launchError = false;
+  try {
+    test::awaitTask(driver.start(configText()));
+  } catch (const EngineLaunchError&) {
+    launchError = true;
+  }
+  QVERIFY(launchError);
+  // It keeps its own kind, and the engine is not left "connecting".
+  QCOMPARE(driver.currentStatus(), QStringLiteral("disconnected"));
+  QVERIFY(!QFile::exists(driver.configPath()));
 }
 
 QTEST_GUILESS_MAIN(TestSingBoxDriver)
