@@ -171,12 +171,24 @@ QCoro::Task<> VpnService::connect() {
   const QString configText =
       QString::fromStdString(_currentConfig->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   std::exception_ptr engineFailure;
+  _engineAttempt = attempt;
   try {
     co_await _engineStart(configText);
   } catch (...) {
     engineFailure = std::current_exception();
   }
-  if (!self || attempt != _connectAttempt) co_return;
+  if (!self) co_return;
+  if (attempt != _connectAttempt) {
+    // A newer connect owns the state. A tunnel this older attempt brought up is nobody's, unless
+    // the newer one has already begun its own engine start (which ends this one's process).
+    if (!engineFailure && _engineAttempt == attempt) {
+      try {
+        co_await _engineStop();
+      } catch (...) {
+      }
+    }
+    co_return;
+  }
   if (engineFailure) {
     _currentConfig.reset();
     _lastError = _engineFailureMessage(engineFailure);

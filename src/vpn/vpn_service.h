@@ -173,6 +173,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   std::optional<QString> _switchingTo;
   // Tells a connect whose engine start ends late that a newer connect has begun since.
   quint64 _connectAttempt = 0;
+  // The attempt that began the latest engine start.
+  quint64 _engineAttempt = 0;
 };
 
 }  // namespace orvex

@@ -244,6 +244,29 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
   newFetch.fire();
   test::awaitTask(std::move(fresh));
   QCOMPARE(s.service.status().state, State::connected);
+
+  // The same, but the older start succeeds late: its tunnel is ended, the newer connect proceeds.
+  Rig t;
+  OneShot olderUp;
+  t.engine.startGate = &olderUp;
+  auto older = t.service.connect();
+  QTRY_COMPARE(t.engine.startedWith.size(), 1);
+  test::awaitTask(t.service.disconnect());
+  QCOMPARE(t.engine.stopCalls, 1);
+  OneShot newerFetch;
+  t.api.gate = &newerFetch;
+  auto newer = t.service.connect();
+  t.engine.engineStatus = engine_status::connecting;
+  olderUp.fire();
+  test::awaitTask(std::move(older));
+  QCOMPARE(t.engine.stopCalls, 2);
+  QCOMPARE(t.engine.engineStatus, engine_status::disconnected);
+  QCOMPARE(t.service.status().state, State::connecting);
+  t.engine.startGate = nullptr;
+  newerFetch.fire();
+  test::awaitTask(std::move(newer));
+  QCOMPARE(t.service.status().state, State::connected);
+  QCOMPARE(t.engine.engineStatus, engine_status::connected);
 }
 
 void TestVpnService::changeServerWithTunnelDown() {
