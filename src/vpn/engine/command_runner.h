@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace orvex {
+
+// A system command the engine runs, as a program and its arguments (never through a shell).
+struct EngineCommand {
+  QString program;
+  QStringList arguments;
+  bool operator==(const EngineCommand&) const = default;
+  QString toString() const { return (QStringList{program} + arguments).join(u' '); }
+};
+
+struct CommandResult {
+  bool started = false;
+  int exitCode = -1;
+  QByteArray standardOutput;
+  bool succeeded() const { return started && exitCode == 0; }
+};
+
+// Runs the engine's cleanup commands and waits for them. Never raises: a command that cannot be
+// started or runs too long is reported in the result. Tests inject a recording runner so that no
+// real route or interface command touches the machine.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  virtual QCoro::Task<CommandResult> run(EngineCommand command) = 0;
+};
+
+class ProcessCommandRunner final : public CommandRunner {
+ public:
+  static constexpr std::chrono::seconds kCommandLimit{10};
+  QCoro::Task<CommandResult> run(EngineCommand command) override;
+};
+
+}  // namespace orvex

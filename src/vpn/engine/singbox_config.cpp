@@ -1,0 +1,159 @@
+#include "vpn/engine/singbox_config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "vpn/engine/vpn_engine.h"
+
+namespace orvex::singbox {
+
+using nlohmann::ordered_json;
+
+std::optional<Version> parseVersion(const QByteArray& output) {
+  static const QRegularExpression pattern(QStringLiteral("sing-box version v?(\\d+)\\.(\\d+)(?:\\.(\\d+))?"));
+  const auto match = pattern.match(QString::fromUtf8(output));
+  if (!match.hasMatch()) return std::nullopt;
+  Version version;
+  version.major = match.captured(1).toInt();
+  version.minor = match.captured(2).toInt();
+  version.patch = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
+  return version;
+}
+
+bool usesRuleActions(const std::optional<Version>& version) { return version && *version >= Version{1, 11, 0}; }
+
+ordered_json tunInbound(bool ruleActions, const ordered_json& extra) {
+  ordered_json inbound = ordered_json::object();
+  inbound["type"] = "tun";
+  inbound["tag"] = kInboundTag.toStdString();
+  inbound["interface_name"] = kInterfaceName.toStdString();
+  inbound["address"] = ordered_json::array({"172.19.0.1/30"});
+  inbound["mtu"] = 1420;
+  inbound["auto_route"] = true;
+  inbound["strict_route"] = true;
+  inbound["stack"] = "gvisor";
+  if (!ruleActions) {
+    inbound["sniff"] = true;
+    inbound["endpoint_independent_nat"] = true;
+  }
+  if (extra.is_object())
+    for (const auto& [key, value] : extra.items()) inbound[key] = value;
+  return inbound;
+}
+
+namespace {
+
+ordered_json sniffRule() {
+  ordered_json rule = ordered_json::object();
+  rule["inbound"] = kInboundTag.toStdString();
+  rule["action"] = "sniff";
+  return rule;
+}
+
+void prependSniffRule(ordered_json& config) {
+  auto route = config.find("route");
+  if (route == config.end()) {
+    config["route"] = ordered_json::object({{"rules", ordered_json::array({sniffRule()})}});
+    return;
+  }
+  // A route that is not an object is the backend's to get right; sing-box will say what is wrong.
+  if (!route->is_object()) return;
+  auto rules = route->find("rules");
+  if (rules == route->end()) {
+    (*route)["rules"] = ordered_json::array({sniffRule()});
+    return;
+  }
+  if (!rules->is_array()) return;
+  if (!rules->empty() && rules->front() == sniffRule()) return;
+  rules->insert(rules->begin(), sniffRule());
+}
+
+}  // namespace
+
+std::string buildDesktopConfig(const QString& configJson, const ordered_json& inbound, bool ruleActions) {
+  ordered_json config;
+  try {
+    config = ordered_json::parse(configJson.toStdString());
+  } catch (const ordered_json::exception&) {
+    throw EngineStateError(kUnreadableConfigMessage);
+  }
+  if (!config.is_object()) throw EngineStateError(kUnreadableConfigMessage);
+  config["inbounds"] = ordered_json::array({inbound});
+  if (ruleActions) prependSniffRule(config);
+  return config.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents) {
+  const QFileDevice::Permissions ownerDir =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!QDir().mkpath(directory)) return false;
+  const QFileInfo dirInfo(directory);
+  // A planted link could send the credentials somewhere else.
+  if (dirInfo.isSymLink() || !dirInfo.isDir()) return false;
+  if (!QFile::setPermissions(directory, ownerDir)) return false;
+  const QString path = QDir(directory).filePath(fileName);
+  QFile::remove(path);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::NewOnly, ownerFile)) return false;
+  const bool written = file.write(contents) == contents.size() && file.flush();
+  file.close();
+  if (!written) {
+    QFile::remove(path);
+    return false;
+  }
+  return true;
+}
+
+void LogTail::append(const QString& line) {
+  _lines.append(line);
+  while (_lines.size() > kKeep) _lines.removeFirst();
+}
+
+QString LogTail::excerpt() const {
+  const qsizetype from = _lines.size() > kQuote ? _lines.size() - kQuote : 0;
+  return _lines.mid(from).join(u'\n');
+}
+
+QString startFailureMessage(const QString& failureText, const QString& excerpt) {
+  QString message = kStartFailurePrefix + failureText;
+  if (!excerpt.isEmpty()) message += u'\n' + excerpt;
+  return message;
+}
+
+void LineSplitter::feed(const QByteArray& bytes, const std::function<void(const QString&)>& onLine) {
+  qsizetype start = 0;
+  const qsizetype size = bytes.size();
+  if (_afterCarriageReturn && size > 0 && bytes.at(0) == '\n') start = 1;
+  _afterCarriageReturn = false;
+  for (qsizetype i = start; i < size; ++i) {
+    const char c = bytes.at(i);
+    if (c != '\n' && c != '\r') continue;
+    _pending.append(bytes.constData() + start, i - start);
+    onLine(QString::fromUtf8(_pending));
+    _pending.clear();
+    if (c == '\r') {
+      if (i + 1 < size) {
+        if (bytes.at(i + 1) == '\n') ++i;
+      } else {
+        _afterCarriageReturn = true;
+      }
+    }
+    start = i + 1;
+  }
+  _pending.append(bytes.constData() + start, size - start);
+  while (_pending.size() > kMaxLine) {
+    onLine(QString::fromUtf8(_pending.left(kMaxLine)));
+    _pending.remove(0, kMaxLine);
+  }
+}
+
+void LineSplitter::finish(const std::function<void(const QString&)>& onLine) {
+  if (!_pending.isEmpty()) onLine(QString::fromUtf8(_pending));
+  _pending.clear();
+  _afterCarriageReturn = false;
+}
+
+}  // namespace orvex::singbox

@@ -1,0 +1,234 @@
+#include "vpn/engine/singbox_driver.h"
+
+#include <QCoro/QCoroProcess>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/logging.h"
+#include "vpn/one_shot.h"
+
+namespace orvex {
+
+namespace detail {
+
+// The outcome of one start: the first of "started", a failure, or the time limit.
+class StartWatch : public OneShot {
+ public:
+  using OneShot::OneShot;
+  void succeed() { fire(); }
+  void fail(const QString& text) {
+    if (fired()) return;
+    failure = text;
+    fire();
+  }
+  std::optional<QString> failure;
+};
+
+// One launched sing-box process with its output splitters.
+class SingBoxRun : public QObject {
+ public:
+  explicit SingBoxRun(QObject* parent) : QObject(parent), process(new QProcess(this)) {}
+  QProcess* process;
+  singbox::LineSplitter out;
+  singbox::LineSplitter err;
+  QPointer<StartWatch> watch;
+};
+
+}  // namespace detail
+
+using detail::SingBoxRun;
+using detail::StartWatch;
+
+SingBoxDriver::SingBoxDriver(std::unique_ptr<SingBoxSystem> system, std::shared_ptr<CommandRunner> runner,
+                             QObject* parent)
+    : QObject(parent), _system(std::move(system)), _runner(std::move(runner)) {}
+
+SingBoxDriver::~SingBoxDriver() {
+  if (_run && _run->process->state() != QProcess::NotRunning) {
+    // Leaving sing-box behind would leave it writing into a closed pipe; end it the way stop does.
+    _run->process->disconnect();
+    _system->endProcessNow(_run->process);
+  }
+  _removeConfig();
+}
+
+QString SingBoxDriver::configPath() const {
+  return QDir(_system->configDirectory()).filePath(singbox::kConfigFileName);
+}
+
+qint64 SingBoxDriver::processId() const {
+  return _run && _run->process->state() == QProcess::Running ? _run->process->processId() : 0;
+}
+
+QCoro::Task<QString> SingBoxDriver::status() {
+  // An explicit copy: QCoro 0.8 moves from a plain lvalue given to co_return.
+  co_return QString(_status);
+}
+
+QCoro::Task<std::optional<singbox::Version>> SingBoxDriver::_versionOf(QString executable) {
+  const QFileInfo info(executable);
+  const QString key = info.canonicalFilePath();
+  const auto cached = _versions.constFind(key);
+  if (cached != _versions.constEnd() && cached->size == info.size() && cached->modified == info.lastModified())
+    co_return cached->version;
+
+  std::optional<singbox::Version> version;
+  QProcess probe;
+  probe.setProcessChannelMode(QProcess::SeparateChannels);
+  probe.setStandardInputFile(QProcess::nullDevice());
+  const QStringList arguments{QStringLiteral("version")};
+  if (co_await qCoro(&probe).start(executable, arguments, QIODevice::ReadOnly, std::chrono::seconds(5))) {
+    if (co_await qCoro(&probe).waitForFinished(std::chrono::seconds(5)))
+      version = singbox::parseVersion(probe.readAllStandardOutput());
+    else
+      probe.kill(), probe.waitForFinished(1000);
+  }
+  _logVersion(version);
+  _versions.insert(key, CachedVersion{info.size(), info.lastModified(), version});
+  co_return version;
+}
+
+void SingBoxDriver::_logVersion(const std::optional<singbox::Version>& version) const {
+  const QString text = version ? version->toString() : QStringLiteral("unknown");
+  qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" sing-box version ") + text;
+}
+
+QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool ruleActions) {
+  const std::string text =
+      singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions);
+  if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName,
+                                   QByteArray::fromStdString(text)))
+    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file."));
+  co_return configPath();
+}
+
+QCoro::Task<> SingBoxDriver::start(QString configJson) {
+  const quint64 generation = ++_startGeneration;
+  co_await stop();
+  co_await _system->cleanupRoutes(*_runner);
+
+  const QString executable = _system->executablePath();
+  if (executable.isEmpty() || !QFileInfo(executable).isFile())
+    throw EngineStateError(_system->missingExecutableMessage());
+  const auto version = co_await _versionOf(executable);
+  const QString path = co_await _writeDesktopConfig(configJson, singbox::usesRuleActions(version));
+  qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" starting ") + executable +
+                                     QStringLiteral(" -c ") + path;
+
+  _tail.clear();
+  _status = engine_status::connecting;
+
+  auto* run = new SingBoxRun(this);
+  _run = run;
+  auto watch = std::make_unique<StartWatch>();
+  run->watch = watch.get();
+  QProcess* process = run->process;
+  process->setProgram(executable);
+  process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), path, QStringLiteral("--disable-color")});
+  process->setWorkingDirectory(QFileInfo(executable).absolutePath());
+  process->setProcessChannelMode(QProcess::SeparateChannels);
+  process->setStandardInputFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::readyReadStandardOutput, run, [this, run] {
+    run->out.feed(run->process->readAllStandardOutput(), [this, run](const QString& line) { _onLine(run, line); });
+  });
+  QObject::connect(process, &QProcess::readyReadStandardError, run, [this, run] {
+    run->err.feed(run->process->readAllStandardError(), [this, run](const QString& line) { _onLine(run, line); });
+  });
+  QObject::connect(process, &QProcess::finished, run, [this, run](int exitCode, QProcess::ExitStatus exitStatus) {
+#ifndef Q_OS_WIN
+    // Qt reports the signal number of a process that a signal ended; show it the way Dart and Go do.
+    if (exitStatus == QProcess::CrashExit && exitCode > 0) exitCode = -exitCode;
+#else
+    Q_UNUSED(exitStatus);
+#endif
+    _onExit(run, exitCode);
+  });
+
+  // Started, or failed to start; awaited through a one-shot because a sing-box that exits at
+  // once can be gone before QCoro's waitForStarted looks.
+  auto launched = std::make_unique<OneShot>();
+  bool launchFailed = false;
+  OneShot* launchShot = launched.get();
+  QObject::connect(process, &QProcess::started, launchShot, [launchShot] { launchShot->fire(); });
+  QObject::connect(process, &QProcess::errorOccurred, launchShot, [launchShot, &launchFailed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart || launchShot->fired()) return;
+    launchFailed = true;
+    launchShot->fire();
+  });
+  process->start(QIODevice::ReadOnly);
+  co_await waitForShot(launchShot);
+  launched.reset();
+  if (launchFailed) {
+    const QString reason = process->errorString();
+    if (generation == _startGeneration) co_await stop();
+    throw EngineLaunchError(reason);
+  }
+  _system->processLaunched(process->processId(), path);
+
+  QTimer limit;
+  limit.setSingleShot(true);
+  limit.setTimerType(Qt::PreciseTimer);
+  StartWatch* rawWatch = watch.get();
+  QObject::connect(&limit, &QTimer::timeout, rawWatch,
+                   [rawWatch] { rawWatch->fail(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage); });
+  limit.start(_startLimit);
+  co_await waitForShot(rawWatch);
+  limit.stop();
+
+  if (rawWatch->failure) {
+    const QString excerpt = _tail.excerpt();
+    // A newer start owns the engine now; stopping would end its process.
+    if (generation == _startGeneration) co_await stop();
+    throw EngineStateError(singbox::startFailureMessage(*rawWatch->failure, excerpt));
+  }
+  if (_run == run && _status == engine_status::connecting) {
+    _status = engine_status::connected;
+    qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" tunnel up");
+  }
+}
+
+void SingBoxDriver::_onLine(SingBoxRun* run, const QString& line) {
+  if (_run && _run != run) return;
+  _tail.append(line);
+  StartWatch* watch = run->watch;
+  if (!watch || watch->fired()) return;
+  if (line.contains(QStringLiteral("sing-box started"))) {
+    watch->succeed();
+  } else if (line.contains(QStringLiteral("FATAL")) || line.contains(QStringLiteral("panic:"))) {
+    watch->fail(QStringLiteral("Bad state: sing-box failed: ") + line);
+  }
+}
+
+void SingBoxDriver::_onExit(SingBoxRun* run, int exitCode) {
+  run->out.finish([this, run](const QString& line) { _onLine(run, line); });
+  run->err.finish([this, run](const QString& line) { _onLine(run, line); });
+  if (_status == engine_status::connecting && run->watch && !run->watch->fired())
+    run->watch->fail(QStringLiteral("Bad state: sing-box exited during start (code %1)").arg(exitCode));
+  // The exit of a process that a newer start has already replaced says nothing about the engine.
+  if (_run && _run != run) return;
+  if (_status != engine_status::disconnected) {
+    qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" process exited (code %1)").arg(exitCode);
+    _status = engine_status::disconnected;
+  }
+  if (_run == run) _removeConfig();
+}
+
+QCoro::Task<> SingBoxDriver::stop() {
+  if (_status != engine_status::disconnected) _status = engine_status::disconnecting;
+  QPointer<SingBoxRun> run = _run;
+  _run = nullptr;
+  if (run) {
+    co_await _system->endProcess(run->process);
+    if (run) run->deleteLater();
+  }
+  co_await _system->endLeftovers(*_runner);
+  co_await _system->cleanupRoutes(*_runner);
+  _removeConfig();
+  _status = engine_status::disconnected;
+}
+
+void SingBoxDriver::_removeConfig() { QFile::remove(configPath()); }
+
+}  // namespace orvex

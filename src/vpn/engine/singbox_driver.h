@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "vpn/engine/command_runner.h"
+#include "vpn/engine/singbox_config.h"
+#include "vpn/engine/vpn_engine.h"
+
+namespace orvex {
+
+// What differs between systems: where sing-box and its configuration live, how its process is
+// ended, and what is cleaned up around it.
+class SingBoxSystem {
+ public:
+  virtual ~SingBoxSystem() = default;
+  // The bracketed tag of the driver's debug lines, e.g. "[VpnEngineWindows]".
+  virtual QString logTag() const = 0;
+  // The sing-box executable to run, or an empty text when there is none.
+  virtual QString executablePath() const = 0;
+  virtual QString missingExecutableMessage() const = 0;
+  virtual QString configDirectory() const = 0;
+  // Members this system adds to the TUN inbound.
+  virtual nlohmann::ordered_json inboundExtras() const { return nlohmann::ordered_json::object(); }
+  // Ends the driver's own process; waits at most a bounded time; never fails.
+  virtual QCoro::Task<> endProcess(QProcess* process) = 0;
+  // The same without an event loop, when the driver is destroyed with a process still running.
+  virtual void endProcessNow(QProcess* process) = 0;
+  // Ends a sing-box that an earlier run may have left, after the driver's own process.
+  virtual QCoro::Task<> endLeftovers(CommandRunner& runner) = 0;
+  // Removes what a sing-box that did not close cleanly may have left of routes and the interface.
+  virtual QCoro::Task<> cleanupRoutes(CommandRunner& runner) = 0;
+  // Called once the process runs, so that a later run can find it.
+  virtual void processLaunched(qint64 pid, const QString& configPath) {
+    Q_UNUSED(pid);
+    Q_UNUSED(configPath);
+  }
+};
+
+namespace detail {
+class SingBoxRun;
+}
+
+// Drives sing-box as a child process: writes the configuration with the client's TUN inbound,
+// starts it, watches its log until it reports that it started, and stops it with a cleanup.
+class SingBoxDriver : public QObject, public VpnEngine {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::seconds kStartLimit{15};
+
+  SingBoxDriver(std::unique_ptr<SingBoxSystem> system, std::shared_ptr<CommandRunner> runner,
+                QObject* parent = nullptr);
+  ~SingBoxDriver() override;
+
+  QCoro::Task<> start(QString configJson) override;
+  QCoro::Task<> stop() override;
+  QCoro::Task<QString> status() override;
+
+  // Tests shorten the 15-second limit where waiting it out proves nothing new.
+  void setStartLimit(std::chrono::milliseconds limit) { _startLimit = limit; }
+
+  const QString& currentStatus() const { return _status; }
+  const singbox::LogTail& logTail() const { return _tail; }
+  QString configPath() const;
+  // The pid of the running sing-box, or 0.
+  qint64 processId() const;
+  SingBoxSystem& system() { return *_system; }
+
+ private:
+  QCoro::Task<QString> _writeDesktopConfig(QString configJson, bool ruleActions);
+  QCoro::Task<std::optional<singbox::Version>> _versionOf(QString executable);
+  void _onLine(detail::SingBoxRun* run, const QString& line);
+  void _onExit(detail::SingBoxRun* run, int exitCode);
+  void _removeConfig();
+  void _logVersion(const std::optional<singbox::Version>& version) const;
+
+  std::unique_ptr<SingBoxSystem> _system;
+  std::shared_ptr<CommandRunner> _runner;
+  QString _status = engine_status::disconnected;
+  QPointer<detail::SingBoxRun> _run;
+  singbox::LogTail _tail;
+  quint64 _startGeneration = 0;
+  std::chrono::milliseconds _startLimit = kStartLimit;
+  struct CachedVersion {
+    qint64 size = -1;
+    QDateTime modified;
+    std::optional<singbox::Version> version;
+  };
+  QHash<QString, CachedVersion> _versions;
+};
+
+}  // namespace orvex

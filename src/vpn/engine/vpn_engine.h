@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace orvex {
+
+// A failure of the engine driver's own checks. Its message is ready for the user as it is.
+class EngineStateError : public std::runtime_error {
+ public:
+  explicit EngineStateError(const QString& message)
+      : std::runtime_error(message.toStdString()), _message(message) {}
+  const QString& message() const { return _message; }
+
+ private:
+  QString _message;
+};
+
+// The operating system refused to start the engine's process.
+class EngineLaunchError : public std::runtime_error {
+ public:
+  explicit EngineLaunchError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+};
+
+// A failure reported by a platform engine interface (an engine living outside this process),
+// with or without a message for the user.
+class EnginePlatformError : public std::runtime_error {
+ public:
+  explicit EnginePlatformError(std::optional<QString> message)
+      : std::runtime_error(message.value_or(QStringLiteral("engine platform error")).toStdString()),
+        _message(std::move(message)) {}
+  const std::optional<QString>& message() const { return _message; }
+
+ private:
+  std::optional<QString> _message;
+};
+
+// The engine status texts.
+namespace engine_status {
+inline const QString disconnected = QStringLiteral("disconnected");
+inline const QString connecting = QStringLiteral("connecting");
+inline const QString connected = QStringLiteral("connected");
+inline const QString disconnecting = QStringLiteral("disconnecting");
+}  // namespace engine_status
+
+// What the VPN service drives: start a tunnel from a configuration, stop it, ask its status.
+class VpnEngine {
+ public:
+  virtual ~VpnEngine() = default;
+  // Completes when the tunnel reported that it is up; raises EngineStateError (user-facing text),
+  // EngineLaunchError or EnginePlatformError otherwise.
+  virtual QCoro::Task<> start(QString configJson) = 0;
+  // Never fails on its own account.
+  virtual QCoro::Task<> stop() = 0;
+  // One of the engine_status texts.
+  virtual QCoro::Task<QString> status() = 0;
+};
+
+// The process-wide engine of this system (sing-box as a child process), built on first use.
+VpnEngine& platformVpnEngine();
+
+}  // namespace orvex

@@ -1,0 +1,188 @@
+#include "vpn/engine/vpn_engine_linux.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroProcess>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "app/logging.h"
+
+namespace orvex {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+QString resolvedApplicationDirectory() {
+  const QString resolved = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+  return QFileInfo(resolved).absolutePath();
+}
+
+QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral("-4"); }
+
+}  // namespace
+
+QString LinuxSingBoxSystem::defaultStateDirectory() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  const QFileInfo runtimeInfo(runtime);
+  if (!runtime.isEmpty() && runtimeInfo.isAbsolute() && runtimeInfo.isDir() && runtimeInfo.ownerId() == ::getuid())
+    return QDir(runtime).filePath(singbox::kConfigDirName);
+  return QDir(QDir::tempPath()).filePath(singbox::kConfigDirName + QStringLiteral("-%1").arg(::getuid()));
+}
+
+LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(std::move(options)) {
+  if (_options.applicationDirectory.isEmpty()) _options.applicationDirectory = resolvedApplicationDirectory();
+  if (_options.stateDirectory.isEmpty()) _options.stateDirectory = defaultStateDirectory();
+}
+
+QString LinuxSingBoxSystem::executablePath() const {
+  const QString beside = QDir(_options.applicationDirectory).filePath(QStringLiteral("sing-box"));
+  const QFileInfo info(beside);
+  if (info.isFile() && info.isExecutable()) return beside;
+  if (_options.searchPath) return QStandardPaths::findExecutable(QStringLiteral("sing-box"));
+  return {};
+}
+
+QString LinuxSingBoxSystem::missingExecutableMessage() const {
+  return QStringLiteral("sing-box not found next to the app or on PATH.");
+}
+
+ordered_json LinuxSingBoxSystem::inboundExtras() const {
+  ordered_json extras = ordered_json::object();
+  extras["iproute2_table_index"] = kRouteTable;
+  extras["iproute2_rule_index"] = kRulePriority;
+  return extras;
+}
+
+QString LinuxSingBoxSystem::pidFilePath() const { return QDir(_options.stateDirectory).filePath(kPidFileName); }
+
+bool LinuxSingBoxSystem::processRunsConfig(qint64 pid, const QString& configPath) {
+  if (pid <= 0) return false;
+  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!cmdline.open(QIODevice::ReadOnly)) return false;
+  // A zombie has an empty command line: it runs nothing any more.
+  const QList<QByteArray> args = cmdline.readAll().split('\0');
+  const QByteArray wanted = QFile::encodeName(configPath);
+  bool running = false;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args.at(i) == "run") running = true;
+    if ((args.at(i) == "-c" || args.at(i) == "--config") && i + 1 < args.size() && args.at(i + 1) == wanted)
+      return running;
+  }
+  return false;
+}
+
+QCoro::Task<> LinuxSingBoxSystem::endProcess(QProcess* process) {
+  if (process->state() == QProcess::NotRunning) co_return;
+  process->terminate();
+  if (co_await qCoro(process).waitForFinished(_options.termGrace)) co_return;
+  qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" sing-box ignored SIGTERM; killing it");
+  process->kill();
+  co_await qCoro(process).waitForFinished(std::chrono::seconds(5));
+}
+
+void LinuxSingBoxSystem::endProcessNow(QProcess* process) {
+  process->terminate();
+  if (process->waitForFinished(int(_options.termGrace.count()))) return;
+  process->kill();
+  process->waitForFinished(5000);
+}
+
+QCoro::Task<> LinuxSingBoxSystem::endLeftovers(CommandRunner& runner) {
+  Q_UNUSED(runner);
+  QFile pidFile(pidFilePath());
+  if (!pidFile.open(QIODevice::ReadOnly)) co_return;
+  const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+  pidFile.close();
+  const QString config = QDir(_options.stateDirectory).filePath(singbox::kConfigFileName);
+  if (processRunsConfig(pid, config)) {
+    qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ending sing-box left by an earlier run (pid %1)").arg(pid);
+    ::kill(pid_t(pid), SIGTERM);
+    QDeadlineTimer deadline(_options.termGrace);
+    while (processRunsConfig(pid, config) && !deadline.hasExpired()) co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (processRunsConfig(pid, config)) {
+      ::kill(pid_t(pid), SIGKILL);
+      QDeadlineTimer killDeadline(std::chrono::seconds(2));
+      while (processRunsConfig(pid, config) && !killDeadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+  }
+  QFile::remove(pidFilePath());
+}
+
+namespace {
+// Braced command lines are built outside the coroutine: GCC 12 miscompiles initializer lists
+// inside co_await expressions.
+EngineCommand ipCommand(QStringList arguments) { return {QStringLiteral("ip"), std::move(arguments)}; }
+EngineCommand listRules(bool v6) { return ipCommand({QStringLiteral("-j"), ruleFamily(v6), QStringLiteral("rule"), QStringLiteral("show")}); }
+EngineCommand deleteRule(bool v6, int priority) {
+  return ipCommand({ruleFamily(v6), QStringLiteral("rule"), QStringLiteral("del"), QStringLiteral("priority"),
+                    QString::number(priority)});
+}
+EngineCommand flushTable(bool v6, int table) {
+  return ipCommand({ruleFamily(v6), QStringLiteral("route"), QStringLiteral("flush"), QStringLiteral("table"),
+                    QString::number(table)});
+}
+EngineCommand revertResolver() { return {QStringLiteral("resolvectl"), {QStringLiteral("revert"), singbox::kInterfaceName}}; }
+EngineCommand deleteLink() { return ipCommand({QStringLiteral("link"), QStringLiteral("delete"), singbox::kInterfaceName}); }
+
+// The priorities of our rules among those `ip -j rule show` listed, one entry per rule.
+QList<int> ownRulePriorities(const QByteArray& listing, int first, int last) {
+  QList<int> found;
+  ordered_json rules;
+  try {
+    rules = ordered_json::parse(listing.toStdString());
+  } catch (const ordered_json::exception&) {
+    return found;
+  }
+  if (!rules.is_array()) return found;
+  for (const auto& rule : rules) {
+    if (!rule.is_object() || !rule.contains("priority") || !rule["priority"].is_number_integer()) continue;
+    const int priority = rule["priority"].get<int>();
+    if (priority >= first && priority <= last) found.append(priority);
+  }
+  return found;
+}
+}  // namespace
+
+QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
+  for (int family = 0; family < 2; ++family) {
+    const bool v6 = family == 1;
+    const CommandResult listed = co_await runner.run(listRules(v6));
+    if (listed.succeeded()) {
+      for (const int priority : ownRulePriorities(listed.standardOutput, kRulePriority, kRulePriority + kRulePrioritySpan))
+        co_await runner.run(deleteRule(v6, priority));
+    }
+    co_await runner.run(flushTable(v6, kRouteTable));
+  }
+  if (QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName))) {
+    co_await runner.run(revertResolver());
+    co_await runner.run(deleteLink());
+  }
+}
+
+void LinuxSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
+  Q_UNUSED(configPath);
+  singbox::writeOwnerOnlyFile(_options.stateDirectory, kPidFileName, QByteArray::number(pid) + '\n');
+}
+
+VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<CommandRunner> runner, QObject* parent)
+    : SingBoxDriver(std::make_unique<LinuxSingBoxSystem>(std::move(options)), std::move(runner), parent) {}
+
+VpnEngine& platformVpnEngine() {
+  // Parented to the application so that a running sing-box is ended cleanly when the client exits.
+  static VpnEngineLinux* engine = new VpnEngineLinux({}, std::make_shared<ProcessCommandRunner>(),
+                                                     QCoreApplication::instance());
+  return *engine;
+}
+
+}  // namespace orvex

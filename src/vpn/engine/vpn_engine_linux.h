@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+#include "vpn/engine/singbox_driver.h"
+
+namespace orvex {
+
+struct LinuxSingBoxOptions {
+  // Where `sing-box` is looked for first; empty: the running executable's directory.
+  QString applicationDirectory;
+  // Fall back to the `sing-box` on PATH (where Linux users install it).
+  bool searchPath = true;
+  // Where the configuration and the PID file live; empty: the user's runtime directory, else a
+  // per-user directory under the temporary one.
+  QString stateDirectory;
+  QString sysClassNet = QStringLiteral("/sys/class/net");
+  // SIGTERM lets sing-box remove its own routes and rules; SIGKILL follows after this.
+  std::chrono::milliseconds termGrace{5000};
+};
+
+// sing-box on Linux. Its inbound carries its own route table and rule priorities, so that cleanup
+// touches nothing of another sing-box user, and a leftover process is ended only when it really
+// runs this client's configuration file.
+class LinuxSingBoxSystem : public SingBoxSystem {
+ public:
+  static constexpr int kRouteTable = 2102;
+  static constexpr int kRulePriority = 9100;
+  // sing-box uses the priorities from the index up to ten above it.
+  static constexpr int kRulePrioritySpan = 10;
+  static inline const QString kPidFileName = QStringLiteral("sing-box.pid");
+
+  explicit LinuxSingBoxSystem(LinuxSingBoxOptions options = {});
+
+  static QString defaultStateDirectory();
+  // True when /proc says that `pid` runs sing-box with `configPath` as its configuration.
+  static bool processRunsConfig(qint64 pid, const QString& configPath);
+
+  QString logTag() const override { return QStringLiteral("[VpnEngineLinux]"); }
+  QString executablePath() const override;
+  QString missingExecutableMessage() const override;
+  QString configDirectory() const override { return _options.stateDirectory; }
+  nlohmann::ordered_json inboundExtras() const override;
+  QCoro::Task<> endProcess(QProcess* process) override;
+  void endProcessNow(QProcess* process) override;
+  QCoro::Task<> endLeftovers(CommandRunner& runner) override;
+  QCoro::Task<> cleanupRoutes(CommandRunner& runner) override;
+  void processLaunched(qint64 pid, const QString& configPath) override;
+
+  QString pidFilePath() const;
+
+ private:
+  LinuxSingBoxOptions _options;
+};
+
+class VpnEngineLinux : public SingBoxDriver {
+  Q_OBJECT
+
+ public:
+  explicit VpnEngineLinux(LinuxSingBoxOptions options = {},
+                          std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessCommandRunner>(),
+                          QObject* parent = nullptr);
+};
+
+}  // namespace orvex

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace orvex {
+
+// The time a TCP connect to host:port takes, in whole milliseconds, or none when it fails or does
+// not complete within `limit`. The connection is closed at once.
+QCoro::Task<std::optional<int>> measureTcpConnect(QString host, int port, std::chrono::milliseconds limit);
+
+// Three connects one after the other, 1.5 s at most each; the smallest time, or none.
+QCoro::Task<std::optional<int>> probeLatency(QString host, int port);
+
+}  // namespace orvex

@@ -1,0 +1,409 @@
+#include "vpn/vpn_service.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+
+#include "api/api_client.h"
+#include "api/api_exception.h"
+#include "app/async.h"
+#include "app/logging.h"
+#include "platform/secure_store.h"
+#include "settings/settings_service.h"
+#include "vpn/latency.h"
+
+namespace orvex {
+
+using Clock = std::chrono::steady_clock;
+
+QString vpnConnectionStateName(VpnConnectionState state) {
+  switch (state) {
+    case VpnConnectionState::disconnected: return QStringLiteral("disconnected");
+    case VpnConnectionState::connecting: return QStringLiteral("connecting");
+    case VpnConnectionState::connected: return QStringLiteral("connected");
+    case VpnConnectionState::disconnecting: return QStringLiteral("disconnecting");
+  }
+  return QStringLiteral("disconnected");
+}
+
+namespace {
+
+const QString kDeviceIdentifierFailure =
+    QStringLiteral("Could not read this device's identifier from the system's credential store. Please try again.");
+const QString kConfigRequestFailure = QStringLiteral("Could not request the VPN configuration. Please try again.");
+
+std::chrono::milliseconds since(Clock::time_point moment) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - moment);
+}
+
+// FNV-1a: stable for a tag across runs, unlike qHash.
+qint32 stableHash(const QString& text) {
+  quint32 hash = 2166136261u;
+  for (const char byte : text.toUtf8()) {
+    hash ^= quint8(byte);
+    hash *= 16777619u;
+  }
+  return qint32(hash);
+}
+
+QString changeServerLine(const std::optional<QString>& tag, VpnConnectionState state, bool wasActive) {
+  return QStringLiteral("[changeServer] tag=") + tag.value_or(QStringLiteral("null")) + u' ' +
+         vpnConnectionStateName(state) + QStringLiteral(" wasActive=") +
+         (wasActive ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString switchingName(const std::optional<QString>& tag) {
+  return tag ? friendlyServerName(*tag) : QStringLiteral("Auto (Fastest)");
+}
+
+}  // namespace
+
+VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& engine, QObject* parent)
+    : QObject(parent),
+      _api(api),
+      _settings(settings),
+      _engine(engine),
+      _random(QRandomGenerator::securelySeeded()),
+      _selectedServer(autoVpnServer()) {
+  qRegisterMetaType<VpnStatus>();
+}
+
+VpnService::VpnService(ApiClient& api, SettingsService& settings, QObject* parent)
+    : VpnService(api, settings, platformVpnEngine(), parent) {}
+
+VpnService::~VpnService() = default;
+
+const std::optional<QString>& VpnService::selectedServerTag() const { return _settings.selectedServerTag(); }
+
+void VpnService::_notify() { Q_EMIT changed(); }
+
+void VpnService::_emit(const VpnStatus& status) {
+  _status = status;
+  Q_EMIT statusEmitted(_status);
+  Q_EMIT changed();
+}
+
+void VpnService::_startSessionTicker() {
+  _sessionTicker.reset();
+  _sessionTicker = std::make_unique<QTimer>();
+  _sessionTicker->setInterval(kTickPeriod);
+  QObject::connect(_sessionTicker.get(), &QTimer::timeout, this, &VpnService::_tick);
+  _sessionTicker->start();
+}
+
+void VpnService::_stopSessionTicker() {
+  _sessionTicker.reset();
+  _connectedAt.reset();
+}
+
+void VpnService::_tick() {
+  if (!_connectedAt) return;
+  _emit(_status.copyWith(std::nullopt, since(*_connectedAt)));
+}
+
+QCoro::Task<> VpnService::_engineStart(QString configJson) { co_await _engine.start(std::move(configJson)); }
+QCoro::Task<> VpnService::_engineStop() { co_await _engine.stop(); }
+QCoro::Task<QString> VpnService::_engineStatus() { co_return co_await _engine.status(); }
+
+QString VpnService::_connectErrorMessage(const ApiException& error) {
+  switch (error.statusCode().value_or(0)) {
+    case 401: return QStringLiteral("Sign in to connect.");
+    case 404: return QStringLiteral("No active subscription on this account.");
+    case 503: return QStringLiteral("The VPN config service is unavailable. Please try again.");
+    default: return error.message();
+  }
+}
+
+QString VpnService::_engineFailureMessage(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EnginePlatformError& e) {
+    if (e.message() && !e.message()->isEmpty()) return *e.message();
+    return QStringLiteral("Could not start the VPN engine.");
+  } catch (const EngineStateError& e) {
+    return e.message();
+  } catch (...) {
+    return QStringLiteral("The VPN engine is unavailable in this build.");
+  }
+}
+
+void VpnService::_readSelector(const nlohmann::ordered_json& config) {
+  if (auto options = server_config::readSelector(config)) _selectorOptions = std::move(*options);
+}
+
+void VpnService::_cacheEndpoints(const nlohmann::ordered_json& config) {
+  server_config::cacheEndpoints(config, _endpoints);
+}
+
+QCoro::Task<> VpnService::connect() {
+  if (_status.state != VpnConnectionState::disconnected) co_return;
+  QPointer<VpnService> self(this);
+  const quint64 attempt = ++_connectAttempt;
+  _lastError.reset();
+  _emit(_status.copyWith(VpnConnectionState::connecting));
+
+  std::optional<QString> fetchFailure;
+  try {
+    nlohmann::ordered_json config =
+        co_await _api.fetchVpnConfig(_settings.adsBlockEnabled(), _settings.selectedServerTag());
+    if (!self) co_return;
+    if (_status.state != VpnConnectionState::connecting || attempt != _connectAttempt) co_return;
+    _currentConfig = std::move(config);
+    _readSelector(*_currentConfig);
+    _cacheEndpoints(*_currentConfig);
+  } catch (const ApiException& error) {
+    fetchFailure = _connectErrorMessage(error);
+  } catch (const SecureStoreError&) {
+    fetchFailure = kDeviceIdentifierFailure;
+  } catch (const std::exception& error) {
+    qCWarning(lcVpn).noquote() << "[connect] configuration request failed:" << error.what();
+    fetchFailure = kConfigRequestFailure;
+  }
+  if (!self) co_return;
+  if (fetchFailure) {
+    // A newer connect owns the state; this one's failure is no longer news.
+    if (attempt != _connectAttempt) co_return;
+    _currentConfig.reset();
+    _lastError = fetchFailure;
+    _emit(kIdleVpnStatus);
+    co_return;
+  }
+
+  const QString configText =
+      QString::fromStdString(_currentConfig->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  std::exception_ptr engineFailure;
+  _engineAttempt = attempt;
+  try {
+    co_await _engineStart(configText);
+  } catch (...) {
+    engineFailure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (attempt != _connectAttempt) {
+    // A newer connect owns the state. A tunnel this older attempt brought up is nobody's, unless
+    // the newer one has already begun its own engine start (which ends this one's process).
+    if (!engineFailure && _engineAttempt == attempt) {
+      try {
+        co_await _engineStop();
+      } catch (...) {
+      }
+    }
+    co_return;
+  }
+  if (engineFailure) {
+    _currentConfig.reset();
+    _lastError = _engineFailureMessage(engineFailure);
+    _emit(kIdleVpnStatus);
+    co_return;
+  }
+  if (_status.state != VpnConnectionState::connecting) {
+    // A disconnect came in while the engine was still preparing and found no process to end;
+    // the tunnel that has come up since must not outlive it.
+    qCDebug(lcVpn).noquote() << "[connect] disconnected during the engine start; stopping the engine again";
+    try {
+      co_await _engineStop();
+    } catch (...) {
+    }
+    co_return;
+  }
+  _connectedAt = Clock::now();
+  _emit(VpnStatus{VpnConnectionState::connected, _selectedServer, std::chrono::milliseconds(0),
+                  pingFor(_selectedServer)});
+  _startSessionTicker();
+}
+
+QCoro::Task<> VpnService::disconnect() {
+  if (_status.state != VpnConnectionState::connected && _status.state != VpnConnectionState::connecting) co_return;
+  QPointer<VpnService> self(this);
+  _stopSessionTicker();
+  _emit(VpnStatus{VpnConnectionState::disconnecting, _status.server, std::chrono::milliseconds(0), std::nullopt});
+  try {
+    co_await _engineStop();
+  } catch (...) {
+  }
+  if (!self) co_return;
+  _currentConfig.reset();
+  _emit(kIdleVpnStatus);
+}
+
+QCoro::Task<> VpnService::toggle() {
+  if (_status.state == VpnConnectionState::connected)
+    co_await disconnect();
+  else
+    co_await connect();
+}
+
+QCoro::Task<bool> VpnService::_nativeTunnelUp() {
+  try {
+    const QString answer = co_await _engineStatus();
+    co_return answer == engine_status::connected || answer == engine_status::connecting ||
+        answer == engine_status::disconnecting;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<> VpnService::restart() {
+  QPointer<VpnService> self(this);
+  co_await disconnect();
+  if (!self || _status.state != VpnConnectionState::disconnected) co_return;
+  if (co_await _nativeTunnelUp()) {
+    try {
+      co_await _engineStop();
+    } catch (...) {
+    }
+  }
+  if (!self) co_return;
+  const auto deadline = Clock::now() + kRestartPollLimit;
+  while (Clock::now() < deadline) {
+    QString answer;
+    try {
+      answer = co_await _engineStatus();
+    } catch (...) {
+      break;
+    }
+    if (answer == engine_status::disconnected) break;
+    co_await QCoro::sleepFor(kRestartPollInterval);
+    if (!self) co_return;
+  }
+  if (_status.state == VpnConnectionState::disconnected) co_await connect();
+}
+
+QCoro::Task<> VpnService::changeServer(std::optional<QString> tag) {
+  QPointer<VpnService> self(this);
+  bool wasActive = _status.state == VpnConnectionState::connected ||
+                   _status.state == VpnConnectionState::connecting ||
+                   _status.state == VpnConnectionState::disconnecting;
+  if (!wasActive) wasActive = co_await _nativeTunnelUp();
+  if (!self) co_return;
+  qCDebug(lcVpn).noquote() << changeServerLine(tag, _status.state, wasActive);
+  co_await selectServerTag(tag);
+  if (!self || !wasActive) co_return;
+
+  _switchingTo = switchingName(tag);
+  _notify();
+  qCDebug(lcVpn).noquote() << QStringLiteral("[changeServer] switchingTo=") + *_switchingTo +
+                                  QStringLiteral(" — restart begins");
+  std::exception_ptr failure;
+  try {
+    co_await restart();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  _switchingTo.reset();
+  _notify();
+  qCDebug(lcVpn).noquote() << QStringLiteral("[changeServer] restart done, switchingTo cleared");
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> VpnService::reapplyConnectionOptions() {
+  if (_status.state == VpnConnectionState::connected) co_await restart();
+}
+
+void VpnService::selectServer(const VpnServer& server) {
+  _selectedServer = server;
+  _notify();
+}
+
+QCoro::Task<> VpnService::selectServerTag(std::optional<QString> tag) {
+  QPointer<VpnService> self(this);
+  co_await _settings.setSelectedServerTag(std::move(tag));
+  if (self) _notify();
+}
+
+QCoro::Task<> VpnService::syncWithNative() {
+  QPointer<VpnService> self(this);
+  QString answer;
+  try {
+    answer = co_await _engineStatus();
+  } catch (...) {
+    co_return;
+  }
+  if (!self) co_return;
+  const VpnConnectionState state = _status.state;
+  if (answer == engine_status::connected) {
+    if (state == VpnConnectionState::connected) co_return;
+    if (!_connectedAt) _connectedAt = Clock::now();
+    _emit(VpnStatus{VpnConnectionState::connected, _status.server ? _status.server : _selectedServer,
+                    since(*_connectedAt), _status.latencyMs});
+    if (!_sessionTicker) _startSessionTicker();
+  } else if (answer == engine_status::connecting) {
+    if (state == VpnConnectionState::disconnected) _emit(_status.copyWith(VpnConnectionState::connecting));
+  } else if (answer == engine_status::disconnecting) {
+    if (state == VpnConnectionState::connected) _emit(_status.copyWith(VpnConnectionState::disconnecting));
+  } else if (answer == engine_status::disconnected) {
+    if (state == VpnConnectionState::connected) {
+      _stopSessionTicker();
+      _emit(kIdleVpnStatus);
+    }
+  }
+}
+
+QCoro::Task<> VpnService::prefetchServers() {
+  QPointer<VpnService> self(this);
+  try {
+    const nlohmann::ordered_json config =
+        co_await _api.fetchVpnConfig(_settings.adsBlockEnabled(), _settings.selectedServerTag());
+    if (!self) co_return;
+    _readSelector(config);
+    _cacheEndpoints(config);
+    _notify();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
+  const auto endpoint = _endpoints.constFind(tag);
+  if (endpoint == _endpoints.constEnd()) co_return std::nullopt;
+  const server_config::Endpoint target = *endpoint;
+  QPointer<VpnService> self(this);
+  const std::optional<int> latency = co_await probeLatency(target.host, target.port);
+  if (self) {
+    _pings.insert(tag, latency);
+    Q_EMIT pingMeasured(tag);
+  }
+  co_return latency;
+}
+
+int VpnService::pingFor(const VpnServer& server) {
+  const qint64 hash = stableHash(server.tag);
+  return int((hash < 0 ? -hash : hash) % 60) + 18 + int(_random.bounded(9));
+}
+
+void VpnService::toggleConnection() { startWithoutWaiting(toggle(), QStringLiteral("[toggle]")); }
+void VpnService::connectNow() { startWithoutWaiting(connect(), QStringLiteral("[connect]")); }
+void VpnService::disconnectNow() { startWithoutWaiting(disconnect(), QStringLiteral("[disconnect]")); }
+void VpnService::changeServerTo(const QString& tag) {
+  startWithoutWaiting(changeServer(tag), QStringLiteral("[changeServer]"));
+}
+void VpnService::changeServerToAuto() { startWithoutWaiting(changeServer(std::nullopt), QStringLiteral("[changeServer]")); }
+void VpnService::selectServerByTag(const QString& tag) {
+  for (const VpnServer& server : vpnServerCatalogue())
+    if (server.tag == tag) selectServer(server);
+}
+void VpnService::reapplyOptions() {
+  startWithoutWaiting(reapplyConnectionOptions(), QStringLiteral("[reapplyConnectionOptions]"));
+}
+void VpnService::refreshServers() { startWithoutWaiting(prefetchServers(), QStringLiteral("[prefetchServers]")); }
+void VpnService::ping(const QString& tag) { startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]")); }
+
+QVariantList VpnService::servers() const {
+  QVariantList list;
+  for (const VpnServer& server : orderedServers()) list.append(server.toVariantMap());
+  return list;
+}
+
+int VpnService::measuredPing(const QString& tag) const {
+  const auto found = _pings.constFind(tag);
+  if (found == _pings.constEnd()) return -2;
+  return found->value_or(-1);
+}
+
+QString VpnService::selectorTagForServer(const QString& catalogueTag) const {
+  const auto index = optionIndex();
+  for (const VpnServer& server : vpnServerCatalogue())
+    if (server.tag == catalogueTag) return server_config::selectorTagFor(server, index).value_or(QString());
+  return {};
+}
+
+}  // namespace orvex

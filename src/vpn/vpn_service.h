@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "vpn/engine/vpn_engine.h"
+#include "vpn/vpn_server.h"
+#include "vpn/vpn_service_interface.h"
+
+namespace orvex {
+
+class ApiClient;
+class SettingsService;
+
+// An immutable snapshot of the connection.
+struct VpnStatus {
+  VpnConnectionState state = VpnConnectionState::disconnected;
+  std::optional<VpnServer> server;
+  std::chrono::milliseconds elapsed{0};
+  std::optional<int> latencyMs;
+
+  VpnStatus copyWith(std::optional<VpnConnectionState> newState,
+                     std::optional<std::chrono::milliseconds> newElapsed = std::nullopt) const {
+    VpnStatus copy = *this;
+    if (newState) copy.state = *newState;
+    if (newElapsed) copy.elapsed = *newElapsed;
+    return copy;
+  }
+  bool operator==(const VpnStatus&) const = default;
+};
+
+// The idle status: every return to disconnected uses it.
+inline const VpnStatus kIdleVpnStatus{};
+
+QString vpnConnectionStateName(VpnConnectionState state);
+
+// The connection controller: fetches the account's configuration for the chosen server group,
+// hands it to the engine, runs the session time, switches groups by restarting the tunnel and
+// keeps its state in step with the engine. It never raises to the screens on a failed connect:
+// the message lands in lastError.
+class VpnService : public QObject, public VpnServiceInterface {
+  Q_OBJECT
+  Q_PROPERTY(int state READ stateIndex NOTIFY changed)
+  Q_PROPERTY(QString stateName READ stateName NOTIFY changed)
+  Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
+  Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
+  Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY changed)
+  Q_PROPERTY(int latencyMs READ latencyMsOrMinusOne NOTIFY changed)
+  Q_PROPERTY(QVariantMap sessionServer READ sessionServerMap NOTIFY changed)
+  Q_PROPERTY(QVariantMap selectedServer READ selectedServerMap NOTIFY changed)
+  Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
+  Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY changed)
+  Q_PROPERTY(QString switchingTo READ switchingToText NOTIFY changed)
+  Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY changed)
+  Q_PROPERTY(QStringList selectorOptions READ selectorOptions NOTIFY changed)
+
+ public:
+  static constexpr std::chrono::seconds kTickPeriod{1};
+  static constexpr std::chrono::seconds kRestartPollLimit{3};
+  static constexpr std::chrono::milliseconds kRestartPollInterval{150};
+
+  VpnService(ApiClient& api, SettingsService& settings, VpnEngine& engine, QObject* parent = nullptr);
+  // With the platform's sing-box engine.
+  VpnService(ApiClient& api, SettingsService& settings, QObject* parent = nullptr);
+  ~VpnService() override;
+
+  const VpnStatus& status() const { return _status; }
+  const VpnServer& selectedServer() const { return _selectedServer; }
+  const std::optional<QString>& selectedServerTag() const;
+  const std::optional<QString>& lastError() const { return _lastError; }
+  const std::optional<QString>& switchingTo() const { return _switchingTo; }
+  const QStringList& selectorOptions() const { return _selectorOptions; }
+  const QHash<QString, server_config::Endpoint>& endpoints() const { return _endpoints; }
+  const QHash<QString, std::optional<int>>& pings() const { return _pings; }
+  const std::optional<nlohmann::ordered_json>& currentConfig() const { return _currentConfig; }
+  QHash<QString, QString> optionIndex() const { return server_config::optionIndex(_selectorOptions); }
+
+  // VpnServiceInterface
+  VpnConnectionState connectionState() const override { return _status.state; }
+  QCoro::Task<> syncWithNative() override;
+  QCoro::Task<> connect() override;
+  QCoro::Task<> prefetchServers() override;
+
+  QCoro::Task<> disconnect();
+  QCoro::Task<> toggle();
+  QCoro::Task<> restart();
+  QCoro::Task<> changeServer(std::optional<QString> tag);
+  QCoro::Task<> reapplyConnectionOptions();
+  void selectServer(const VpnServer& server);
+  QCoro::Task<> selectServerTag(std::optional<QString> tag);
+
+  // Latency of a selector option's endpoint: three TCP connects, the smallest time, or none.
+  QCoro::Task<std::optional<int>> pingServerTag(QString tag);
+  // A display latency from 18 to 86 ms, for when nothing was measured.
+  int pingFor(const VpnServer& server);
+
+  // QML entry points: they start the operation and log whatever escapes it.
+  Q_INVOKABLE void toggleConnection();
+  Q_INVOKABLE void connectNow();
+  Q_INVOKABLE void disconnectNow();
+  Q_INVOKABLE void changeServerTo(const QString& tag);
+  Q_INVOKABLE void changeServerToAuto();
+  Q_INVOKABLE void selectServerByTag(const QString& tag);
+  Q_INVOKABLE void reapplyOptions();
+  Q_INVOKABLE void refreshServers();
+  Q_INVOKABLE QVariantList servers() const;
+  // The measured latency of an option: -2 not measured, -1 failed, else milliseconds.
+  Q_INVOKABLE int measuredPing(const QString& tag) const;
+  Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
+  Q_INVOKABLE void ping(const QString& tag);
+
+ Q_SIGNALS:
+  void changed();
+  // Every emitted status, in order (the status stream).
+  void statusEmitted(const orvex::VpnStatus& status);
+  void pingMeasured(const QString& tag);
+
+ private:
+  void _emit(const VpnStatus& status);
+  void _startSessionTicker();
+  void _stopSessionTicker();
+  void _tick();
+  QCoro::Task<bool> _nativeTunnelUp();
+  static QString _connectErrorMessage(const class ApiException& error);
+  static QString _engineFailureMessage(std::exception_ptr failure);
+  void _readSelector(const nlohmann::ordered_json& config);
+  void _cacheEndpoints(const nlohmann::ordered_json& config);
+  QCoro::Task<> _engineStart(QString configJson);
+  QCoro::Task<> _engineStop();
+  QCoro::Task<QString> _engineStatus();
+  void _notify();
+
+  int stateIndex() const { return int(_status.state); }
+  QString stateName() const { return vpnConnectionStateName(_status.state); }
+  bool isConnected() const { return _status.state == VpnConnectionState::connected; }
+  bool isBusy() const {
+    return _status.state == VpnConnectionState::connecting || _status.state == VpnConnectionState::disconnecting;
+  }
+  int elapsedSeconds() const { return int(std::chrono::duration_cast<std::chrono::seconds>(_status.elapsed).count()); }
+  int latencyMsOrMinusOne() const { return _status.latencyMs.value_or(-1); }
+  QVariantMap sessionServerMap() const { return _status.server ? _status.server->toVariantMap() : QVariantMap(); }
+  QVariantMap selectedServerMap() const { return _selectedServer.toVariantMap(); }
+  QString lastErrorText() const { return _lastError.value_or(QString()); }
+  bool hasLastError() const { return _lastError.has_value(); }
+  QString switchingToText() const { return _switchingTo.value_or(QString()); }
+  bool isSwitching() const { return _switchingTo.has_value(); }
+
+  ApiClient& _api;
+  SettingsService& _settings;
+  VpnEngine& _engine;
+  QRandomGenerator _random;
+  VpnStatus _status;
+  VpnServer _selectedServer;
+  std::unique_ptr<QTimer> _sessionTicker;
+  std::optional<std::chrono::steady_clock::time_point> _connectedAt;
+  std::optional<nlohmann::ordered_json> _currentConfig;
+  QStringList _selectorOptions;
+  QHash<QString, server_config::Endpoint> _endpoints;
+  QHash<QString, std::optional<int>> _pings;
+  std::optional<QString> _lastError;
+  std::optional<QString> _switchingTo;
+  // Tells a connect whose engine start ends late that a newer connect has begun since.
+  quint64 _connectAttempt = 0;
+  // The attempt that began the latest engine start.
+  quint64 _engineAttempt = 0;
+};
+
+}  // namespace orvex
+
+Q_DECLARE_METATYPE(orvex::VpnStatus)

@@ -1,0 +1,447 @@
+// The sing-box driver end to end with the stand-in sing-box as a real child process. Route and
+// interface commands go to a recording runner: nothing here touches the machine's network.
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include "support/vpn_test_support.h"
+#include "vpn/engine/singbox_driver.h"
+#include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/engine/windows_singbox_system.h"
+#include "vpn/vpn_service.h"
+
+using namespace orvex;
+using nlohmann::ordered_json;
+using Environment = QList<QPair<QByteArray, QByteArray>>;
+
+namespace {
+
+const QString kStandIn = QStringLiteral(ORVEX_SINGBOX_STANDIN);
+QStringList gMessages;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) { gMessages.append(message); }
+
+int modeOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return int(info.st_mode & 0777);
+}
+
+bool alive(qint64 pid) {
+  if (pid <= 0) return false;
+  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  return cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().isEmpty();
+}
+
+QStringList commandLineOf(qint64 pid) {
+  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!cmdline.open(QIODevice::ReadOnly)) return {};
+  QStringList args;
+  for (const QByteArray& arg : cmdline.readAll().split('\0'))
+    if (!arg.isEmpty()) args.append(QString::fromLocal8Bit(arg));
+  return args;
+}
+
+QString readText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString configText(const ordered_json& config = test::sampleVpnConfig()) {
+  return QString::fromStdString(config.dump());
+}
+
+// The message of a failed start, or "" when it succeeded.
+QString startFailure(SingBoxDriver& driver, const QString& config = configText()) {
+  try {
+    test::awaitTask(driver.start(config));
+  } catch (const EngineStateError& e) {
+    return e.message();
+  }
+  return {};
+}
+
+void clearStandInEnvironment() {
+  for (const char* name : {"SINGBOX_STANDIN_VERSION", "SINGBOX_STANDIN_VERSION_BROKEN", "SINGBOX_STANDIN_START_DELAY_MS",
+                           "SINGBOX_STANDIN_NEVER_START", "SINGBOX_STANDIN_LOG_LINES", "SINGBOX_STANDIN_FLOOD_LINES",
+                           "SINGBOX_STANDIN_INVALID_UTF8", "SINGBOX_STANDIN_FATAL", "SINGBOX_STANDIN_PANIC",
+                           "SINGBOX_STANDIN_EXIT_DURING_START", "SINGBOX_STANDIN_EXIT_AFTER_START_MS",
+                           "SINGBOX_STANDIN_EXIT_CODE", "SINGBOX_STANDIN_IGNORE_SIGTERM", "SINGBOX_STANDIN_MARK_FILE"})
+    qunsetenv(name);
+}
+
+// A Linux driver whose sing-box is the stand-in and whose commands are only recorded.
+struct LinuxFixture {
+  explicit LinuxFixture(bool withExecutable = true) {
+    appDir = root.filePath(QStringLiteral("app"));
+    QDir().mkpath(appDir);
+    if (withExecutable) QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box")));
+    LinuxSingBoxOptions options;
+    options.applicationDirectory = appDir;
+    options.searchPath = false;
+    options.stateDirectory = root.filePath(QStringLiteral("run/vuzevavo"));
+    options.sysClassNet = root.filePath(QStringLiteral("sys"));
+    options.termGrace = std::chrono::milliseconds(1500);
+    stateDir = options.stateDirectory;
+    driver = std::make_unique<VpnEngineLinux>(options, runner);
+    markFile = root.filePath(QStringLiteral("mark"));
+    qputenv("SINGBOX_STANDIN_MARK_FILE", markFile.toLocal8Bit());
+  }
+  QTemporaryDir root;
+  QString appDir;
+  QString stateDir;
+  QString markFile;
+  std::shared_ptr<test::RecordingCommandRunner> runner = std::make_shared<test::RecordingCommandRunner>();
+  std::unique_ptr<VpnEngineLinux> driver;
+  QString pidFile() const { return QDir(stateDir).filePath(QStringLiteral("sing-box.pid")); }
+};
+
+}  // namespace
+
+class TestSingBoxDriver : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init();
+  void cleanup();
+  void startsAndStopsCleanly();
+  void writesTheInboundTheVersionAccepts_data();
+  void writesTheInboundTheVersionAccepts();
+  void startFailures_data();
+  void startFailures();
+  void missingExecutable();
+  void noisyOutput_data();
+  void noisyOutput();
+  void stopDuringStart();
+  void silenceUntilTheLimit();
+  void stubbornProcessIsKilled();
+  void exitAfterStartIsNoticedBySync();
+  void leftoversEndedForeignLeftAlone();
+  void windowsStepsRunEndToEnd();
+  void systemRefusingTheProcess();
+};
+
+void TestSingBoxDriver::init() {
+  clearStandInEnvironment();
+  gMessages.clear();
+}
+
+void TestSingBoxDriver::cleanup() {
+  qInstallMessageHandler(nullptr);
+  clearStandInEnvironment();
+}
+
+void TestSingBoxDriver::startsAndStopsCleanly() {
+  LinuxFixture f;
+  qInstallMessageHandler(captureMessages);
+  QCOMPARE(startFailure(*f.driver), QString());
+  QCOMPARE(test::awaitTask(f.driver->status()), QStringLiteral("connected"));
+  QCOMPARE(test::awaitTask(f.driver->status()), QStringLiteral("connected"));
+  const qint64 pid = f.driver->processId();
+  QVERIFY(alive(pid));
+  const QString config = f.driver->configPath();
+  QCOMPARE(config, QDir(f.stateDir).filePath(QStringLiteral("singbox-config.json")));
+  QCOMPARE(commandLineOf(pid), (QStringList{QDir(f.appDir).filePath(QStringLiteral("sing-box")), "run", "-c", config,
+                                            "--disable-color"}));
+  QCOMPARE(modeOf(f.stateDir), 0700);
+  QCOMPARE(modeOf(config), 0600);
+  QCOMPARE(readText(f.pidFile()).trimmed().toLongLong(), pid);
+
+  const ordered_json written = ordered_json::parse(readText(config).toStdString());
+  QCOMPARE(written["inbounds"].size(), size_t(1));
+  const ordered_json& inbound = written["inbounds"][0];
+  QCOMPARE(inbound["type"], "tun");
+  QCOMPARE(inbound["iproute2_table_index"], 2102);
+  QCOMPARE(inbound["iproute2_rule_index"], 9100);
+  QVERIFY(!inbound.contains("sniff"));
+  QCOMPARE(QString::fromStdString(written["route"]["rules"][0].dump()),
+           QStringLiteral(R"({"inbound":"tun-in","action":"sniff"})"));
+  QVERIFY(f.driver->logTail().lines().last().startsWith(QStringLiteral("INFO[0000] sing-box started (")));
+
+  test::awaitTask(f.driver->stop());
+  qInstallMessageHandler(nullptr);
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QVERIFY(!alive(pid));
+  QCOMPARE(readText(f.markFile), QStringLiteral("sigterm\n"));  // ended with SIGTERM, not killed
+  QVERIFY(!QFile::exists(config));
+  QVERIFY(!QFile::exists(f.pidFile()));
+  for (const QString& command : f.runner->recorded()) QVERIFY2(command.startsWith(QStringLiteral("ip ")), qPrintable(command));
+  QVERIFY(f.runner->recorded().contains(QStringLiteral("ip -6 route flush table 2102")));
+
+  QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineLinux] starting ") +
+                             QDir(f.appDir).filePath(QStringLiteral("sing-box")) + QStringLiteral(" -c ") + config));
+  QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineLinux] tunnel up")));
+  for (const QString& message : gMessages) QVERIFY2(!message.contains(QStringLiteral("secret")), qPrintable(message));
+}
+
+void TestSingBoxDriver::writesTheInboundTheVersionAccepts_data() {
+  QTest::addColumn<QByteArray>("version");
+  QTest::addColumn<bool>("legacyFields");
+  QTest::newRow("1.10.7") << QByteArray("1.10.7") << true;
+  QTest::newRow("1.12.4") << QByteArray("1.12.4") << false;
+  QTest::newRow("1.13.3") << QByteArray("1.13.3") << false;
+  QTest::newRow("1.14.0") << QByteArray("1.14.0") << false;
+}
+
+void TestSingBoxDriver::writesTheInboundTheVersionAccepts() {
+  QFETCH(QByteArray, version);
+  QFETCH(bool, legacyFields);
+  qputenv("SINGBOX_STANDIN_VERSION", version);
+  LinuxFixture f;
+  // A backend that predates rule actions sends none.
+  ordered_json config = test::sampleVpnConfig();
+  config["route"] = ordered_json::parse(R"({"final":"Select"})");
+  QCOMPARE(startFailure(*f.driver, configText(config)), QString());
+  const ordered_json written = ordered_json::parse(readText(f.driver->configPath()).toStdString());
+  QCOMPARE(written["inbounds"][0].contains("sniff"), legacyFields);
+  QCOMPARE(written["inbounds"][0].contains("endpoint_independent_nat"), legacyFields);
+  QCOMPARE(written["route"].contains("rules"), !legacyFields);
+  test::awaitTask(f.driver->stop());
+}
+
+void TestSingBoxDriver::startFailures_data() {
+  QTest::addColumn<Environment>("environment");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<bool>("exact");
+  using Env = Environment;
+  const QString prefix = QStringLiteral("Could not start the VPN engine. ");
+  const QString tunFatal =
+      QStringLiteral("FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted");
+  QTest::newRow("fatal line before the start line")
+      << Env{{"SINGBOX_STANDIN_FATAL", "start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted"}}
+      << prefix + QStringLiteral("Bad state: sing-box failed: ") + tunFatal + u'\n' + tunFatal << true;
+  QTest::newRow("exit with code 1 during start")
+      << Env{{"SINGBOX_STANDIN_EXIT_DURING_START", "1"}}
+      << prefix + QStringLiteral("Bad state: sing-box exited during start (code 1)") << true;
+  QStringList quoted;
+  for (int i = 81; i <= 100; ++i) quoted.append(QStringLiteral("INFO[0000] log line %1").arg(i));
+  QTest::newRow("100-line log, then exit")
+      << Env{{"SINGBOX_STANDIN_LOG_LINES", "100"}, {"SINGBOX_STANDIN_EXIT_DURING_START", "1"}}
+      << prefix + QStringLiteral("Bad state: sing-box exited during start (code 1)\n") + quoted.join(u'\n') << true;
+  QTest::newRow("go panic")
+      << Env{{"SINGBOX_STANDIN_PANIC", "runtime error: invalid memory address or nil pointer dereference"}}
+      << prefix + QStringLiteral("Bad state: sing-box failed: panic: runtime error: invalid memory address or nil "
+                                 "pointer dereference\npanic: runtime error")
+      << false;
+  // Without a readable version the inbound is written as older versions need it, which a
+  // current sing-box refuses with its own words.
+  QTest::newRow("unreadable version meets a current sing-box")
+      << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.13.3"}}
+      << prefix + QStringLiteral("Bad state: sing-box failed: FATAL[0000] legacy inbound fields are deprecated in "
+                                 "sing-box 1.11.0 and removed in sing-box 1.13.0")
+      << false;
+}
+
+void TestSingBoxDriver::startFailures() {
+  QFETCH(Environment, environment);
+  QFETCH(QString, message);
+  QFETCH(bool, exact);
+  for (const auto& [name, value] : environment) qputenv(name.constData(), value);
+  LinuxFixture f;
+  const QString failure = startFailure(*f.driver);
+  if (exact)
+    QCOMPARE(failure, message);
+  else
+    QVERIFY2(failure.startsWith(message), qPrintable(failure));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QCOMPARE(f.driver->processId(), 0);
+  QVERIFY(!QFile::exists(f.driver->configPath()));
+  QVERIFY(f.driver->logTail().lines().size() <= 40);
+}
+
+void TestSingBoxDriver::missingExecutable() {
+  LinuxFixture f(false);
+  QCOMPARE(startFailure(*f.driver), QStringLiteral("sing-box not found next to the app or on PATH."));
+  QVERIFY(!QFile::exists(f.driver->configPath()));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  // The stop and cleanup ran before the check all the same.
+  QVERIFY(f.runner->recorded().contains(QStringLiteral("ip -4 route flush table 2102")));
+}
+
+void TestSingBoxDriver::noisyOutput_data() {
+  QTest::addColumn<QByteArray>("variable");
+  QTest::addColumn<QByteArray>("value");
+  QTest::addColumn<QString>("expectedInTail");
+  QTest::newRow("flood of 50000 lines") << QByteArray("SINGBOX_STANDIN_FLOOD_LINES") << QByteArray("50000")
+                                        << QStringLiteral("DEBUG[0000] flood 50000 ");
+  QTest::newRow("invalid utf-8") << QByteArray("SINGBOX_STANDIN_INVALID_UTF8") << QByteArray("1")
+                                 << QStringLiteral("INFO[0000] outbound/vless[proxy]: \uFFFD\uFFFD\uFFFD( broken ");
+}
+
+void TestSingBoxDriver::noisyOutput() {
+  QFETCH(QByteArray, variable);
+  QFETCH(QByteArray, value);
+  QFETCH(QString, expectedInTail);
+  qputenv(variable.constData(), value);
+  LinuxFixture f;
+  QCOMPARE(startFailure(*f.driver), QString());
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
+  const QStringList tail = f.driver->logTail().lines();
+  QVERIFY(tail.size() <= 40);
+  QVERIFY(tail.last().contains(QStringLiteral("sing-box started")));
+  bool found = false;
+  for (const QString& line : tail) found = found || line.startsWith(expectedInTail);
+  QVERIFY2(found, qPrintable(tail.join(u'\n')));
+  test::awaitTask(f.driver->stop());
+}
+
+void TestSingBoxDriver::stopDuringStart() {
+  qputenv("SINGBOX_STANDIN_NEVER_START", "1");
+  LinuxFixture f;
+  f.driver->setStartLimit(std::chrono::seconds(2));
+  auto pending = f.driver->start(configText());
+  QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
+  const qint64 pid = f.driver->processId();
+  test::awaitTask(f.driver->stop());
+  // The process goes at once; its exit is not taken for a start failure.
+  QVERIFY(!alive(pid));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QString failure;
+  try {
+    test::awaitTask(std::move(pending));
+  } catch (const EngineStateError& e) {
+    failure = e.message();
+  }
+  QVERIFY2(failure.startsWith(QStringLiteral(
+               "Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 s")),
+           qPrintable(failure));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+}
+
+void TestSingBoxDriver::silenceUntilTheLimit() {
+  qputenv("SINGBOX_STANDIN_NEVER_START", "1");
+  LinuxFixture f;
+  QElapsedTimer timer;
+  timer.start();
+  QCOMPARE(startFailure(*f.driver),
+           QStringLiteral("Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 "
+                          "s\nINFO[0000] inbound/tun[tun-in]: started at orvex-tun (standin: no device created)"));
+  qInfo() << "start limit reached after" << timer.elapsed() << "ms";
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QCOMPARE(f.driver->processId(), 0);
+  QCOMPARE(readText(f.markFile), QStringLiteral("sigterm\n"));
+}
+
+void TestSingBoxDriver::stubbornProcessIsKilled() {
+  qputenv("SINGBOX_STANDIN_IGNORE_SIGTERM", "1");
+  LinuxFixture f;
+  QCOMPARE(startFailure(*f.driver), QString());
+  const qint64 pid = f.driver->processId();
+  test::awaitTask(f.driver->stop());
+  QVERIFY(!alive(pid));
+  QCOMPARE(readText(f.markFile), QString());  // never closed by itself: SIGKILL ended it
+}
+
+void TestSingBoxDriver::exitAfterStartIsNoticedBySync() {
+  qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "300");
+  qputenv("SINGBOX_STANDIN_EXIT_CODE", "3");
+  LinuxFixture f;
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, *f.driver);
+  test::awaitTask(service.connect());
+  QCOMPARE(service.status().state, VpnConnectionState::connected);
+  QTRY_COMPARE_WITH_TIMEOUT(f.driver->currentStatus(), QStringLiteral("disconnected"), 5000);
+  QVERIFY(!QFile::exists(f.driver->configPath()));
+  // The service learns of it at its next synchronisation, not before.
+  QCOMPARE(service.status().state, VpnConnectionState::connected);
+  test::awaitTask(service.syncWithNative());
+  QCOMPARE(service.status(), kIdleVpnStatus);
+  QTest::qWait(1200);
+  QCOMPARE(service.status().elapsed, std::chrono::milliseconds(0));
+}
+
+void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
+  LinuxFixture f;
+  // What an earlier run left: its configuration and a sing-box running it, plus another user's
+  // sing-box with a configuration of its own.
+  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("singbox-config.json"),
+                                      QByteArray::fromStdString(singbox::buildDesktopConfig(
+                                          configText(), singbox::tunInbound(true), true))));
+  const QString foreignConfig = f.root.filePath(QStringLiteral("foreign.json"));
+  QVERIFY(QFile::copy(f.driver->configPath(), foreignConfig));
+  QProcess leftover;
+  leftover.start(kStandIn, {"run", "-c", f.driver->configPath(), "--disable-color"});
+  QProcess foreign;
+  foreign.start(kStandIn, {"run", "-c", foreignConfig, "--disable-color"});
+  QVERIFY(leftover.waitForStarted() && foreign.waitForStarted());
+  QByteArray leftoverLog;
+  QTRY_VERIFY((leftoverLog += leftover.readAllStandardError()).contains("sing-box started"));
+
+  // A PID file that names another program's process: that process is left alone.
+  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"), QByteArray::number(foreign.processId())));
+  test::awaitTask(f.driver->stop());
+  QVERIFY(alive(foreign.processId()));
+  QVERIFY(alive(leftover.processId()));
+
+  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"), QByteArray::number(leftover.processId())));
+  QCOMPARE(startFailure(*f.driver), QString());
+  QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
+  QCOMPARE(leftover.exitCode(), 0);  // SIGTERM, so it could remove its routes
+  QVERIFY(alive(foreign.processId()));
+  test::awaitTask(f.driver->stop());
+  QVERIFY(alive(foreign.processId()));
+  foreign.terminate();
+  QVERIFY(foreign.waitForFinished(5000));
+}
+
+void TestSingBoxDriver::windowsStepsRunEndToEnd() {
+  QTemporaryDir root;
+  const QString appDir = root.filePath(QStringLiteral("app"));
+  QDir().mkpath(appDir);
+  QVERIFY(QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box.exe"))));
+  auto runner = std::make_shared<test::RecordingCommandRunner>();
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))), runner);
+  qInstallMessageHandler(captureMessages);
+  QCOMPARE(startFailure(driver), QString());
+  const QString config = root.filePath(QStringLiteral("temp/vuzevavo/singbox-config.json"));
+  QCOMPARE(driver.configPath(), config);
+  QVERIFY(QFile::exists(config));
+  QCOMPARE(driver.currentStatus(), QStringLiteral("connected"));
+  const qint64 pid = driver.processId();
+  test::awaitTask(driver.stop());
+  qInstallMessageHandler(nullptr);
+  QVERIFY(!alive(pid));
+  QVERIFY(!QFile::exists(config));
+
+  const QStringList stopSteps{"taskkill /F /IM sing-box.exe", "route delete 0.0.0.0 mask 128.0.0.0",
+                              "route delete 128.0.0.0 mask 128.0.0.0",
+                              "netsh interface ip set interface orvex-tun admin=disable"};
+  QCOMPARE(runner->recorded(), stopSteps + stopSteps.mid(1) + stopSteps);
+  QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] starting ") +
+                             QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c ") + config));
+  QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] tunnel up")));
+}
+
+void TestSingBoxDriver::systemRefusingTheProcess() {
+  QTemporaryDir root;
+  const QString appDir = root.filePath(QStringLiteral("app"));
+  QDir().mkpath(appDir);
+  QFile notRunnable(QDir(appDir).filePath(QStringLiteral("sing-box.exe")));
+  QVERIFY(notRunnable.open(QIODevice::WriteOnly));
+  notRunnable.write("not a program");
+  notRunnable.close();
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))),
+                       std::make_shared<test::RecordingCommandRunner>());
+  bool launchError = false;
+  try {
+    test::awaitTask(driver.start(configText()));
+  } catch (const EngineLaunchError&) {
+    launchError = true;
+  }
+  QVERIFY(launchError);
+  // It keeps its own kind, and the engine is not left "connecting".
+  QCOMPARE(driver.currentStatus(), QStringLiteral("disconnected"));
+  QVERIFY(!QFile::exists(driver.configPath()));
+}
+
+QTEST_GUILESS_MAIN(TestSingBoxDriver)
+#include "tst_singbox_driver.moc"

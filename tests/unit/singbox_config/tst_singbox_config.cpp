@@ -1,0 +1,316 @@
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "support/vpn_test_support.h"
+#include "vpn/engine/singbox_config.h"
+#include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/engine/windows_singbox_system.h"
+
+using namespace orvex;
+using nlohmann::ordered_json;
+
+namespace {
+QStringList numbered(int from, int to) {
+  QStringList lines;
+  for (int i = from; i <= to; ++i) lines.append(QStringLiteral("line %1").arg(i));
+  return lines;
+}
+
+int modeOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return int(info.st_mode & 0777);
+}
+
+QString failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EngineStateError& e) {
+    return e.message();
+  }
+  return {};
+}
+}  // namespace
+
+class TestSingBoxConfig : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void writerKeepsOrderAndReplacesInbounds();
+  void writerAddsInboundsWhenAbsent();
+  void writerRefusesWhatIsNotAnObject_data();
+  void writerRefusesWhatIsNotAnObject();
+  void ruleActionsByVersion_data();
+  void ruleActionsByVersion();
+  void sniffRulePlacement_data();
+  void sniffRulePlacement();
+  void versionParsing_data();
+  void versionParsing();
+  void tailKeepsFortyAndQuotesTwenty();
+  void failureMessageShape();
+  void lineSplitting_data();
+  void lineSplitting();
+  void ownerOnlyFile();
+  void windowsPathsAndCommands();
+  void linuxCleanupTouchesOnlyOurRules();
+};
+
+void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
+  const QString backend = QStringLiteral(
+      R"({"log":{"level":"info"},"inbounds":[{"type":"mixed","tag":"a"},{"type":"socks","tag":"b"}],"outbounds":[],"zeta":1,"alpha":{}})");
+  const std::string text = singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false);
+  const ordered_json written = ordered_json::parse(text);
+  QStringList keys;
+  for (const auto& [key, value] : written.items()) keys.append(QString::fromStdString(key));
+  QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "zeta", "alpha"}));
+  QCOMPARE(written["inbounds"].size(), size_t(1));
+  QStringList inboundKeys;
+  for (const auto& [key, value] : written["inbounds"][0].items()) inboundKeys.append(QString::fromStdString(key));
+  QCOMPARE(inboundKeys, (QStringList{"type", "tag", "interface_name", "address", "mtu", "auto_route", "strict_route",
+                                     "stack", "sniff", "endpoint_independent_nat"}));
+  // Two spaces per level, one member per line, as the file is read by people too.
+  const std::string expected = R"({
+  "log": {
+    "level": "info"
+  },
+  "inbounds": [
+    {
+      "type": "tun",
+      "tag": "tun-in",
+      "interface_name": "orvex-tun",
+      "address": [
+        "172.19.0.1/30"
+      ],
+      "mtu": 1420,
+      "auto_route": true,
+      "strict_route": true,
+      "stack": "gvisor",
+      "sniff": true,
+      "endpoint_independent_nat": true
+    }
+  ],
+  "outbounds": [],
+  "zeta": 1,
+  "alpha": {}
+})";
+  QCOMPARE(QString::fromStdString(text), QString::fromStdString(expected));
+}
+
+void TestSingBoxConfig::writerAddsInboundsWhenAbsent() {
+  const std::string text = singbox::buildDesktopConfig(
+      QStringLiteral(R"({"outbounds":[{"type":"vless","tag":"Быстрый","server":"h","server_port":443.0}]})"),
+      singbox::tunInbound(false), false);
+  const ordered_json written = ordered_json::parse(text);
+  QCOMPARE(written.begin().key(), std::string("outbounds"));
+  QCOMPARE((++written.begin()).key(), std::string("inbounds"));
+  // Non-ASCII text stays readable and numbers keep their form.
+  QVERIFY(text.find("\"Быстрый\"") != std::string::npos);
+  QVERIFY(text.find("443.0") != std::string::npos);
+}
+
+void TestSingBoxConfig::writerRefusesWhatIsNotAnObject_data() {
+  QTest::addColumn<QString>("config");
+  QTest::newRow("list") << QStringLiteral(R"([{"inbounds":[]}])");
+  QTest::newRow("text") << QStringLiteral(R"("config")");
+  QTest::newRow("broken") << QStringLiteral(R"({"outbounds": [)");
+  QTest::newRow("empty") << QString();
+}
+
+void TestSingBoxConfig::writerRefusesWhatIsNotAnObject() {
+  QFETCH(QString, config);
+  QCOMPARE(failureOf([&] { singbox::buildDesktopConfig(config, singbox::tunInbound(false), false); }),
+           QStringLiteral("The VPN configuration could not be read."));
+}
+
+void TestSingBoxConfig::ruleActionsByVersion_data() {
+  QTest::addColumn<QByteArray>("versionOutput");
+  QTest::addColumn<bool>("ruleActions");
+  QTest::newRow("1.10.7 legacy") << QByteArray("sing-box version 1.10.7\n") << false;
+  QTest::newRow("1.11.0") << QByteArray("sing-box version 1.11.0\n\nEnvironment: go1.23") << true;
+  QTest::newRow("1.13.3") << QByteArray("sing-box version 1.13.3\n") << true;
+  QTest::newRow("1.14 alpha") << QByteArray("sing-box version 1.14.0-alpha.2\n") << true;
+  QTest::newRow("unreadable") << QByteArray("segmentation fault\n") << false;
+  QTest::newRow("silent") << QByteArray() << false;
+}
+
+void TestSingBoxConfig::ruleActionsByVersion() {
+  QFETCH(QByteArray, versionOutput);
+  QFETCH(bool, ruleActions);
+  QCOMPARE(singbox::usesRuleActions(singbox::parseVersion(versionOutput)), ruleActions);
+  const ordered_json inbound = singbox::tunInbound(ruleActions);
+  QCOMPARE(inbound.contains("sniff"), !ruleActions);
+  QCOMPARE(inbound.contains("endpoint_independent_nat"), !ruleActions);
+  const ordered_json written = ordered_json::parse(
+      singbox::buildDesktopConfig(QStringLiteral(R"({"route":{"final":"Select"}})"), inbound, ruleActions));
+  QCOMPARE(written["route"].contains("rules"), ruleActions);
+}
+
+void TestSingBoxConfig::sniffRulePlacement_data() {
+  QTest::addColumn<QString>("config");
+  QTest::addColumn<QString>("route");
+  const QString sniff = QStringLiteral(R"({"inbound":"tun-in","action":"sniff"})");
+  QTest::newRow("no route") << QStringLiteral(R"({"outbounds":[]})")
+                            << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
+  QTest::newRow("route without rules") << QStringLiteral(R"({"route":{"final":"Select"}})")
+                                       << QStringLiteral(R"({"final":"Select","rules":[%1]})").arg(sniff);
+  QTest::newRow("rules first") << QStringLiteral(R"({"route":{"rules":[{"protocol":"dns","action":"hijack-dns"}]}})")
+                               << QStringLiteral(R"({"rules":[%1,{"protocol":"dns","action":"hijack-dns"}]})").arg(sniff);
+  QTest::newRow("already first") << QStringLiteral(R"({"route":{"rules":[%1]}})").arg(sniff)
+                                 << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
+}
+
+void TestSingBoxConfig::sniffRulePlacement() {
+  QFETCH(QString, config);
+  QFETCH(QString, route);
+  const ordered_json written =
+      ordered_json::parse(singbox::buildDesktopConfig(config, singbox::tunInbound(true), true));
+  QCOMPARE(QString::fromStdString(written["route"].dump()), route);
+}
+
+void TestSingBoxConfig::versionParsing_data() {
+  QTest::addColumn<QByteArray>("output");
+  QTest::addColumn<QString>("version");
+  QTest::newRow("release") << QByteArray("sing-box version 1.13.3\n\nEnvironment: go1.24.1 linux/amd64\n") << "1.13.3";
+  QTest::newRow("two parts") << QByteArray("sing-box version 1.12") << "1.12.0";
+  QTest::newRow("pre-release") << QByteArray("sing-box version 1.14.0-alpha.2") << "1.14.0";
+  QTest::newRow("other program") << QByteArray("v2ray 5.1.0") << "";
+}
+
+void TestSingBoxConfig::versionParsing() {
+  QFETCH(QByteArray, output);
+  QFETCH(QString, version);
+  const auto parsed = singbox::parseVersion(output);
+  QCOMPARE(parsed ? parsed->toString() : QString(), version);
+}
+
+void TestSingBoxConfig::tailKeepsFortyAndQuotesTwenty() {
+  singbox::LogTail tail;
+  for (const QString& line : numbered(1, 100)) tail.append(line);
+  QCOMPARE(tail.lines(), numbered(61, 100));
+  QCOMPARE(tail.excerpt(), numbered(81, 100).join(u'\n'));
+  singbox::LogTail short_;
+  for (const QString& line : numbered(1, 3)) short_.append(line);
+  QCOMPARE(short_.excerpt(), QStringLiteral("line 1\nline 2\nline 3"));
+}
+
+void TestSingBoxConfig::failureMessageShape() {
+  QCOMPARE(singbox::startFailureMessage(QStringLiteral("Bad state: sing-box exited during start (code 1)"), QString()),
+           QStringLiteral("Could not start the VPN engine. Bad state: sing-box exited during start (code 1)"));
+  QCOMPARE(singbox::startFailureMessage(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage,
+                                        QStringLiteral("a\nb")),
+           QStringLiteral("Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 s\na\nb"));
+}
+
+void TestSingBoxConfig::lineSplitting_data() {
+  QTest::addColumn<QList<QByteArray>>("chunks");
+  QTest::addColumn<QStringList>("lines");
+  QTest::newRow("lf") << QList<QByteArray>{"a\nb\n"} << QStringList{"a", "b"};
+  QTest::newRow("crlf across chunks") << QList<QByteArray>{"a\r", "\nb\r\n"} << QStringList{"a", "b"};
+  QTest::newRow("lone cr") << QList<QByteArray>{"a\rb\r\rc"} << QStringList{"a", "b", "", "c"};
+  QTest::newRow("line across chunks") << QList<QByteArray>{"sing-box st", "arted (0.05s)\n"}
+                                      << QStringList{"sing-box started (0.05s)"};
+  QTest::newRow("invalid utf-8 kept") << QList<QByteArray>{"ok \xff\xfe FATAL\n"}
+                                      << QStringList{QStringLiteral("ok \uFFFD\uFFFD FATAL")};
+  QTest::newRow("utf-8 split in a chunk") << QList<QByteArray>{"\xd0", "\x91\n"} << QStringList{QStringLiteral("Б")};
+}
+
+void TestSingBoxConfig::lineSplitting() {
+  QFETCH(QList<QByteArray>, chunks);
+  QFETCH(QStringList, lines);
+  singbox::LineSplitter splitter;
+  QStringList seen;
+  const auto collect = [&seen](const QString& line) { seen.append(line); };
+  for (const QByteArray& chunk : chunks) splitter.feed(chunk, collect);
+  splitter.finish(collect);
+  QCOMPARE(seen, lines);
+}
+
+void TestSingBoxConfig::ownerOnlyFile() {
+  QTemporaryDir root;
+  const QString dir = root.filePath(QStringLiteral("nested/vuzevavo"));
+  QVERIFY(singbox::writeOwnerOnlyFile(dir, QStringLiteral("f.json"), "first"));
+  QVERIFY(singbox::writeOwnerOnlyFile(dir, QStringLiteral("f.json"), "second"));
+  QFile file(QDir(dir).filePath(QStringLiteral("f.json")));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), QByteArray("second"));
+  QCOMPARE(modeOf(dir), 0700);
+  QCOMPARE(modeOf(file.fileName()), 0600);
+  // A link planted where the directory should be is refused.
+  QVERIFY(QFile::link(root.path(), root.filePath(QStringLiteral("planted"))));
+  QVERIFY(!singbox::writeOwnerOnlyFile(root.filePath(QStringLiteral("planted")), QStringLiteral("f.json"), "x"));
+}
+
+void TestSingBoxConfig::windowsPathsAndCommands() {
+  QCOMPARE(WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")),
+           QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe"));
+  QCOMPARE(WindowsSingBoxSystem::configDirectoryIn(QStringLiteral("C:\\Users\\ann\\AppData\\Local\\Temp")),
+           QStringLiteral("C:\\Users\\ann\\AppData\\Local\\Temp\\vuzevavo"));
+  WindowsSingBoxSystem system(QStringLiteral("C:\\App"), QStringLiteral("C:\\Temp\\"));
+  QCOMPARE(system.executablePath(), QStringLiteral("C:\\App\\sing-box.exe"));
+  QCOMPARE(system.configDirectory(), QStringLiteral("C:\\Temp\\vuzevavo"));
+  QCOMPARE(system.missingExecutableMessage(), QStringLiteral("sing-box.exe not found next to the app."));
+  QCOMPARE(system.logTag(), QStringLiteral("[VpnEngineWindows]"));
+
+  test::RecordingCommandRunner runner;
+  // Every command fails, as on a machine without them: the steps still run to the end.
+  for (const QString& command : {QStringLiteral("taskkill /F /IM sing-box.exe"),
+                                 QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
+    runner.answers.insert(command, CommandResult{});
+  test::awaitTask(system.endLeftovers(runner));
+  test::awaitTask(system.cleanupRoutes(runner));
+  QCOMPARE(runner.commands,
+           (QList<EngineCommand>{
+               {"taskkill", {"/F", "/IM", "sing-box.exe"}},
+               {"route", {"delete", "0.0.0.0", "mask", "128.0.0.0"}},
+               {"route", {"delete", "128.0.0.0", "mask", "128.0.0.0"}},
+               {"netsh", {"interface", "ip", "set", "interface", "orvex-tun", "admin=disable"}},
+           }));
+}
+
+void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
+  QTemporaryDir root;
+  LinuxSingBoxOptions options;
+  options.applicationDirectory = root.path();
+  options.searchPath = false;
+  options.stateDirectory = root.filePath(QStringLiteral("state"));
+  options.sysClassNet = root.filePath(QStringLiteral("net"));
+  LinuxSingBoxSystem system(options);
+  QCOMPARE(QString::fromStdString(system.inboundExtras().dump()),
+           QStringLiteral(R"({"iproute2_table_index":2102,"iproute2_rule_index":9100})"));
+
+  test::RecordingCommandRunner runner;
+  // Another sing-box user's rules (9000-9010) and the system's own stay untouched.
+  runner.answers.insert(QStringLiteral("ip -j -4 rule show"),
+                        CommandResult{true, 0,
+                                      R"([{"priority":0,"src":"all","table":"local"},{"priority":9000,"table":"2022"},
+                                          {"priority":9100,"table":"2102"},{"priority":9100,"table":"2102"},
+                                          {"priority":9110,"action":"unreachable"},{"priority":9111},
+                                          {"priority":32766,"table":"main"}])"});
+  runner.answers.insert(QStringLiteral("ip -j -6 rule show"), CommandResult{true, 0, "not json"});
+  test::awaitTask(system.cleanupRoutes(runner));
+  QCOMPARE(runner.recorded(), (QStringList{
+                                  "ip -j -4 rule show",
+                                  "ip -4 rule del priority 9100",
+                                  "ip -4 rule del priority 9100",
+                                  "ip -4 rule del priority 9110",
+                                  "ip -4 route flush table 2102",
+                                  "ip -j -6 rule show",
+                                  "ip -6 route flush table 2102",
+                              }));
+
+  // Our interface left behind by a killed sing-box: its resolver settings and the link go too.
+  QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("net/orvex-tun"))));
+  runner.commands.clear();
+  runner.answers.clear();
+  test::awaitTask(system.cleanupRoutes(runner));
+  QCOMPARE(runner.recorded().mid(4), (QStringList{"resolvectl revert orvex-tun", "ip link delete orvex-tun"}));
+}
+
+QTEST_GUILESS_MAIN(TestSingBoxConfig)
+#include "tst_singbox_config.moc"

@@ -1,0 +1,403 @@
+// The VPN service's state machine, guards and races, with a fake engine and a fake backend.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "api/api_exception.h"
+#include "platform/secure_store.h"
+#include "support/vpn_test_support.h"
+#include "vpn/vpn_service.h"
+
+using namespace orvex;
+using State = VpnConnectionState;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace {
+
+struct Rig {
+  test::FakeVpnApi api;
+  test::FakeVpnEngine engine;
+  test::TestSettings settings;
+  VpnService service{api, *settings.settings, engine};
+  QList<State> states;
+  QStringList switching;
+  QMetaObject::Connection watch = QObject::connect(&service, &VpnService::statusEmitted, &service,
+                                                   [this](const VpnStatus& status) { states.append(status.state); });
+  QMetaObject::Connection watchSwitch = QObject::connect(&service, &VpnService::changed, &service, [this] {
+    const QString now = service.switchingTo().value_or(QStringLiteral("-"));
+    if (switching.isEmpty() || switching.last() != now) switching.append(now);
+  });
+
+  void connected() {
+    test::awaitTask(service.connect());
+    QCOMPARE(service.status().state, State::connected);
+    states.clear();
+  }
+};
+
+}  // namespace
+
+class TestVpnService : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void connectsWithTheChosenOptions();
+  void backendFailures_data();
+  void backendFailures();
+  void engineFailures_data();
+  void engineFailures();
+  void guardsOfConnectAndDisconnect();
+  void disconnectDuringFetchWins();
+  void disconnectDuringEngineStartStopsTheTunnel();
+  void disconnectWhileProcessStartsRecordsTheLateFailure();
+  void changeServerWithTunnelDown();
+  void changeServerWithTunnelUp_data();
+  void changeServerWithTunnelUp();
+  void restartGivesUpPollingAfterThreeSeconds();
+  void reapplyRestartsOnlyWhenConnected();
+  void syncWithNative_data();
+  void syncWithNative();
+  void sessionTicker();
+  void prefetchReadsServersAndNeverFails();
+};
+
+void TestVpnService::connectsWithTheChosenOptions() {
+  Rig r;
+  test::awaitTask(r.settings.settings->setAdsBlockEnabled(true));
+  test::awaitTask(r.settings.settings->setSelectedServerTag(QStringLiteral("Быстрый")));
+  test::awaitTask(r.service.connect());
+  QCOMPARE(r.states, (QList<State>{State::connecting, State::connected}));
+  QCOMPARE(r.api.calls.size(), 1);
+  QCOMPARE(r.api.calls[0].adsBlock, true);
+  QCOMPARE(r.api.calls[0].serverTag, std::optional<QString>(QStringLiteral("Быстрый")));
+  // The engine gets the configuration as compact JSON with its key order.
+  QCOMPARE(r.engine.startedWith, QStringList{QString::fromStdString(r.api.config.dump())});
+  const VpnStatus& status = r.service.status();
+  QCOMPARE(status.server, std::optional<VpnServer>(autoVpnServer()));
+  QVERIFY(status.latencyMs && *status.latencyMs >= 18 && *status.latencyMs <= 86);
+  QCOMPARE(status.elapsed, std::chrono::milliseconds(0));
+  QCOMPARE(r.service.selectorOptions(), (QStringList{"Быстрый", "Стелс § 1", "Стелс § 2"}));
+  QCOMPARE(r.service.endpoints().size(), 2);
+  QVERIFY(r.service.currentConfig().has_value());
+  QVERIFY(!r.service.lastError());
+}
+
+void TestVpnService::backendFailures_data() {
+  QTest::addColumn<std::exception_ptr>("failure");
+  QTest::addColumn<QString>("message");
+  const auto api = [](int status) {
+    return std::make_exception_ptr(ApiException(QStringLiteral("Server said %1").arg(status), status));
+  };
+  QTest::newRow("404") << api(404) << "No active subscription on this account.";
+  QTest::newRow("401") << api(401) << "Sign in to connect.";
+  QTest::newRow("503") << api(503) << "The VPN config service is unavailable. Please try again.";
+  QTest::newRow("500 keeps the backend's message") << api(500) << "Server said 500";
+  QTest::newRow("time-out") << std::make_exception_ptr(ApiException(QStringLiteral("Request timed out. Please try again."),
+                                                                   std::nullopt, std::nullopt, true))
+                            << "Request timed out. Please try again.";
+  QTest::newRow("device identifier store")
+      << std::make_exception_ptr(SecureStoreError("locked"))
+      << "Could not read this device's identifier from the system's credential store. Please try again.";
+  QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("bad_alloc"))
+                                 << "Could not request the VPN configuration. Please try again.";
+}
+
+void TestVpnService::backendFailures() {
+  QFETCH(std::exception_ptr, failure);
+  QFETCH(QString, message);
+  Rig r;
+  r.api.failure = failure;
+  test::awaitTask(r.service.connect());
+  QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnected}));
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QCOMPARE(r.service.lastError(), std::optional<QString>(message));
+  QVERIFY(r.engine.startedWith.isEmpty());
+  QVERIFY(!r.service.currentConfig());
+  // The next attempt starts clean.
+  r.api.failure = nullptr;
+  test::awaitTask(r.service.connect());
+  QCOMPARE(r.service.status().state, State::connected);
+  QVERIFY(!r.service.lastError());
+}
+
+void TestVpnService::engineFailures_data() {
+  QTest::addColumn<std::exception_ptr>("failure");
+  QTest::addColumn<QString>("message");
+  const QString stateText = QStringLiteral("Could not start the VPN engine. Bad state: sing-box exited during start (code 1)");
+  QTest::newRow("driver state error") << std::make_exception_ptr(EngineStateError(stateText)) << stateText;
+  QTest::newRow("platform error with message")
+      << std::make_exception_ptr(EnginePlatformError(QStringLiteral("TUN permission denied"))) << "TUN permission denied";
+  QTest::newRow("platform error without message")
+      << std::make_exception_ptr(EnginePlatformError(std::nullopt)) << "Could not start the VPN engine.";
+  QTest::newRow("process refused by the system")
+      << std::make_exception_ptr(EngineLaunchError(QStringLiteral("Permission denied")))
+      << "The VPN engine is unavailable in this build.";
+}
+
+void TestVpnService::engineFailures() {
+  QFETCH(std::exception_ptr, failure);
+  QFETCH(QString, message);
+  Rig r;
+  r.engine.startFailure = failure;
+  test::awaitTask(r.service.connect());
+  QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnected}));
+  QCOMPARE(r.service.lastError(), std::optional<QString>(message));
+  QVERIFY(!r.service.currentConfig());
+  // The server groups read from the configuration stay known.
+  QCOMPARE(r.service.selectorOptions().size(), 3);
+}
+
+void TestVpnService::guardsOfConnectAndDisconnect() {
+  Rig r;
+  test::awaitTask(r.service.disconnect());
+  QVERIFY(r.states.isEmpty());
+  QCOMPARE(r.engine.stopCalls, 0);
+
+  // A second connect while the first waits for the backend does nothing.
+  OneShot gate;
+  r.api.gate = &gate;
+  auto first = r.service.connect();
+  test::awaitTask(r.service.connect());
+  test::awaitTask(r.service.toggle());
+  QCOMPARE(r.api.calls.size(), 1);
+  gate.fire();
+  test::awaitTask(std::move(first));
+  QCOMPARE(r.service.status().state, State::connected);
+  r.api.gate = nullptr;
+
+  r.states.clear();
+  test::awaitTask(r.service.connect());
+  QVERIFY(r.states.isEmpty());
+  QCOMPARE(r.api.calls.size(), 1);
+
+  test::awaitTask(r.service.toggle());
+  QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected}));
+  QCOMPARE(r.engine.stopCalls, 1);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+}
+
+void TestVpnService::disconnectDuringFetchWins() {
+  Rig r;
+  OneShot gate;
+  r.api.gate = &gate;
+  auto pending = r.service.connect();
+  test::awaitTask(r.service.disconnect());
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  gate.fire();
+  test::awaitTask(std::move(pending));
+  QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnecting, State::disconnected}));
+  QVERIFY(r.engine.startedWith.isEmpty());
+  QVERIFY(!r.service.currentConfig());
+  QVERIFY(!r.service.lastError());
+}
+
+void TestVpnService::disconnectDuringEngineStartStopsTheTunnel() {
+  Rig r;
+  OneShot engineReady;
+  r.engine.startGate = &engineReady;
+  auto pending = r.service.connect();
+  QTRY_COMPARE(r.engine.startedWith.size(), 1);
+  // The disconnect finds nothing to end yet; the start then succeeds regardless.
+  test::awaitTask(r.service.disconnect());
+  QCOMPARE(r.engine.stopCalls, 1);
+  r.engine.engineStatus = engine_status::connecting;
+  engineReady.fire();
+  test::awaitTask(std::move(pending));
+  QCOMPARE(r.engine.stopCalls, 2);
+  QCOMPARE(r.engine.engineStatus, engine_status::disconnected);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QVERIFY(!r.states.contains(State::connected));
+}
+
+void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
+  Rig r;
+  OneShot engineDone;
+  r.engine.startGate = &engineDone;
+  r.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("late failure")));
+  auto pending = r.service.connect();
+  QTRY_COMPARE(r.engine.startedWith.size(), 1);
+  test::awaitTask(r.service.disconnect());
+  engineDone.fire();
+  test::awaitTask(std::move(pending));
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QCOMPARE(r.service.lastError(), std::optional<QString>(QStringLiteral("late failure")));
+
+  // A newer connect owns the state: an older attempt's late failure leaves it alone.
+  Rig s;
+  OneShot oldDone;
+  s.engine.startGate = &oldDone;
+  s.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("stale")));
+  auto old = s.service.connect();
+  QTRY_COMPARE(s.engine.startedWith.size(), 1);
+  test::awaitTask(s.service.disconnect());
+  s.engine.startGate = nullptr;
+  s.engine.startFailure = nullptr;
+  OneShot newFetch;
+  s.api.gate = &newFetch;
+  auto fresh = s.service.connect();
+  s.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("stale")));
+  oldDone.fire();
+  test::awaitTask(std::move(old));
+  QCOMPARE(s.service.status().state, State::connecting);
+  QVERIFY(!s.service.lastError());
+  s.engine.startFailure = nullptr;
+  newFetch.fire();
+  test::awaitTask(std::move(fresh));
+  QCOMPARE(s.service.status().state, State::connected);
+
+  // The same, but the older start succeeds late: its tunnel is ended, the newer connect proceeds.
+  Rig t;
+  OneShot olderUp;
+  t.engine.startGate = &olderUp;
+  auto older = t.service.connect();
+  QTRY_COMPARE(t.engine.startedWith.size(), 1);
+  test::awaitTask(t.service.disconnect());
+  QCOMPARE(t.engine.stopCalls, 1);
+  OneShot newerFetch;
+  t.api.gate = &newerFetch;
+  auto newer = t.service.connect();
+  t.engine.engineStatus = engine_status::connecting;
+  olderUp.fire();
+  test::awaitTask(std::move(older));
+  QCOMPARE(t.engine.stopCalls, 2);
+  QCOMPARE(t.engine.engineStatus, engine_status::disconnected);
+  QCOMPARE(t.service.status().state, State::connecting);
+  t.engine.startGate = nullptr;
+  newerFetch.fire();
+  test::awaitTask(std::move(newer));
+  QCOMPARE(t.service.status().state, State::connected);
+  QCOMPARE(t.engine.engineStatus, engine_status::connected);
+}
+
+void TestVpnService::changeServerWithTunnelDown() {
+  Rig r;
+  QTest::ignoreMessage(QtDebugMsg, "[changeServer] tag=Стелс § 2 disconnected wasActive=false");
+  test::awaitTask(r.service.changeServer(QStringLiteral("Стелс § 2")));
+  QCOMPARE(r.settings.settings->selectedServerTag(), std::optional<QString>(QStringLiteral("Стелс § 2")));
+  QVERIFY(r.api.calls.isEmpty());
+  QVERIFY(r.states.isEmpty());
+  QCOMPARE(r.switching, QStringList{"-"});
+  QCOMPARE(catalogueServerForTag(r.service).tag, QStringLiteral("stealth"));
+}
+
+void TestVpnService::changeServerWithTunnelUp_data() {
+  QTest::addColumn<std::optional<QString>>("tag");
+  QTest::addColumn<QString>("switchingTo");
+  QTest::addColumn<QString>("tagText");
+  QTest::newRow("to automatic") << std::optional<QString>() << "Auto (Fastest)" << "null";
+  QTest::newRow("to a group") << std::optional<QString>(QStringLiteral("Макс Стелс § NL-2")) << "Max Stealth"
+                              << "Макс Стелс § NL-2";
+}
+
+void TestVpnService::changeServerWithTunnelUp() {
+  QFETCH(std::optional<QString>, tag);
+  QFETCH(QString, switchingTo);
+  QFETCH(QString, tagText);
+  Rig r;
+  test::awaitTask(r.settings.settings->setSelectedServerTag(QStringLiteral("Быстрый")));
+  r.connected();
+  QStringList seenDuringConnecting;
+  QObject::connect(&r.service, &VpnService::statusEmitted, &r.service, [&](const VpnStatus& status) {
+    if (status.state == State::connecting) seenDuringConnecting.append(r.service.switchingTo().value_or("-"));
+  });
+  QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[changeServer] tag=%1 connected wasActive=true").arg(tagText)));
+  QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
+  QTest::ignoreMessage(QtDebugMsg, "[changeServer] restart done, switchingTo cleared");
+  test::awaitTask(r.service.changeServer(tag));
+  QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected, State::connecting, State::connected}));
+  QCOMPARE(seenDuringConnecting, QStringList{switchingTo});
+  QCOMPARE(r.switching, (QStringList{"-", switchingTo, "-"}));
+  QCOMPARE(r.api.calls.size(), 2);
+  QCOMPARE(r.api.calls[1].serverTag, tag);
+  QVERIFY(!r.service.switchingTo());
+}
+
+void TestVpnService::restartGivesUpPollingAfterThreeSeconds() {
+  Rig r;
+  r.connected();
+  r.engine.stuckStatus = engine_status::disconnecting;
+  const int before = r.engine.statusCalls;
+  test::awaitTask(r.service.restart());
+  // Polled every 150 ms for about 3 s, then the connect was tried anyway.
+  QVERIFY2(r.engine.statusCalls - before >= 10, qPrintable(QString::number(r.engine.statusCalls - before)));
+  QCOMPARE(r.api.calls.size(), 2);
+  QCOMPARE(r.states.last(), State::connected);
+}
+
+void TestVpnService::reapplyRestartsOnlyWhenConnected() {
+  Rig r;
+  test::awaitTask(r.service.reapplyConnectionOptions());
+  QVERIFY(r.api.calls.isEmpty());
+  r.connected();
+  test::awaitTask(r.settings.settings->setAdsBlockEnabled(true));
+  test::awaitTask(r.service.reapplyConnectionOptions());
+  QCOMPARE(r.api.calls.size(), 2);
+  QCOMPARE(r.api.calls[1].adsBlock, true);
+  QCOMPARE(r.service.status().state, State::connected);
+}
+
+void TestVpnService::syncWithNative_data() {
+  QTest::addColumn<bool>("startConnected");
+  QTest::addColumn<QString>("engineAnswer");
+  QTest::addColumn<bool>("queryFails");
+  QTest::addColumn<QList<State>>("emitted");
+  QTest::newRow("engine ended by itself") << true << engine_status::disconnected << false
+                                          << QList<State>{State::disconnected};
+  QTest::newRow("engine stopping") << true << engine_status::disconnecting << false << QList<State>{State::disconnecting};
+  QTest::newRow("connected and connected") << true << engine_status::connected << false << QList<State>{};
+  QTest::newRow("tunnel found running") << false << engine_status::connected << false << QList<State>{State::connected};
+  QTest::newRow("tunnel found starting") << false << engine_status::connecting << false << QList<State>{State::connecting};
+  QTest::newRow("idle and idle") << false << engine_status::disconnected << false << QList<State>{};
+  QTest::newRow("odd answer") << true << QStringLiteral("paused") << false << QList<State>{};
+  QTest::newRow("query fails") << true << engine_status::disconnected << true << QList<State>{};
+}
+
+void TestVpnService::syncWithNative() {
+  QFETCH(bool, startConnected);
+  QFETCH(QString, engineAnswer);
+  QFETCH(bool, queryFails);
+  QFETCH(QList<State>, emitted);
+  Rig r;
+  if (startConnected) r.connected();
+  r.engine.engineStatus = engineAnswer;
+  r.engine.statusFails = queryFails;
+  test::awaitTask(r.service.syncWithNative());
+  QCOMPARE(r.states, emitted);
+  if (emitted == QList<State>{State::disconnected}) QCOMPARE(r.service.status(), kIdleVpnStatus);
+  if (!startConnected && emitted == QList<State>{State::connected}) {
+    // A session found running gets the selected group and its time starts running.
+    QCOMPARE(r.service.status().server, std::optional<VpnServer>(autoVpnServer()));
+    QTRY_VERIFY_WITH_TIMEOUT(r.service.status().elapsed >= std::chrono::milliseconds(900), 3000);
+  }
+}
+
+void TestVpnService::sessionTicker() {
+  Rig r;
+  r.connected();
+  QTest::qWait(1100);
+  const auto elapsed = r.service.status().elapsed;
+  QVERIFY2(elapsed >= std::chrono::milliseconds(900) && elapsed < std::chrono::milliseconds(2000),
+           qPrintable(QString::number(elapsed.count())));
+  QVERIFY(r.states.size() >= 1 && r.states.last() == State::connected);
+  test::awaitTask(r.service.disconnect());
+  QTest::qWait(1100);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+}
+
+void TestVpnService::prefetchReadsServersAndNeverFails() {
+  Rig r;
+  QSignalSpy changed(&r.service, &VpnService::changed);
+  test::awaitTask(r.service.prefetchServers());
+  QCOMPARE(changed.size(), 1);
+  QCOMPARE(r.service.selectorOptions().size(), 3);
+  QVERIFY(!r.service.currentConfig());
+  QVERIFY(r.engine.startedWith.isEmpty());
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("down"), 503));
+  test::awaitTask(r.service.prefetchServers());
+  QCOMPARE(changed.size(), 1);
+  QCOMPARE(r.service.selectorOptions().size(), 3);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+}
+
+QTEST_GUILESS_MAIN(TestVpnService)
+#include "tst_vpn_service.moc"

@@ -1,0 +1,246 @@
+// singbox-standin: behaves like sing-box towards the client (command line, configuration check,
+// log lines on stderr, exit codes, SIGTERM) and never creates a TUN device or touches routes.
+//
+//   singbox-standin version              prints "sing-box version X.Y.Z" and build details
+//   singbox-standin run -c FILE [--disable-color]
+//
+// Behaviour chosen by environment variables:
+//   SINGBOX_STANDIN_VERSION=X.Y.Z        version played (default 1.13.3); from 1.13.3 on the legacy
+//                                        inbound fields "sniff" and "endpoint_independent_nat" are
+//                                        refused, before 1.10 "address" is, before 1.11 rule actions are
+//   SINGBOX_STANDIN_VERSION_BROKEN=1     `version` prints nothing readable and fails
+//   SINGBOX_STANDIN_START_DELAY_MS=N     report the start after N ms (default 50)
+//   SINGBOX_STANDIN_NEVER_START=1        never report the start (stay silent)
+//   SINGBOX_STANDIN_LOG_LINES=N          write N numbered log lines before anything else
+//   SINGBOX_STANDIN_FLOOD_LINES=N        write N long lines as fast as possible before the start
+//   SINGBOX_STANDIN_INVALID_UTF8=1       write lines holding bytes that are not UTF-8 before the start
+//   SINGBOX_STANDIN_FATAL=TEXT           write "FATAL[0000] TEXT" before the start, exit 1
+//   SINGBOX_STANDIN_PANIC=TEXT           write a Go panic before the start, exit 2
+//   SINGBOX_STANDIN_EXIT_DURING_START=N  exit with code N before the start
+//   SINGBOX_STANDIN_EXIT_AFTER_START_MS=N  exit N ms after the start, with SINGBOX_STANDIN_EXIT_CODE (default 1)
+//   SINGBOX_STANDIN_IGNORE_SIGTERM=1     keep running on SIGTERM (only SIGKILL ends it)
+//   SINGBOX_STANDIN_MARK_FILE=PATH       append "sigterm" to PATH when SIGTERM ends it
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+volatile std::sig_atomic_t gTerminated = 0;
+
+void onTerminate(int) { gTerminated = 1; }
+
+struct Version {
+  int major = 1, minor = 13, patch = 3;
+  bool atLeast(int a, int b, int c) const { return std::tie(major, minor, patch) >= std::tie(a, b, c); }
+};
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+long envNumber(const char* name, long fallback) {
+  const std::string text = env(name);
+  if (text.empty()) return fallback;
+  return std::strtol(text.c_str(), nullptr, 10);
+}
+
+Version playedVersion() {
+  Version version;
+  const std::string text = env("SINGBOX_STANDIN_VERSION");
+  if (!text.empty()) std::sscanf(text.c_str(), "%d.%d.%d", &version.major, &version.minor, &version.patch);
+  return version;
+}
+
+std::string versionText(const Version& v) {
+  return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
+
+void logLine(const std::string& level, const std::string& text) {
+  const std::string line = level + "[0000] " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+[[noreturn]] void fatal(const std::string& text) {
+  logLine("FATAL", text);
+  std::exit(1);
+}
+
+// Sleeps in small steps so that SIGTERM is answered at once; returns true when terminated.
+bool sleepFor(long ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (gTerminated) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return gTerminated != 0;
+}
+
+[[noreturn]] void closeAndExit() {
+  const std::string mark = env("SINGBOX_STANDIN_MARK_FILE");
+  if (!mark.empty()) std::ofstream(mark, std::ios::app) << "sigterm\n";
+  logLine("INFO", "sing-box closed");
+  std::exit(0);
+}
+
+// The checks sing-box's decoder and its TUN inbound make on what the client writes.
+void checkConfig(const std::string& path, const Version& version) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fatal("decode config at " + path + ": open " + path + ": no such file or directory");
+  nlohmann::json config;
+  try {
+    in >> config;
+  } catch (const nlohmann::json::exception& e) {
+    fatal("decode config at " + path + ": " + e.what());
+  }
+  if (!config.is_object()) fatal("decode config at " + path + ": json: cannot unmarshal array into Go value of type option._Options");
+  if (!config.contains("inbounds") || !config["inbounds"].is_array())
+    fatal("decode config at " + path + ": missing inbounds");
+  const auto& inbounds = config["inbounds"];
+  if (inbounds.size() != 1) fatal("standin: expected exactly one inbound, got " + std::to_string(inbounds.size()));
+  const auto& tun = inbounds[0];
+  if (!tun.is_object() || tun.value("type", "") != "tun") fatal("standin: the inbound is not of type tun");
+
+  static const std::set<std::string> known = {
+      "type", "tag", "interface_name", "address", "mtu", "auto_route", "strict_route", "stack",
+      "sniff", "endpoint_independent_nat", "iproute2_table_index", "iproute2_rule_index",
+      "route_address", "route_exclude_address", "udp_timeout"};
+  for (const auto& [key, value] : tun.items()) {
+    if (!known.count(key))
+      fatal("decode config at " + path + ": inbounds[0].unknown field \"" + key + "\"");
+    (void)value;
+  }
+  for (const char* required : {"tag", "interface_name", "address", "mtu", "auto_route", "strict_route", "stack"})
+    if (!tun.contains(required)) fatal(std::string("standin: the tun inbound lacks \"") + required + "\"");
+  if (!version.atLeast(1, 10, 0) && tun.contains("address"))
+    fatal("decode config at " + path + ": inbounds[0].unknown field \"address\"");
+  if (version.atLeast(1, 13, 3) && (tun.contains("sniff") || tun.contains("endpoint_independent_nat")))
+    fatal("legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
+          "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
+  if (config.contains("route") && config["route"].is_object() && config["route"].contains("rules") &&
+      config["route"]["rules"].is_array()) {
+    for (const auto& rule : config["route"]["rules"])
+      if (rule.is_object() && rule.contains("action") && !version.atLeast(1, 11, 0))
+        fatal("decode config at " + path + ": route.rules[0].unknown field \"action\"");
+  }
+}
+
+int runVersion() {
+  if (env("SINGBOX_STANDIN_VERSION_BROKEN") == "1") {
+    std::fputs("fatal error: unexpected signal during runtime execution\n", stderr);
+    return 2;
+  }
+  const Version version = playedVersion();
+  std::printf("sing-box version %s\n\nEnvironment: go1.23.6 linux/amd64\nTags: with_gvisor,with_quic\n"
+              "Revision: standin\nCGO: disabled\n",
+              versionText(version).c_str());
+  return 0;
+}
+
+int runRun(const std::string& configPath) {
+  const Version version = playedVersion();
+  const long logLines = envNumber("SINGBOX_STANDIN_LOG_LINES", 0);
+  for (long i = 1; i <= logLines; ++i) logLine("INFO", "log line " + std::to_string(i));
+
+  checkConfig(configPath, version);
+
+  if (env("SINGBOX_STANDIN_INVALID_UTF8") == "1") {
+    const char bad[] = "INFO[0000] outbound/vless[proxy]: \xff\xfe\xc3( broken \xe2\x82 bytes\n";
+    for (int i = 0; i < 3; ++i) std::fwrite(bad, 1, sizeof bad - 1, stderr);
+    std::fflush(stderr);
+  }
+  const long flood = envNumber("SINGBOX_STANDIN_FLOOD_LINES", 0);
+  if (flood > 0) {
+    const std::string filler(200, 'x');
+    std::string chunk;
+    for (long i = 1; i <= flood; ++i) {
+      chunk += "DEBUG[0000] flood " + std::to_string(i) + " " + filler + "\n";
+      if (chunk.size() > 64 * 1024) {
+        std::fwrite(chunk.data(), 1, chunk.size(), stderr);
+        chunk.clear();
+      }
+    }
+    std::fwrite(chunk.data(), 1, chunk.size(), stderr);
+    std::fflush(stderr);
+  }
+  const std::string fatalText = env("SINGBOX_STANDIN_FATAL");
+  if (!fatalText.empty()) fatal(fatalText);
+  const std::string panicText = env("SINGBOX_STANDIN_PANIC");
+  if (!panicText.empty()) {
+    const std::string dump = "panic: " + panicText + "\n\ngoroutine 1 [running]:\nmain.main()\n\t/standin/main.go:1 +0x1d\n";
+    std::fwrite(dump.data(), 1, dump.size(), stderr);
+    std::fflush(stderr);
+    std::exit(2);
+  }
+  const std::string exitDuring = env("SINGBOX_STANDIN_EXIT_DURING_START");
+  if (!exitDuring.empty()) std::exit(int(std::strtol(exitDuring.c_str(), nullptr, 10)));
+
+  logLine("INFO", "inbound/tun[tun-in]: started at orvex-tun (standin: no device created)");
+  const long delay = envNumber("SINGBOX_STANDIN_START_DELAY_MS", 50);
+  if (env("SINGBOX_STANDIN_NEVER_START") == "1") {
+    while (true) {
+      if (sleepFor(1000)) closeAndExit();
+    }
+  }
+  if (sleepFor(delay)) closeAndExit();
+  char started[64];
+  std::snprintf(started, sizeof started, "sing-box started (%.2fs)", double(delay) / 1000.0);
+  logLine("INFO", started);
+
+  const long exitAfter = envNumber("SINGBOX_STANDIN_EXIT_AFTER_START_MS", -1);
+  const bool ignoreTerm = env("SINGBOX_STANDIN_IGNORE_SIGTERM") == "1";
+  const auto startedAt = std::chrono::steady_clock::now();
+  while (true) {
+    if (sleepFor(20) && !ignoreTerm) closeAndExit();
+    gTerminated = 0;
+    if (exitAfter >= 0 && std::chrono::steady_clock::now() - startedAt >= std::chrono::milliseconds(exitAfter)) {
+      logLine("ERROR", "standin: exiting as asked");
+      std::exit(int(envNumber("SINGBOX_STANDIN_EXIT_CODE", 1)));
+    }
+  }
+}
+
+int usage() {
+  std::fputs("Usage:\n  sing-box [command]\n\nAvailable Commands:\n  run         Run service\n  version     Print current version of sing-box\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGTERM, onTerminate);
+  std::signal(SIGINT, onTerminate);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage();
+  if (args[0] == "version") return runVersion();
+  if (args[0] != "run") return usage();
+  std::optional<std::string> config;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if ((args[i] == "-c" || args[i] == "--config") && i + 1 < args.size()) {
+      config = args[++i];
+    } else if (args[i] == "--disable-color") {
+    } else if ((args[i] == "-D" || args[i] == "--directory" || args[i] == "-C") && i + 1 < args.size()) {
+      ++i;
+    } else {
+      std::fprintf(stderr, "Error: unknown flag: %s\n", args[i].c_str());
+      return 1;
+    }
+  }
+  if (!config) config = "config.json";
+  return runRun(*config);
+}
