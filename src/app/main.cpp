@@ -15,6 +15,7 @@
 #include "platform/secure_store.h"
 #include "platform/system.h"
 #include "ui/font_loader.h"
+#include "vpn/vpn_service.h"
 
 #include <QCoro/QCoroQml>
 
@@ -49,7 +50,9 @@ int main(int argc, char* argv[]) {
   orvex::PlatformStores::secure = &secureStore;
   orvex::AppConfig::loadVersionInfo();
 
-  orvex::VuzevAvoApp root(orvex::AppServices::create(&openWithSystem, preferences));
+  orvex::AppServices services = orvex::AppServices::create(&openWithSystem, preferences);
+  auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
+  orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
   if (!root.run()) return 1;
 
   // Start-up measurement for tests and benchmarks: report the first frame and leave.

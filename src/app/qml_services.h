@@ -8,6 +8,7 @@
 
 #include "auth/auth_service.h"
 #include "settings/settings_service.h"
+#include "vpn/vpn_service.h"
 
 class QQmlEngine;
 
@@ -17,6 +18,7 @@ namespace orvex {
 struct QmlServices {
   static inline QPointer<SettingsService> settings;
   static inline QPointer<AuthService> auth;
+  static inline QPointer<VpnService> vpn;
 };
 
 namespace detail {
@@ -49,6 +51,17 @@ struct AuthServiceForeign {
  public:
   static AuthService* create(QQmlEngine*, QJSEngine* engine) {
     return detail::publishToQml(QmlServices::auth.data(), engine);
+  }
+};
+
+struct VpnServiceForeign {
+  Q_GADGET
+  QML_FOREIGN(orvex::VpnService)
+  QML_NAMED_ELEMENT(VpnService)
+  QML_SINGLETON
+ public:
+  static VpnService* create(QQmlEngine*, QJSEngine* engine) {
+    return detail::publishToQml(QmlServices::vpn.data(), engine);
   }
 };
 

@@ -10,17 +10,26 @@
 #include "auth/real_auth_service.h"
 #include "billing/billing_qml.h"
 #include "billing/subscription_service.h"
+#include "screens/servers/servers_measurement.h"
 #include "settings/settings_service.h"
+#include "vpn/vpn_service.h"
 
 namespace orvex {
 
-VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent)
-    : QObject(parent), _services(std::move(services)) {
+VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent)
+    : QObject(parent), _services(std::move(services)), _vpnService(std::move(vpn)) {
   _auth = _services.auth.get();
   QmlServices::settings = _services.settings.get();
   QmlServices::auth = _auth;
   _subscription = _services.subscription.get();
   BillingQmlServices::subscription = _services.subscription.get();
+  if (VpnService* vpnService = _vpnService.get()) {
+    _vpn = vpnService;
+    QmlServices::vpn = vpnService;
+    ServersMeasurement::setDefaultSource({[vpnService] { return vpnService->selectorOptions(); },
+                                          [vpnService] { return vpnService->prefetchServers(); },
+                                          [vpnService](QString tag) { return vpnService->pingServerTag(std::move(tag)); }});
+  }
   _state = std::make_unique<VuzevAvoAppState>(_auth, _vpn, _services.settings.get(), _subscription);
   _lifecycle = std::make_unique<AppLifecycleSource>();
   connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),
@@ -32,6 +41,7 @@ VuzevAvoApp::~VuzevAvoApp() {
   _engine.reset();
   _lifecycle.reset();
   _state.reset();
+  ServersMeasurement::setDefaultSource({});
 }
 
 bool VuzevAvoApp::run(const QUrl& rootQml) {

@@ -17,6 +17,7 @@ class AppLifecycleSource;
 class AuthService;
 class SettingsService;
 class SubscriptionServiceInterface;
+class VpnService;
 class VpnServiceInterface;
 class VuzevAvoAppState;
 
@@ -26,7 +27,8 @@ class VuzevAvoApp : public QObject {
   Q_OBJECT
 
  public:
-  VuzevAvoApp(AppServices services, QObject* parent = nullptr);
+  // The VPN service is built by the entry point, outside the holder; the root owns it from here on.
+  VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent = nullptr);
   ~VuzevAvoApp() override;
 
   // Loads the root window; false when QML could not be loaded.
@@ -38,6 +40,7 @@ class VuzevAvoApp : public QObject {
 
  private:
   AppServices _services;
+  std::unique_ptr<VpnService> _vpnService;
   AuthService* _auth = nullptr;
   VpnServiceInterface* _vpn = nullptr;
   SubscriptionServiceInterface* _subscription = nullptr;
