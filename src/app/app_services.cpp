@@ -14,12 +14,13 @@ AppServices::AppServices(AppServices&&) noexcept = default;
 AppServices& AppServices::operator=(AppServices&&) noexcept = default;
 AppServices::~AppServices() = default;
 
-AppServices AppServices::create(UrlOpener openUrl, PreferencesStore& preferences) {
+AppServices AppServices::create(UrlOpener openUrl, PreferencesStore& preferences,
+                                std::optional<QString> apiBaseUrl) {
   AppServices services;
   services.settings = std::make_unique<SettingsService>(preferences);
   services.tokenStore = std::make_unique<TokenStore>();
   TokenStore* tokenStore = services.tokenStore.get();
-  services.api = std::make_unique<ApiClient>([tokenStore] { return tokenStore->read(); });
+  services.api = std::make_unique<ApiClient>([tokenStore] { return tokenStore->read(); }, std::move(apiBaseUrl));
   services.auth = std::make_unique<RealAuthService>(*services.api, std::move(openUrl), *services.tokenStore);
   services.subscription = std::make_unique<SubscriptionService>(*services.api, *services.auth);
   return services;

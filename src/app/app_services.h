@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvex {
 
@@ -32,7 +33,9 @@ struct AppServices {
   AppServices& operator=(AppServices&&) noexcept;
   ~AppServices();
 
-  static AppServices create(UrlOpener openUrl, PreferencesStore& preferences);
+  // `apiBaseUrl` replaces the configured backend (tests that run a stand-in on loopback).
+  static AppServices create(UrlOpener openUrl, PreferencesStore& preferences,
+                            std::optional<QString> apiBaseUrl = std::nullopt);
 };
 
 }  // namespace orvex
