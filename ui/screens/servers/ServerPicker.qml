@@ -16,7 +16,7 @@ PressableSpring {
     }
     readonly property bool isAuto: !!(entry && entry.isAuto)
     // 0 … 1 every 1600 ms for as long as the picker exists.
-    property real pulse: 0
+    property real pulse
 
     implicitWidth: pill.implicitWidth
     implicitHeight: pill.implicitHeight

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
 
@@ -15,6 +16,11 @@ Column {
     property bool closeSheetOnSelect: true
     signal selected(var entry)
 
+    function _runSelect(entry) {
+        const action = selectAction
+        if (typeof action === "function") action(entry)
+    }
+
     spacing: 8
     bottomPadding: 4
     width: 320
@@ -31,7 +37,7 @@ Column {
                 return value === undefined || value === null ? 0 : value
             }
             onTapped: {
-                if (root.selectAction) root.selectAction(modelData)
+                root._runSelect(modelData)
                 root.selected(modelData)
                 if (root.closeSheetOnSelect) CosmicSheets.closeTop(modelData.tag)
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Orvex
@@ -12,7 +13,11 @@ Item {
         id: measurement
     }
     // The first pass starts once the screen has drawn its first frame.
-    Component.onCompleted: Qt.callLater(measurement.start)
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: measurement.start()
+    }
 
     CosmicLargeAppBar {
         id: appBar
@@ -31,6 +36,7 @@ Item {
                 color: refreshArea.pressed ? AppTheme.at("white", 0.12) : refreshArea.containsMouse ? AppTheme.at("white", 0.06) : "transparent"
             }
             Icon {
+                id: refreshIcon
                 anchors.centerIn: parent
                 name: "refresh"
                 size: 22
@@ -41,7 +47,7 @@ Item {
                     from: 0
                     to: 360
                     duration: 1000
-                    onRunningChanged: if (!running) parent.rotation = 0
+                    onRunningChanged: if (!running) refreshIcon.rotation = 0
                 }
             }
             MouseArea {
