@@ -1,0 +1,88 @@
+#include "harness.h"
+
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "api/api_exception.h"
+#include "app/qml_services.h"
+#include "screens/servers/servers_measurement.h"
+
+namespace orvex::test {
+
+QCoro::Task<> ScriptedSignIn::_wait() {
+  if (gate && !gate->fired()) {
+    QPointer<OneShot> waitOn = gate;
+    co_await waitForShot(waitOn.data());
+  }
+}
+
+QCoro::Task<> ScriptedSignIn::signInWithTelegram() {
+  ++telegramCalls;
+  co_await _wait();
+  if (telegramFailure == QStringLiteral("plain")) throw std::runtime_error("no telegram here");
+  if (!telegramFailure.isEmpty()) throw ApiException(telegramFailure);
+}
+
+QCoro::Task<> ScriptedSignIn::requestEmailCode(QString email) {
+  codeRequests.append(email);
+  co_await _wait();
+  if (!email.contains(QLatin1Char('@'))) throw ApiException(QStringLiteral("Enter a valid e-mail address."));
+}
+
+QCoro::Task<> ScriptedSignIn::signInWithEmailCode(QString email, QString code) {
+  codeSignIns.append(email + QLatin1Char('/') + code);
+  co_await _wait();
+  if (code.isEmpty()) throw ApiException(QStringLiteral("Enter the code from the e-mail."));
+}
+
+ScreensHarness::ScreensHarness() {
+  _router = std::make_unique<AppRouter>(&_auth);
+  QmlServices::settings = _settings.settings.get();
+  QmlServices::auth = &_auth;
+  AppRouter::published = _router.get();
+  _vpn = std::make_unique<VpnService>(_api, *_settings.settings, _engine);
+  QmlServices::vpn = _vpn.get();
+  VpnService* vpn = _vpn.get();
+  ServersMeasurement::setDefaultSource(
+      {[vpn] { return vpn->selectorOptions(); }, [vpn]() -> QCoro::Task<> { co_await vpn->prefetchServers(); },
+       [this](QString tag) -> QCoro::Task<std::optional<int>> {
+         ++_measureCalls;
+         const auto found = latencies.constFind(tag);
+         if (found == latencies.constEnd()) co_return std::nullopt;
+         co_return *found;
+       }});
+}
+
+ScreensHarness::~ScreensHarness() {
+  ServersMeasurement::setDefaultSource({});
+  QmlServices::vpn = nullptr;
+  AppRouter::published = nullptr;
+}
+
+void ScreensHarness::setBackendFails(bool fails) {
+  _api.failure = fails ? std::make_exception_ptr(ApiException(QStringLiteral("Backend is down"))) : nullptr;
+}
+
+void ScreensHarness::setTelegramFailure(const QString& failure) { _auth.telegramFailure = failure; }
+
+void ScreensHarness::holdSignIn() {
+  _signInGate = std::make_unique<OneShot>();
+  _auth.gate = _signInGate.get();
+}
+
+void ScreensHarness::releaseSignIn() {
+  if (_signInGate) _signInGate->fire();
+}
+
+void ScreensHarness::connectAndHoldBackend() {
+  awaitTask(_vpn->connect());
+  _backendGate = std::make_unique<OneShot>();
+  _api.gate = _backendGate.get();
+}
+
+void ScreensHarness::releaseBackend() {
+  if (_backendGate) _backendGate->fire();
+}
+
+}  // namespace orvex::test

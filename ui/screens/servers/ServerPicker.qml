@@ -1,0 +1,131 @@
+import QtQuick
+import Orvex
+
+// The home screen's compact server button: a pill with the group's icon, "SERVER" over its
+// localised name, the pulsing bars and latency for non-automatic groups, and a chevron.
+// Defaults follow the chosen group; `tapped()` is for opening the server sheet.
+PressableSpring {
+    id: root
+    property var entry: ServerCatalog.chosenEntry()
+    property int latency: {
+        VpnService.state
+        root._pingTick
+        if (!entry) return -1
+        const measured = entry.selectorTag !== "" ? VpnService.measuredPing(entry.selectorTag) : -2
+        return ServerLogic.displayLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
+    }
+    readonly property bool isAuto: !!(entry && entry.isAuto)
+    // 0 … 1 every 1600 ms for as long as the picker exists.
+    property real pulse
+
+    implicitWidth: pill.implicitWidth
+    implicitHeight: pill.implicitHeight
+
+    property int _pingTick: 0
+    Connections {
+        target: VpnService
+        function onPingMeasured() { root._pingTick++ }
+    }
+
+    NumberAnimation on pulse {
+        from: 0
+        to: 1
+        duration: 1600
+        loops: Animation.Infinite
+        running: root.visible && !root.isAuto
+    }
+
+    Item {
+        id: pill
+        implicitWidth: content.implicitWidth + 32
+        implicitHeight: content.implicitHeight + 20
+        width: implicitWidth
+        height: implicitHeight
+
+        // faint red glow
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: height / 2
+            color: AppTheme.at(AppTheme.primary, 0.06)
+        }
+        Frosted {
+            anchors.fill: parent
+            radius: height / 2
+            blur: 10
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            gradient: Gradient {
+                GradientStop { position: 0; color: AppTheme.at("white", 0.08) }
+                GradientStop { position: 1; color: AppTheme.at("white", 0.02) }
+            }
+            border.width: 1
+            border.color: AppTheme.at("white", 0.12)
+        }
+        Rectangle {
+            // top highlight
+            x: 24
+            y: 1
+            width: parent.width - 48
+            height: 1
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: AppTheme.at("white", 0) }
+                GradientStop { position: 0.5; color: AppTheme.at("white", 0.35) }
+                GradientStop { position: 1; color: AppTheme.at("white", 0) }
+            }
+        }
+        Row {
+            id: content
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            IconTile {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: ServerCatalog.glyph(root.entry)
+                color: AppTheme.primary
+                size: 26
+                iconSize: 15
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 1
+                Text {
+                    text: Tr.t("home.server")
+                    color: AppTheme.at("white", 0.4)
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 8.5
+                    font.weight: Font.Bold
+                    font.letterSpacing: 1.6
+                }
+                Text {
+                    text: ServerCatalog.name(root.entry)
+                    color: AppTheme.textColor
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+            }
+            PulsingSignalBars {
+                visible: !root.isAuto
+                anchors.verticalCenter: parent.verticalCenter
+                latency: root.latency
+                pulse: root.pulse
+            }
+            LatencyText {
+                visible: !root.isAuto
+                anchors.verticalCenter: parent.verticalCenter
+                latency: root.latency
+                font.pixelSize: 11
+            }
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "unfold_more"
+                size: 13
+                color: AppTheme.at("white", 0.38)
+            }
+        }
+    }
+}

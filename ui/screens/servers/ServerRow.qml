@@ -1,0 +1,113 @@
+import QtQuick
+import Orvex
+
+// A group on the servers screen: icon, English name and description as the catalogue stores
+// them, the bars over the latency, and the selection circle, in a frosted card that turns red
+// when selected.
+PressableSpring {
+    id: root
+    property var entry: null
+    property bool selected: false
+    property int latency: 0
+
+    objectName: entry ? "serverRow_" + entry.tag : ""
+    implicitWidth: 360
+    implicitHeight: Math.max(44, texts.implicitHeight) + 32
+
+    Item {
+        id: card
+        width: root.width
+        height: root.height
+
+        // red glow behind a selected card
+        BoxShadow {
+            anchors.centerIn: parent
+            width: parent.width
+            height: parent.height
+            radius: 28
+            color: AppTheme.at(AppTheme.primary, 0.22)
+            blur: 18
+            opacity: root.selected ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+        Frosted {
+            anchors.fill: parent
+            radius: 28
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 28
+            color: root.selected ? AppTheme.at(AppTheme.primary, 0.08) : AppTheme.at(AppTheme.surface, 0.4)
+            Behavior on color { ColorAnimation { duration: 200 } }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 28
+            color: "transparent"
+            border.width: 0.8
+            border.color: root.selected ? AppTheme.at(AppTheme.primary, 0.55) : AppTheme.at("white", 0.14)
+            Behavior on border.color { ColorAnimation { duration: 200 } }
+        }
+        IconTile {
+            id: tile
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            icon: ServerCatalog.glyph(root.entry)
+            color: AppTheme.primary
+            size: 44
+            iconSize: 22
+        }
+        Column {
+            id: texts
+            anchors.left: tile.right
+            anchors.leftMargin: 14
+            anchors.right: trailing.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            Text {
+                width: parent.width
+                text: root.entry ? root.entry.name : ""
+                color: AppTheme.textColor
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                text: root.entry ? root.entry.description : ""
+                color: AppTheme.muted
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+                elide: Text.ElideRight
+            }
+        }
+        Row {
+            id: trailing
+            anchors.right: parent.right
+            anchors.rightMargin: 18
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 14
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                SignalBars {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    latency: root.latency
+                }
+                LatencyText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    latency: root.latency
+                    coloured: false
+                    font.pixelSize: 12
+                }
+            }
+            SelectionCircle {
+                anchors.verticalCenter: parent.verticalCenter
+                selected: root.selected
+                size: 24
+            }
+        }
+    }
+}

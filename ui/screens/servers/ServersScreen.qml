@@ -1,0 +1,145 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Orvex
+
+// Every server group the backend offers, with latencies measured while the screen is open.
+Item {
+    id: root
+    property var routeQuery: ({})
+    readonly property alias measurement: measurement
+
+    ServersMeasurement {
+        id: measurement
+    }
+    // The first pass starts once the screen has drawn its first frame.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: measurement.start()
+    }
+
+    CosmicLargeAppBar {
+        id: appBar
+        z: 2
+        width: parent.width
+        collapse: Math.max(0, Math.min(1, (list.contentY - list.originY) / 52))
+
+        Item {
+            id: refreshButton
+            objectName: "serversRefreshButton"
+            width: 40
+            height: 40
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: refreshArea.pressed ? AppTheme.at("white", 0.12) : refreshArea.containsMouse ? AppTheme.at("white", 0.06) : "transparent"
+            }
+            Icon {
+                id: refreshIcon
+                anchors.centerIn: parent
+                name: "refresh"
+                size: 22
+                color: AppTheme.textColor
+                RotationAnimation on rotation {
+                    running: measurement.measuring
+                    loops: Animation.Infinite
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    onRunningChanged: if (!running) refreshIcon.rotation = 0
+                }
+            }
+            MouseArea {
+                id: refreshArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: measurement.forceMeasure()
+            }
+            ToolTip.visible: refreshArea.containsMouse
+            ToolTip.delay: 500
+            ToolTip.text: "Refresh pings"
+        }
+    }
+
+    Rectangle {
+        id: banner
+        objectName: "serversSwitchingBanner"
+        z: 1
+        readonly property bool shown: VpnService.switchingTo !== ""
+        anchors.top: appBar.bottom
+        anchors.topMargin: shown ? 4 : 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 32
+        height: shown ? bannerText.implicitHeight + 24 : 0
+        visible: shown
+        radius: 28
+        color: AppTheme.at(AppTheme.primary, 0.12)
+        border.width: 1
+        border.color: AppTheme.at(AppTheme.primary, 0.5)
+        ServersSpinner {
+            id: bannerSpinner
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            size: 14
+            color: AppTheme.primary
+        }
+        Text {
+            id: bannerText
+            objectName: "serversSwitchingText"
+            anchors.left: bannerSpinner.right
+            anchors.leftMargin: 10
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: Tr.t("home.switching", [VpnService.switchingTo])
+            color: AppTheme.primary
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 13
+            font.weight: Font.Bold
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "serversList"
+        anchors.top: banner.shown ? banner.bottom : appBar.bottom
+        anchors.topMargin: banner.shown ? 10 : 0
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        spacing: 10
+        topMargin: 8
+        bottomMargin: 24
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        // Always scrollable: a short list still bounces.
+        flickableDirection: Flickable.VerticalFlick
+
+        model: ServerCatalog.visibleEntries
+        delegate: StaggeredFadeSlide {
+            id: cell
+            required property var modelData
+            required property int index
+            x: 16
+            width: list.width - 32
+            height: row.implicitHeight
+            step: 40
+            ServerRow {
+                id: row
+                width: cell.width
+                entry: cell.modelData
+                selected: ServerCatalog.isSelected(cell.modelData)
+                latency: {
+                    measurement.latencies
+                    const tag = cell.modelData.selectorTag
+                    const madeUp = ServerCatalog.madeUpLatency(cell.modelData.tag)
+                    return tag ? measurement.rowLatency(tag, madeUp) : madeUp
+                }
+                onTapped: ServerCatalog.select(cell.modelData)
+            }
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import Orvex
+
+// A small indeterminate progress ring.
+Item {
+    id: root
+    property color color: AppTheme.primary
+    property real size: 16
+    property real lineWidth: 2
+    implicitWidth: size
+    implicitHeight: size
+
+    Canvas {
+        id: ring
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = root.lineWidth
+            ctx.lineCap = "round"
+            ctx.strokeStyle = root.color
+            ctx.beginPath()
+            const r = (Math.min(width, height) - root.lineWidth) / 2
+            ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.4)
+            ctx.stroke()
+        }
+        onWidthChanged: requestPaint()
+        RotationAnimation on rotation {
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+            running: root.visible
+        }
+    }
+    onColorChanged: ring.requestPaint()
+}

@@ -1,0 +1,49 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// Four bottom-aligned latency bars; the lit ones are red with a soft glow. With `pulse` at 0 … 1
+// (PulsingSignalBars) a brightness wave runs through the lit bars.
+Item {
+    id: root
+    property int latency: -1
+    // Negative: steady bars.
+    property real pulse: -1
+    readonly property int lit: ServerLogic.litBars(latency)
+
+    implicitWidth: 4 * 3.5 + 3 * 2
+    implicitHeight: 16
+
+    Row {
+        anchors.bottom: parent.bottom
+        spacing: 2
+        Repeater {
+            model: 4
+            Item {
+                id: bar
+                required property int index
+                readonly property int number: index + 1
+                readonly property bool isLit: number <= root.lit
+                readonly property real strength: !isLit ? 0
+                    : root.pulse < 0 ? 1 : ServerLogic.pulsingBarOpacity(root.pulse, number, root.latency)
+                width: 3.5
+                height: 3 * number + 4
+                anchors.bottom: parent.bottom
+                Rectangle {
+                    // glow: red at 0.5 of the bar's strength, about 4 px of blur
+                    visible: bar.isLit
+                    anchors.centerIn: parent
+                    width: parent.width + 5
+                    height: parent.height + 5
+                    radius: 4
+                    color: AppTheme.at(AppTheme.primary, 0.5 * 0.45 * bar.strength)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 1.5
+                    color: bar.isLit ? AppTheme.at(AppTheme.primary, bar.strength) : AppTheme.at("white", 0.14)
+                }
+            }
+        }
+    }
+}
