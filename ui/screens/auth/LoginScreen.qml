@@ -28,6 +28,7 @@ Item {
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
+                if (width < 4) return
                 ctx.lineWidth = 2
                 ctx.lineCap = "round"
                 ctx.strokeStyle = spinner.color
