@@ -44,20 +44,24 @@ ScreensHarness::ScreensHarness() {
   _vpn = std::make_unique<VpnService>(_api, *_settings.settings, _engine);
   QmlServices::vpn = _vpn.get();
   VpnService* vpn = _vpn.get();
-  ServersMeasurement::setDefaultSource(
-      {[vpn] { return vpn->selectorOptions(); }, [vpn]() -> QCoro::Task<> { co_await vpn->prefetchServers(); },
-       [this](QString tag) -> QCoro::Task<std::optional<int>> {
-         ++_measureCalls;
-         const auto found = latencies.constFind(tag);
-         if (found == latencies.constEnd()) co_return std::nullopt;
-         co_return *found;
-       }});
+  ServersMeasurement::setDefaultSource({[vpn] { return vpn->selectorOptions(); },
+                                        [vpn] { return vpn->prefetchServers(); },
+                                        [this](QString tag) { return scriptedPing(std::move(tag)); }});
 }
 
 ScreensHarness::~ScreensHarness() {
   ServersMeasurement::setDefaultSource({});
   QmlServices::vpn = nullptr;
+  QmlServices::auth = nullptr;
+  QmlServices::settings = nullptr;
   AppRouter::published = nullptr;
+}
+
+QCoro::Task<std::optional<int>> ScreensHarness::scriptedPing(QString tag) {
+  ++_measureCalls;
+  const auto found = latencies.constFind(tag);
+  if (found == latencies.constEnd()) co_return std::nullopt;
+  co_return *found;
 }
 
 void ScreensHarness::setBackendFails(bool fails) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,7 @@
 #include "router/app_router.h"
 #include "vpn/one_shot.h"
 #include "vpn/vpn_service.h"
-#include "vpn_test_support.h"
+#include "support/vpn_test_support.h"
 
 namespace orvex::test {
 
@@ -71,6 +72,7 @@ class ScreensHarness : public QObject {
 
   // Latency the scripted source answers for an option; absent options fail.
   QHash<QString, int> latencies;
+  QCoro::Task<std::optional<int>> scriptedPing(QString tag);
 
  private:
   FakeVpnApi _api;

@@ -53,6 +53,14 @@ Item {
 }
 )";
 
+// Delegates of views are visual children only, out of QObject::findChild's reach.
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = findItem(child, name)) return found;
+  return nullptr;
+}
+
 bool shoot(QQmlEngine& engine, const QString& path, const QString& source, int width, int height,
            const std::function<void(QQuickItem*)>& step = {}, int itemWidth = 0) {
   QQuickView view(&engine, nullptr);
@@ -127,7 +135,7 @@ int main(int argc, char* argv[]) {
   orvex::QmlServices::settings->changeAppLanguage(QStringLiteral("en"));
   ok &= shoot(engine, dir + "/en-servers-switching.png", servers, 430, 900, [&](QQuickItem* screen) {
     harness.connectAndHoldBackend();
-    QMetaObject::invokeMethod(screen->findChild<QObject*>(QStringLiteral("serverRow_stealth")), "tapped");
+    QMetaObject::invokeMethod(findItem(screen, QStringLiteral("serverRow_stealth")), "tapped");
   });
   harness.releaseBackend();
   pump(500);

@@ -15,6 +15,7 @@ class Setup : public QObject {
  public Q_SLOTS:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    _harness.reset();  // the old one unpublishes its services first
     _harness = std::make_unique<orvex::test::ScreensHarness>();
     _harness->latencies = {{QStringLiteral("Быстрый"), 42}, {QStringLiteral("Стелс § 2"), 150}};
     engine->rootContext()->setContextProperty(QStringLiteral("harness"), _harness.get());

@@ -28,7 +28,7 @@ Item {
             const screen = createTemporaryObject(screenComponent, root)
             tryVerify(() => VpnService.selectorOptions.length > 0, 3000, "options fetched")
             tryCompare(screen.measurement, "measuring", false)
-            tryCompare(rowTags(screen), "length", 3)
+            tryVerify(() => rowTags(screen).length === 3, 5000)
             compare(rowTags(screen), ["auto", "fast", "stealth"])
             // Measured "Быстрый" shows its figure; "Стелс § 2" was measured too.
             tryCompare(findChild(screen, "serverRow_fast"), "latency", 42)
@@ -38,13 +38,10 @@ Item {
 
         function test_selectionFollowsTheSelectedRule() {
             const screen = createTemporaryObject(screenComponent, root)
-            tryCompare(rowTags(screen), "length", 3)
+            tryVerify(() => rowTags(screen).length === 3, 5000)
             const auto = findChild(screen, "serverRow_auto")
             const stealth = findChild(screen, "serverRow_stealth")
-            if (SettingsService.hasSelectedServerTag) {
-                mouseClick(auto)
-                tryCompare(SettingsService, "hasSelectedServerTag", false)
-            }
+            compare(SettingsService.hasSelectedServerTag, false)
             verify(auto.selected)
             verify(!stealth.selected)
             mouseClick(stealth)
@@ -59,7 +56,7 @@ Item {
 
         function test_switchingBannerWhileTheTunnelRestarts() {
             const screen = createTemporaryObject(screenComponent, root)
-            tryCompare(rowTags(screen), "length", 3)
+            tryVerify(() => rowTags(screen).length === 3, 5000)
             const banner = findChild(screen, "serversSwitchingBanner")
             compare(banner.visible, false)
             harness.connectAndHoldBackend()

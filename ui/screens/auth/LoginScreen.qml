@@ -28,6 +28,7 @@ Item {
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
+                if (width < 4) return
                 ctx.lineWidth = 2
                 ctx.lineCap = "round"
                 ctx.strokeStyle = spinner.color
@@ -50,7 +51,6 @@ Item {
         property string label
         property string icon
         property int inputMethodHints: Qt.ImhNone
-        property var validator: null
         readonly property alias input: input
         signal accepted()
 
@@ -108,14 +108,15 @@ Item {
 
     // "Welcome to OrvexProxy" with the brand drawn as "Orvex" + a dimmer "Proxy".
     component WelcomeTitle: Text {
-        readonly property var parts: LoginController.welcomeTitleParts(Tr.t("login.welcome"))
-        function escape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+        // {hasBrand, before, after} from LoginController.welcomeTitleParts.
+        property var parts: ({ hasBrand: false, before: "", after: "" })
+        function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         color: AppTheme.textColor
         textFormat: parts.hasBrand ? Text.StyledText : Text.PlainText
         text: parts.hasBrand
-              ? escape(parts.before) + "Orvex<font color=\"#8CFFFFFF\">Proxy</font>" + escape(parts.after)
+              ? htmlEscape(parts.before) + "Orvex<font color=\"#8CFFFFFF\">Proxy</font>" + htmlEscape(parts.after)
               : parts.before
         font.family: parts.hasBrand ? AppTheme.displayFamily : AppTheme.fontFamily
         font.weight: Font.Bold
@@ -144,6 +145,7 @@ Item {
             }
             WelcomeTitle {
                 width: parent.width
+                parts: controller.welcomeTitleParts(Tr.t("login.welcome"))
             }
             Text {
                 width: parent.width
@@ -232,7 +234,7 @@ Item {
                 visible: controller.codeSent
                 width: parent.width
                 label: Tr.t("login.codeLabel")
-                icon: "pin"
+                icon: "dialpad"
                 inputMethodHints: Qt.ImhDigitsOnly
                 onAccepted: primary.press()
             }
@@ -248,7 +250,7 @@ Item {
                 function press() { controller.submit(emailField.text, codeField.text) }
                 Spinner {
                     visible: controller.busy
-                    anchors.centerIn: parent
+                    width: visible ? 18 : 0
                 }
             }
 

@@ -80,7 +80,7 @@ PressableSpring {
                 LatencyText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     latency: root.latency
-                    font.pixelSize: 10.5
+                    font.pixelSize: 11  // 10.5 rounded: pixel sizes are whole
                 }
             }
             SelectionCircle {

@@ -96,7 +96,7 @@ PressableSpring {
                     text: Tr.t("home.server")
                     color: AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 8.5
+                    font.pointSize: 8.5 * 0.75
                     font.weight: Font.Bold
                     font.letterSpacing: 1.6
                 }

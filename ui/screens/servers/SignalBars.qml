@@ -16,6 +16,7 @@ Item {
 
     Row {
         anchors.bottom: parent.bottom
+        height: 16
         spacing: 2
         Repeater {
             model: 4
@@ -28,7 +29,7 @@ Item {
                     : root.pulse < 0 ? 1 : ServerLogic.pulsingBarOpacity(root.pulse, number, root.latency)
                 width: 3.5
                 height: 3 * number + 4
-                anchors.bottom: parent.bottom
+                y: 16 - height
                 Rectangle {
                     // glow: red at 0.5 of the bar's strength, about 4 px of blur
                     visible: bar.isLit
