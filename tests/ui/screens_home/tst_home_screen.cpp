@@ -75,10 +75,20 @@ class HomeScreenTest : public QObject {
 
   QQuickItem* screen() const { return view ? view->rootObject() : nullptr; }
 
+  static QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
+  }
+
   template <typename T = QQuickItem>
   T* find(const QString& name) const {
-    // Sheets live in the window's overlay, outside the screen's own tree.
-    return view->contentItem()->findChild<T*>(name);
+    // Sheets live in the window's overlay, outside the screen's own tree; repeated rows are
+    // reachable only through the visual tree.
+    if (T* found = view->contentItem()->findChild<T*>(name)) return found;
+    return qobject_cast<T*>(findItem(view->contentItem(), name));
   }
 
   QString textOf(const QString& name) const {
@@ -185,15 +195,15 @@ class HomeScreenTest : public QObject {
     QQuickItem* planet = find(QStringLiteral("homePlanet"));
     QVERIFY(planet);
     QTRY_VERIFY(planet->property("active").toBool());
-    QPointer<OneShot> gate = new OneShot(vpnApi.get());
-    vpnApi->gate = gate;
+    OneShot gate;
+    vpnApi->gate = &gate;
     click(planet);
     QTRY_COMPARE(vpn->status().state, State::connecting);
     QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Connecting…"));
     QVERIFY(!planet->property("active").toBool());
     click(planet);  // ignored: still one request in flight, still connecting
     QCOMPARE(vpnApi->calls.size(), 1);
-    gate->fire();
+    gate.fire();
     QTRY_COMPARE(vpn->status().state, State::connected);
     QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Connected"));
     QTRY_VERIFY(find(QStringLiteral("homeSessionTimer"))->isVisible());
@@ -207,7 +217,7 @@ class HomeScreenTest : public QObject {
     vpnApi->failure = std::make_exception_ptr(ApiException(QStringLiteral("Network error. Check your connection.")));
     click(find(QStringLiteral("homePlanet")));
     QTRY_VERIFY(find(QStringLiteral("homeLastError"))->isVisible());
-    QCOMPARE(textOf(QStringLiteral("homeLastError")), vpn->lastErrorText());
+    QCOMPARE(textOf(QStringLiteral("homeLastError")), vpn->lastError().value_or(QString()));
     QVERIFY(!textOf(QStringLiteral("homeLastError")).isEmpty());
   }
 
@@ -215,8 +225,8 @@ class HomeScreenTest : public QObject {
     build();
     test::awaitTask(vpn->connect());
     QCOMPARE(vpn->status().state, State::connected);
-    QPointer<OneShot> gate = new OneShot(vpnApi.get());
-    vpnApi->gate = gate;
+    OneShot gate;
+    vpnApi->gate = &gate;
     vpn->changeServerTo(QStringLiteral("Стелс § 1"));
     QTRY_VERIFY(find(QStringLiteral("switchingOverlay"))->isVisible());
     QVERIFY(textOf(QStringLiteral("switchingOverlayText")).startsWith(QStringLiteral("Switching to ")));
@@ -226,7 +236,7 @@ class HomeScreenTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(vpnApi->calls.size(), calls);
     shoot(QStringLiteral("home-switching"));
-    gate->fire();
+    gate.fire();
     QTRY_VERIFY(!find(QStringLiteral("switchingOverlay"))->isVisible());
   }
 
@@ -264,6 +274,7 @@ class HomeScreenTest : public QObject {
     test::awaitTask(subscription->refreshFromBackend());
     QCOMPARE(subscription->autoRenew(), true);
 
+    view->resize(430, 1200);  // the whole sheet on screen
     click(find(QStringLiteral("homeManageButton")));
     QTRY_VERIFY(find(QStringLiteral("manageAutoRenewSwitch")));
     QQuickItem* cover = find(QStringLiteral("manageBalanceCoverRow"));

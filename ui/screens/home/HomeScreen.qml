@@ -44,6 +44,27 @@ Item {
     }
     readonly property var card: HomeLogic.statusCard(slide, subscription, user)
 
+    // The chosen group's measured latency, or the made-up one while nothing was measured.
+    property int _pingTick: 0
+    Connections {
+        target: VpnService
+        function onPingMeasured() { root._pingTick++ }
+    }
+    readonly property int pickerLatency: {
+        void root._pingTick
+        void VpnService.state
+        const entry = picker.entry
+        if (!entry) return -1
+        const measured = entry.selectorTag ? VpnService.measuredPing(entry.selectorTag) : -2
+        return HomeLogic.pickerLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
+    }
+
+    function chooseServer(entry) {
+        Haptics.selectionClick()
+        ServerCatalog.select(entry)
+        CosmicSheets.closeTop(undefined)
+    }
+
     function restoreServerSelection() {
         if (!root.visible) return
         const tags = VpnService.servers().map((s) => s.tag)
@@ -156,12 +177,14 @@ Item {
             index: 2
             width: body.width
             height: picker.height
-            ServerPicker {
+            ServerPickerButton {
                 id: picker
                 objectName: "homeServerPicker"
                 x: (body.width - width) / 2
-                width: implicitWidth
-                height: implicitHeight
+                entry: ServerCatalog.chosenEntry()
+                name: ServerCatalog.name(entry)
+                glyph: ServerCatalog.glyph(entry)
+                latency: root.pickerLatency
                 onTapped: root.openServerSheet()
             }
         }
@@ -418,11 +441,44 @@ Item {
             }
             Item { width: 1; height: 8 }
             // A fresh model rebuilds the list, so a refresh reads the service anew.
-            Repeater {
-                model: [serverSheetBody.generation]
-                HomeServerPicker {
-                    width: serverSheetBody.width
+            Column {
+                id: groupList
+                width: serverSheetBody.width
+                spacing: 8
+                readonly property var model: {
+                    void serverSheetBody.generation
+                    void root._pingTick
+                    void VpnService.state
+                    const optionsEmpty = VpnService.selectorOptions.length === 0
+                    const entries = ServerCatalog.entries
+                    const key = ServerCatalog.selectedKey()
+                    return entries.map((e) => {
+                        const measured = e.selectorTag ? VpnService.measuredPing(e.selectorTag) : -2
+                        return {
+                            entry: e,
+                            selected: e.tag === key,
+                            latency: ServerLogic.sheetRowLatency(ServerLogic.isVisible(e, optionsEmpty),
+                                                                 measured >= 0 ? measured : null,
+                                                                 ServerCatalog.madeUpLatency(e.tag))
+                        }
+                    })
                 }
+                Repeater {
+                    model: groupList.model
+                    LocalServerRow {
+                        required property var modelData
+                        objectName: "serverRow_" + modelData.entry.tag
+                        width: groupList.width
+                        icon: ServerCatalog.glyph(modelData.entry)
+                        name: ServerCatalog.name(modelData.entry)
+                        description: ServerCatalog.description(modelData.entry)
+                        isAuto: modelData.entry.isAuto === true
+                        selected: modelData.selected
+                        latency: modelData.latency
+                        onTapped: root.chooseServer(modelData.entry)
+                    }
+                }
+                Item { width: 1; height: 4 }
             }
         }
     }
@@ -440,6 +496,8 @@ Item {
         property int alignment: Text.AlignHCenter
         property string currentName: ""
         property int duration: 250
+        // Shrink a text that does not fit instead of cutting it.
+        property bool fit: false
         property bool _firstShown: true
 
         onTextChanged: {
@@ -458,7 +516,9 @@ Item {
             Behavior on opacity { NumberAnimation { duration: fade.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] } }
             color: fade.color
             horizontalAlignment: fade.alignment
-            elide: Text.ElideRight
+            elide: fade.fit ? Text.ElideNone : Text.ElideRight
+            fontSizeMode: fade.fit ? Text.HorizontalFit : Text.FixedSize
+            minimumPixelSize: 10
             font.family: fade.family
             font.pixelSize: fade.pixelSize
             font.weight: fade.weight
@@ -473,7 +533,9 @@ Item {
             Behavior on opacity { NumberAnimation { duration: fade.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] } }
             color: fade.color
             horizontalAlignment: fade.alignment
-            elide: Text.ElideRight
+            elide: fade.fit ? Text.ElideNone : Text.ElideRight
+            fontSizeMode: fade.fit ? Text.HorizontalFit : Text.FixedSize
+            minimumPixelSize: 10
             font.family: fade.family
             font.pixelSize: fade.pixelSize
             font.weight: fade.weight
@@ -756,6 +818,7 @@ Item {
                         weight: Font.ExtraBold
                         letterSpacing: 0.8
                         duration: 220
+                        fit: true
                     }
                     StatusPill {
                         id: pill
@@ -912,4 +975,216 @@ Item {
     }
 
 
+
+    // The home screen's compact server picker: the chosen group, its latency and a chevron.
+    component ServerPickerButton: PressableSpring {
+        id: pickerRoot
+        property var entry: null
+        property string name: ""
+        property string glyph: "bolt"
+        property int latency: 0
+        property real pulse: 0
+        readonly property bool isAuto: !!(entry && entry.isAuto)
+        width: pickerRow.implicitWidth + 32
+        height: pickerRow.implicitHeight + 20
+
+        NumberAnimation on pulse {
+            from: 0
+            to: 1
+            duration: 1600
+            loops: Animation.Infinite
+            running: pickerRoot.visible && !pickerRoot.isAuto
+        }
+
+        BoxShadow {
+            anchors.centerIn: parent
+            width: pickerRoot.width
+            height: pickerRoot.height
+            radius: height / 2
+            color: AppTheme.at(AppTheme.primary, 0.12)
+            blur: 18
+        }
+        Frosted {
+            width: pickerRoot.width
+            height: pickerRoot.height
+            radius: height / 2
+            blur: 10
+        }
+        Rectangle {
+            width: pickerRoot.width
+            height: pickerRoot.height
+            radius: height / 2
+            border.width: 1
+            border.color: AppTheme.at("white", 0.12)
+            gradient: Gradient {
+                GradientStop { position: 0; color: AppTheme.at("white", 0.06) }
+                GradientStop { position: 1; color: AppTheme.at("white", 0.02) }
+            }
+        }
+        Rectangle {
+            x: 24
+            y: 1
+            width: pickerRoot.width - 48
+            height: 1
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: AppTheme.at("white", 0) }
+                GradientStop { position: 0.5; color: AppTheme.at("white", 0.22) }
+                GradientStop { position: 1; color: AppTheme.at("white", 0) }
+            }
+        }
+        Row {
+            id: pickerRow
+            x: 16
+            y: 10
+            spacing: 10
+            IconTile {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: pickerRoot.glyph
+                size: 26
+                iconSize: 15
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    text: Tr.t("home.server")
+                    color: AppTheme.at("white", 0.4)
+                    font.family: AppTheme.fontFamily
+                    font.pointSize: AppTheme.px(8.5)
+                    font.weight: Font.Bold
+                    font.letterSpacing: 1.6
+                }
+                Text {
+                    objectName: "homeServerName"
+                    text: pickerRoot.name
+                    color: AppTheme.textColor
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+            }
+            Row {
+                visible: !pickerRoot.isAuto
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                SignalBars {
+                    anchors.verticalCenter: parent.verticalCenter
+                    latency: pickerRoot.latency
+                    pulse: pickerRoot.pulse
+                }
+                Text {
+                    objectName: "homeServerLatency"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: ServerLogic.latencyText(pickerRoot.latency)
+                    color: ServerLogic.latencyColor(pickerRoot.latency)
+                    font.family: AppTheme.displayFamily
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                }
+            }
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "unfold_more"
+                size: 13
+                color: AppTheme.at("white", 0.38)
+            }
+        }
+    }
+
+    // A group in the server sheet: icon, name and description, latency, and the selection mark.
+    component LocalServerRow: Item {
+        id: optionRow
+        property string icon: ""
+        property string name: ""
+        property string description: ""
+        property bool isAuto: false
+        property bool selected: false
+        property int latency: 0
+        signal tapped()
+        height: optionContent.implicitHeight + 20
+
+        PressableSpring {
+            anchors.fill: parent
+            haptic: false
+            onTapped: optionRow.tapped()
+            Rectangle {
+                width: optionRow.width
+                height: optionRow.height
+                radius: 16
+                color: optionRow.selected ? AppTheme.at(AppTheme.primary, 0.1) : AppTheme.at("white", 0.03)
+                border.width: 1
+                border.color: optionRow.selected ? AppTheme.at(AppTheme.primary, 0.45) : AppTheme.at("white", 0.08)
+                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                Item {
+                    id: optionContent
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    implicitHeight: Math.max(32, optionTexts.implicitHeight)
+                    height: implicitHeight
+                    IconTile {
+                        id: optionIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: optionRow.icon
+                        size: 32
+                        iconSize: 18
+                    }
+                    Column {
+                        id: optionTexts
+                        anchors.left: optionIcon.right
+                        anchors.leftMargin: 12
+                        anchors.right: optionTrail.left
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: optionRow.name
+                            elide: Text.ElideRight
+                            color: AppTheme.textColor
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            width: parent.width
+                            text: optionRow.description
+                            elide: Text.ElideRight
+                            color: AppTheme.muted
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 11
+                        }
+                    }
+                    Row {
+                        id: optionTrail
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        Row {
+                            visible: !optionRow.isAuto
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            SignalBars {
+                                anchors.verticalCenter: parent.verticalCenter
+                                latency: optionRow.latency
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: ServerLogic.latencyText(optionRow.latency)
+                                color: ServerLogic.latencyColor(optionRow.latency)
+                                font.family: AppTheme.displayFamily
+                                font.pointSize: AppTheme.px(10.5)
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        SelectionCircle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            selected: optionRow.selected
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
