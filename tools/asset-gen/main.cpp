@@ -96,8 +96,8 @@ QImage renderPlanet(int size) {
           const double day = smoothstep(-0.08, 0.30, ndl);
           const double diffuse = std::pow(std::max(0.0, ndl), 0.85) * 1.05 + 0.03;
           const QVector3D half = (light + QVector3D(0, 0, 1)).normalized();
-          const double spec = std::pow(std::max(0.0f, QVector3D::dotProduct(n, half)), 28.0) * 0.22 * day;
-          c = albedo * diffuse * day + Rgb{1.0, 0.85, 0.8} * spec;
+          const double specular = std::pow(std::max(0.0f, QVector3D::dotProduct(n, half)), 28.0) * 0.22 * day;
+          c = albedo * diffuse * day + Rgb{1.0, 0.85, 0.8} * specular;
           // Night side: faint embers along the fissures and a dim red base.
           const double embers = smoothstep(0.70, 0.72, fbm(tx * 14 + 7, ty * 14, tz * 14, 4)) * (1 - smoothstep(-0.3, 0.0, ndl));
           c = c + Rgb{0.035, 0.003, 0.006} * (1 - day) + Rgb{0.9, 0.2, 0.1} * (0.16 * embers);
