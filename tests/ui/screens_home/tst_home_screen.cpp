@@ -1,0 +1,326 @@
+// The home screen and its two sheets, driven through the object names the end-to-end test uses,
+// over the real VPN, settings and subscription services with a fake backend and engine.
+// With ORVEX_HOME_SHOTS=<dir> it also writes screenshots of the screen and both sheets.
+#include <QCoro/QCoroQml>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+#include <memory>
+
+#include "api/api_exception.h"
+#include "app/qml_services.h"
+#include "billing/billing_qml.h"
+#include "l10n/l10n_bridge.h"
+#include "support/vpn_test_support.h"
+#include "unit/billing/billing_fakes.h"
+#include "vpn/one_shot.h"
+#include "vpn/vpn_service.h"
+
+Q_IMPORT_QML_PLUGIN(OrvexPlugin)
+
+using namespace orvex;
+using namespace orvex::testing;
+using State = VpnConnectionState;
+
+namespace {
+
+// A signed-in account whose user the test sets; none means signed out.
+class SteeredAuth : public AuthService {
+ public:
+  AuthStatus status() const override { return _user ? AuthStatus::signedIn : AuthStatus::signedOut; }
+  bool signingIn() const override { return false; }
+  const std::optional<AppUser>& currentUser() const override { return _user; }
+  QCoro::Task<> restoreSession() override { co_return; }
+  QCoro::Task<> refreshProfile() override { co_return; }
+  QCoro::Task<> signOut() override { co_return; }
+  void setUser(std::optional<AppUser> user) {
+    _user = std::move(user);
+    Q_EMIT changed();
+  }
+
+ private:
+  std::optional<AppUser> _user;
+};
+
+AppUser activeUser() {
+  AppUser user;
+  user.displayName = QStringLiteral("Demo");
+  user.isActive = true;
+  user.planName = QStringLiteral("Premium");
+  user.daysLeft = 12;
+  user.trafficUsedGb = 30;
+  user.trafficLimitGb = 100;
+  user.devicesUsed = 2;
+  user.devicesLimit = 5;
+  return user;
+}
+
+}  // namespace
+
+class HomeScreenTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::FakeVpnApi> vpnApi;
+  std::unique_ptr<test::FakeVpnEngine> engine;
+  std::unique_ptr<test::TestSettings> settings;
+  std::unique_ptr<VpnService> vpn;
+  std::unique_ptr<FakeBillingApi> billingApi;
+  std::unique_ptr<SteeredAuth> auth;
+  std::unique_ptr<SubscriptionService> subscription;
+  std::unique_ptr<QQmlEngine> engineQml;
+  std::unique_ptr<QQuickView> view;
+
+  QQuickItem* screen() const { return view ? view->rootObject() : nullptr; }
+
+  static QQuickItem* findItem(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+      if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
+  }
+
+  template <typename T = QQuickItem>
+  T* find(const QString& name) const {
+    // Sheets live in the window's overlay, outside the screen's own tree; repeated rows are
+    // reachable only through the visual tree.
+    if (T* found = view->contentItem()->findChild<T*>(name)) return found;
+    return qobject_cast<T*>(findItem(view->contentItem(), name));
+  }
+
+  QString textOf(const QString& name) const {
+    QObject* item = find<QObject>(name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+  }
+
+  void click(QQuickItem* item) {
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  }
+
+  void build(const std::optional<QString>& savedTag = std::nullopt) {
+    vpnApi = std::make_unique<test::FakeVpnApi>();
+    vpnApi->config = test::sampleVpnConfig();
+    engine = std::make_unique<test::FakeVpnEngine>();
+    settings = std::make_unique<test::TestSettings>();
+    if (savedTag) test::awaitTask(settings->settings->setSelectedServerTag(savedTag));
+    vpn = std::make_unique<VpnService>(*vpnApi, *settings->settings, *engine);
+    billingApi = std::make_unique<FakeBillingApi>();
+    auth = std::make_unique<SteeredAuth>();
+    subscription = std::make_unique<SubscriptionService>(*billingApi, *auth);
+    QmlServices::settings = settings->settings.get();
+    QmlServices::auth = auth.get();
+    QmlServices::vpn = vpn.get();
+    BillingQmlServices::subscription = subscription.get();
+    engineQml = std::make_unique<QQmlEngine>();
+    engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(430, 932);
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/screens/home/HomeScreen.qml")));
+    if (view->status() != QQuickView::Ready) qWarning() << view->errors();
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+  }
+
+  void tearDownView() {
+    view.reset();
+    engineQml.reset();
+    subscription.reset();
+    auth.reset();
+    billingApi.reset();
+    vpn.reset();
+    settings.reset();
+    engine.reset();
+    vpnApi.reset();
+  }
+
+  void shoot(const QString& name) {
+    const QString dir = qEnvironmentVariable("ORVEX_HOME_SHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QTest::qWait(900);
+    view->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { QCoro::Qml::registerTypes(); }
+  void cleanup() { tearDownView(); }
+
+  void signedOutCardShowsNoPlan() {
+    build();
+    QVERIFY(screen());
+    QTRY_COMPARE(textOf(QStringLiteral("homePlanTitle")), QStringLiteral("NO ACTIVE PLAN"));
+    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Disconnected"));
+    QCOMPARE(find(QStringLiteral("homeSessionTimer"))->isVisible(), false);
+    QVERIFY(find(QStringLiteral("homeNoPlanNotice"))->isVisible());
+    QCOMPARE(textOf(QStringLiteral("homeUsageText")), QStringLiteral("0 / 0 GB"));
+    QCOMPARE(textOf(QStringLiteral("homeUsagePercent")), QStringLiteral("0%"));
+    QCOMPARE(find(QStringLiteral("homeUsageFill"))->width(), 0.0);
+    QCOMPARE(find(QStringLiteral("homeDevicesTile"))->property("value").toString(), QStringLiteral("0/0"));
+    QCOMPARE(find(QStringLiteral("homeRenewalTile"))->property("value").toString(), QStringLiteral("\u2014"));
+    QCOMPARE(find(QStringLiteral("homeDaysLeftTile"))->property("value").toString(), QStringLiteral("0"));
+    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), QStringLiteral("INACTIVE"));
+    QVERIFY(!find(QStringLiteral("homeLastError"))->isVisible());
+    QVERIFY(!find(QStringLiteral("switchingOverlay"))->isVisible());
+    QCOMPARE(find(QStringLiteral("homeServerPicker"))->property("entry").toMap().value(QStringLiteral("tag")).toString(),
+             QStringLiteral("auto"));
+    shoot(QStringLiteral("home-signed-out"));
+  }
+
+  void activeUserCardAndLanguage() {
+    build();
+    auth->setUser(activeUser());
+    QTRY_COMPARE(textOf(QStringLiteral("homePlanTitle")), QStringLiteral("PREMIUM"));
+    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), QStringLiteral("ACTIVE"));
+    QVERIFY(!find(QStringLiteral("homeNoPlanNotice"))->isVisible());
+    QCOMPARE(textOf(QStringLiteral("homeUsageText")), QStringLiteral("30 / 100 GB"));
+    QCOMPARE(textOf(QStringLiteral("homeUsagePercent")), QStringLiteral("30%"));
+    QCOMPARE(find(QStringLiteral("homeDevicesTile"))->property("value").toString(), QStringLiteral("2/5"));
+    QCOMPARE(find(QStringLiteral("homeDaysLeftTile"))->property("value").toString(), QStringLiteral("12"));
+    QCOMPARE(textOf(QStringLiteral("homeBalanceText")), QStringLiteral("%1 \u20BD").arg(subscription->balanceRub()));
+    shoot(QStringLiteral("home-active-en"));
+    test::awaitTask(settings->settings->setAppLanguage(AppLanguage::ru));
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Не подключено"));
+    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), L10nBridge().text("profile.active"));
+    shoot(QStringLiteral("home-active-ru"));
+  }
+
+  void planetConnectsAndIgnoresTapsWhileBusy() {
+    build();
+    QQuickItem* planet = find(QStringLiteral("homePlanet"));
+    QVERIFY(planet);
+    QTRY_VERIFY(planet->property("active").toBool());
+    OneShot gate;
+    vpnApi->gate = &gate;
+    click(planet);
+    QTRY_COMPARE(vpn->status().state, State::connecting);
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Connecting…"));
+    QVERIFY(!planet->property("active").toBool());
+    click(planet);  // ignored: still one request in flight, still connecting
+    QCOMPARE(vpnApi->calls.size(), 1);
+    gate.fire();
+    QTRY_COMPARE(vpn->status().state, State::connected);
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Connected"));
+    QTRY_VERIFY(find(QStringLiteral("homeSessionTimer"))->isVisible());
+    QCOMPARE(textOf(QStringLiteral("homeSessionTimer")), QStringLiteral("00:00:00"));
+    QVERIFY(planet->property("active").toBool());
+    shoot(QStringLiteral("home-connected"));
+  }
+
+  void lastErrorShownUnderThePlanet() {
+    build();
+    vpnApi->failure = std::make_exception_ptr(ApiException(QStringLiteral("Network error. Check your connection.")));
+    click(find(QStringLiteral("homePlanet")));
+    QTRY_VERIFY(find(QStringLiteral("homeLastError"))->isVisible());
+    QCOMPARE(textOf(QStringLiteral("homeLastError")), vpn->lastError().value_or(QString()));
+    QVERIFY(!textOf(QStringLiteral("homeLastError")).isEmpty());
+  }
+
+  void switchingOverlayCoversAndSwallowsTaps() {
+    build();
+    test::awaitTask(vpn->connect());
+    QCOMPARE(vpn->status().state, State::connected);
+    OneShot gate;
+    vpnApi->gate = &gate;
+    vpn->changeServerTo(QStringLiteral("Стелс § 1"));
+    QTRY_VERIFY(find(QStringLiteral("switchingOverlay"))->isVisible());
+    QVERIFY(textOf(QStringLiteral("switchingOverlayText")).startsWith(QStringLiteral("Switching to ")));
+    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), textOf(QStringLiteral("switchingOverlayText")));
+    const int calls = vpnApi->calls.size();
+    click(find(QStringLiteral("homePlanet")));
+    QTest::qWait(50);
+    QCOMPARE(vpnApi->calls.size(), calls);
+    shoot(QStringLiteral("home-switching"));
+    gate.fire();
+    QTRY_VERIFY(!find(QStringLiteral("switchingOverlay"))->isVisible());
+  }
+
+  void restoresTheSavedSelection_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("catalogue tag") << QStringLiteral("secure") << QStringLiteral("secure");
+    QTest::newRow("no catalogue entry") << QStringLiteral("Germany § 3") << QStringLiteral("auto");
+  }
+  void restoresTheSavedSelection() {
+    QFETCH(QString, saved);
+    QFETCH(QString, selected);
+    build(saved);
+    QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
+    QCOMPARE(vpn->selectedServer().tag, selected);
+  }
+
+  void manageSheetRowsAndAutoRenew() {
+    build();
+    AppProfile profile;
+    profile.balanceRub = 2500;
+    AppPlan plan;
+    plan.active = true;
+    plan.name = QStringLiteral("Premium");
+    plan.daysLeft = 12;
+    plan.trafficUsedGb = 30;
+    plan.trafficLimitGb = 100;
+    plan.devicesUsed = 2;
+    plan.devicesLimit = 5;
+    plan.autoRenew = true;
+    plan.dailyPriceRub = 12;
+    profile.plan = plan;
+    billingApi->profile = [profile] { return profile; };
+    auth->setUser(activeUser());
+    test::awaitTask(subscription->refreshFromBackend());
+    QCOMPARE(subscription->autoRenew(), true);
+
+    view->resize(430, 1200);  // the whole sheet on screen
+    click(find(QStringLiteral("homeManageButton")));
+    QTRY_VERIFY(find(QStringLiteral("manageAutoRenewSwitch")));
+    QQuickItem* cover = find(QStringLiteral("manageBalanceCoverRow"));
+    QVERIFY(cover && cover->isVisible());
+    QCOMPARE(cover->property("value").toString(), QStringLiteral("~208 days"));
+    QCOMPARE(find(QStringLiteral("managePrimaryButton"))->property("text").toString(), QStringLiteral("RENEW PLAN"));
+    shoot(QStringLiteral("home-manage-sheet"));
+
+    // Switching off follows at once; the cover row was decided when the sheet opened.
+    click(find(QStringLiteral("manageAutoRenewSwitch")));
+    QTRY_COMPARE(find(QStringLiteral("manageAutoRenewSwitch"))->property("value").toBool(), false);
+    QCOMPARE(subscription->autoRenew(), false);
+    QTRY_COMPARE(billingApi->autoRenewValues, QList<bool>{false});
+    QVERIFY(find(QStringLiteral("manageBalanceCoverRow"))->isVisible());
+
+    click(find(QStringLiteral("manageTopUpButton")));
+    QTRY_VERIFY(!find(QStringLiteral("manageAutoRenewSwitch")) ||
+                !find(QStringLiteral("manageAutoRenewSwitch"))->isVisible());
+  }
+
+  void manageSheetWithoutPlanOffersPremium() {
+    build();
+    click(find(QStringLiteral("homeManageButton")));
+    QTRY_VERIFY(find(QStringLiteral("managePrimaryButton")));
+    QCOMPARE(find(QStringLiteral("managePrimaryButton"))->property("text").toString(), QStringLiteral("GET PLAN"));
+    QCOMPARE(find(QStringLiteral("managePrimaryButton"))->property("path").toString(),
+             QStringLiteral("/subscription?plan=premium"));
+    QVERIFY(!find(QStringLiteral("manageBalanceCoverRow"))->isVisible());
+  }
+
+  void serverSheetListsEveryGroupAndSelects() {
+    build();
+    test::awaitTask(vpn->prefetchServers());
+    click(find(QStringLiteral("homeServerPicker")));
+    for (const char* tag : {"auto", "fast", "mobile", "secure", "stealth", "maxStealth"}) {
+      QTRY_VERIFY2(find(QStringLiteral("serverRow_") + QLatin1String(tag)), tag);
+    }
+    QVERIFY(find(QStringLiteral("serverRow_auto"))->property("selected").toBool());
+    shoot(QStringLiteral("home-server-sheet"));
+    // "secure" is not offered by the backend: choosing it only changes the selection.
+    click(find(QStringLiteral("serverRow_secure")));
+    QTRY_COMPARE(vpn->selectedServer().tag, QStringLiteral("secure"));
+    QCOMPARE(settings->settings->selectedServerTag(), std::optional<QString>());
+    QTRY_VERIFY(!find(QStringLiteral("serverRow_secure")) || !find(QStringLiteral("serverRow_secure"))->isVisible());
+  }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "tst_home_screen.moc"

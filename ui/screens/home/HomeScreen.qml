@@ -1,0 +1,1190 @@
+import QtQuick
+import Orvex
+
+// The first tab: the planet that connects, the connection state and session time, the server
+// picker, the last connect error and the plan card. Holds no data of its own; everything binds to
+// the services.
+Item {
+    id: root
+
+    readonly property int vpnState: VpnService.state
+    readonly property bool connected: VpnService.isConnected
+    readonly property bool switching: VpnService.isSwitching
+    readonly property var user: AuthService.user || ({})
+    readonly property bool hasUser: Object.keys(user).length > 0
+    readonly property bool active: hasUser && user.isActive === true
+
+    readonly property var subscription: ({
+        planName: SubscriptionService.planName,
+        daysLeft: SubscriptionService.daysLeft,
+        trafficUsedGb: SubscriptionService.trafficUsedGb,
+        trafficLimitGb: SubscriptionService.trafficLimitGb,
+        devicesUsed: SubscriptionService.devicesUsed,
+        devicesLimit: SubscriptionService.devicesLimit,
+        dailyPriceRub: SubscriptionService.dailyPriceRub,
+        expiresAt: SubscriptionService.expiresAt,
+        autoRenew: SubscriptionService.autoRenew,
+        balanceRub: SubscriptionService.balanceRub
+    })
+
+    readonly property var slide: {
+        const planName = hasUser && user.planName ? String(user.planName) : ""
+        const id = planName !== "" ? SubscriptionService.planIdFor(planName) : null
+        let name = null
+        if (id !== null && id !== undefined) {
+            const plans = SubscriptionService.plans
+            for (let i = 0; i < plans.length; ++i) {
+                if (plans[i].id === id) {
+                    name = plans[i].name
+                    break
+                }
+            }
+        }
+        return HomeLogic.planSlide(name === null ? null : id, name, user, L10n.language)
+    }
+    readonly property var card: HomeLogic.statusCard(slide, subscription, user)
+
+    // The chosen group's measured latency, or the made-up one while nothing was measured.
+    property int _pingTick: 0
+    Connections {
+        target: VpnService
+        function onPingMeasured() { root._pingTick++ }
+    }
+    readonly property int pickerLatency: {
+        void root._pingTick
+        void VpnService.state
+        const entry = picker.entry
+        if (!entry) return -1
+        const measured = entry.selectorTag ? VpnService.measuredPing(entry.selectorTag) : -2
+        return HomeLogic.pickerLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
+    }
+
+    function chooseServer(entry) {
+        Haptics.selectionClick()
+        ServerCatalog.select(entry)
+        CosmicSheets.closeTop(undefined)
+    }
+
+    function restoreServerSelection() {
+        if (!root.visible) return
+        const tags = VpnService.servers().map((s) => s.tag)
+        const target = HomeLogic.restoreSelectionTarget(SettingsService.hasSelectedServerTag,
+                                                        SettingsService.selectedServerTag,
+                                                        VpnService.selectedServer.tag || "", tags)
+        if (target !== "") VpnService.selectServerByTag(target)
+    }
+
+    function openManageSheet() {
+        manageState.rows = HomeLogic.manageRows(slide, subscription, user, L10n.language)
+        manageState.active = root.active
+        CosmicSheets.showCosmicSheet(root, slide.title, manageSheetComponent)
+    }
+
+    function openServerSheet() {
+        CosmicSheets.showCosmicSheet(root, Tr.t("server.title"), serverSheetComponent)
+    }
+
+    Timer {
+        id: start
+        interval: 0
+        onTriggered: {
+            root.restoreServerSelection()
+            if (root.visible) SubscriptionService.startRefresh()
+        }
+    }
+    Component.onCompleted: start.start()
+
+    BrandHeader {
+        id: header
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
+    Column {
+        id: body
+        anchors.top: header.bottom
+        anchors.topMargin: 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+
+        StaggeredFadeSlide {
+            index: 0
+            width: body.width
+            height: planet.height
+            PlanetHero {
+                id: planet
+                objectName: "homePlanet"
+                readonly property real side: Math.min(0.62 * root.width, 260)
+                width: side
+                height: side
+                x: (body.width - side) / 2
+                connected: root.connected
+                action: HomeLogic.planetTappable(root.vpnState) ? function() {
+                    Haptics.lightImpact()
+                    VpnService.toggleConnection()
+                } : null
+            }
+        }
+        Item { width: 1; height: 8 }
+        StaggeredFadeSlide {
+            index: 1
+            width: body.width
+            height: statusColumn.height
+            Column {
+                id: statusColumn
+                width: body.width
+                CrossFadeText {
+                    id: statusLabel
+                    width: parent.width
+                    height: 18
+                    readonly property var label: HomeLogic.statusLabel(root.vpnState, root.switching, VpnService.switchingTo)
+                    currentName: "homeStatusLabel"
+                    text: Tr.t(label.key, label.args)
+                    color: label.color
+                    pixelSize: 12
+                    weight: Font.DemiBold
+                    letterSpacing: 1.6
+                }
+                Item {
+                    width: parent.width
+                    height: timerText.opacity > 0 ? 4 + timerText.implicitHeight : 0
+                    Text {
+                        id: timerText
+                        objectName: "homeSessionTimer"
+                        y: 4
+                        width: parent.width
+                        visible: opacity > 0
+                        opacity: root.connected ? 1 : 0
+                        Behavior on opacity {
+                            NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+                        }
+                        text: HomeLogic.sessionTime(VpnService.elapsedSeconds)
+                        horizontalAlignment: Text.AlignHCenter
+                        color: AppTheme.at("white", 0.55)
+                        font.family: AppTheme.displayFamily
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 1.2
+                    }
+                }
+            }
+        }
+        Item { width: 1; height: 14 }
+        StaggeredFadeSlide {
+            index: 2
+            width: body.width
+            height: picker.height
+            ServerPickerButton {
+                id: picker
+                objectName: "homeServerPicker"
+                x: (body.width - width) / 2
+                entry: ServerCatalog.chosenEntry()
+                name: ServerCatalog.name(entry)
+                glyph: ServerCatalog.glyph(entry)
+                latency: root.pickerLatency
+                onTapped: root.openServerSheet()
+            }
+        }
+        Item { width: 1; height: 10; visible: VpnService.hasLastError }
+        Text {
+            objectName: "homeLastError"
+            visible: VpnService.hasLastError
+            width: body.width
+            text: VpnService.lastError
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: "#FFFF4040"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+            lineHeight: 1.4
+        }
+        Item { width: 1; height: 16 }
+        StaggeredFadeSlide {
+            index: 4
+            width: body.width
+            height: statusCard.height
+            StatusCard {
+                id: statusCard
+                width: body.width
+                slide: root.slide
+                card: root.card
+                active: root.active
+                balanceRub: SubscriptionService.balanceRub
+                onManage: root.openManageSheet()
+                onBalance: Router.go("/balance")
+            }
+        }
+    }
+
+    // While the service changes servers nothing else may be touched.
+    Rectangle {
+        id: overlay
+        objectName: "switchingOverlay"
+        anchors.fill: parent
+        visible: root.switching
+        color: AppTheme.at("black", 0.72)
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => wheel.accepted = true
+        }
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 64
+            spacing: 18
+            Spinner {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: overlay.visible
+            }
+            Text {
+                objectName: "switchingOverlayText"
+                width: parent.width
+                text: Tr.t("home.switching", [VpnService.switchingTo])
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppTheme.primary
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 20
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 1.2
+            }
+        }
+    }
+
+    // The manage sheet's content. Its figures are taken once when it opens; the auto-renew row
+    // alone follows the service.
+    Component {
+        id: manageSheetComponent
+        Column {
+            id: manage
+            // Copied once: the figures stay as they were when the sheet opened.
+            property var rows: ({})
+            property bool active: false
+            Component.onCompleted: {
+                rows = manageState.rows
+                active = manageState.active
+            }
+
+            StatusPill {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Tr.t(manage.active ? "profile.active" : "profile.inactive")
+                dotColor: manage.active ? AppTheme.success : AppTheme.primary
+            }
+            Item { width: 1; height: 10 }
+            Text {
+                width: manage.width
+                text: Tr.t(manage.active ? "home.planActive" : "home.planInactive")
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.at("white", 0.7)
+                font.family: AppTheme.serifFamily
+                font.italic: true
+                font.pixelSize: 15
+            }
+            Item { width: 1; height: 18 }
+            Rectangle {
+                width: manage.width
+                height: figures.height
+                radius: 18
+                color: AppTheme.at("white", 0.04)
+                border.width: 1
+                border.color: AppTheme.at("white", 0.1)
+                Column {
+                    id: figures
+                    width: parent.width
+                    ManageStatRow { width: figures.width; icon: "star"; label: Tr.t("home.manage.plan"); value: manage.rows.plan }
+                    Hairline { width: figures.width }
+                    ManageStatRow { width: figures.width; icon: "schedule"; label: Tr.t("home.manage.daysLeft"); value: manage.rows.daysLeft }
+                    Hairline { width: figures.width }
+                    ManageStatRow { width: figures.width; icon: "bar_chart"; label: Tr.t("home.manage.gbUsed"); value: manage.rows.traffic }
+                    Hairline { width: figures.width }
+                    ManageStatRow { width: figures.width; icon: "desktop_windows"; label: Tr.t("home.manage.devices"); value: manage.rows.devices }
+                    Hairline { width: figures.width }
+                    ManageStatRow { width: figures.width; icon: "event"; label: Tr.t("home.manage.renewOn"); value: manage.rows.renewal }
+                    Hairline { width: figures.width }
+                    ManageStatRow { width: figures.width; icon: "event_available"; label: Tr.t("home.manage.expiresOn"); value: manage.rows.expiry }
+                    Hairline { width: figures.width }
+                    Item {
+                        objectName: "manageAutoRenewRow"
+                        width: figures.width
+                        height: 2 + Math.max(autoRenewSwitch.height, 22) + 2
+                        Icon {
+                            id: autoRenewIcon
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "autorenew"
+                            size: 18
+                            color: AppTheme.primary
+                        }
+                        Text {
+                            anchors.left: autoRenewIcon.right
+                            anchors.leftMargin: 10
+                            anchors.right: autoRenewSwitch.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Tr.t("settings.autoRenew")
+                            elide: Text.ElideRight
+                            color: "white"
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                        }
+                        // Drawn at three quarters of the switch's own size.
+                        Item {
+                            id: autoRenewSwitch
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: toggle.implicitWidth * 0.75
+                            height: toggle.implicitHeight * 0.75
+                            MiniToggle {
+                                id: toggle
+                                objectName: "manageAutoRenewSwitch"
+                                width: implicitWidth
+                                height: implicitHeight
+                                scale: 0.75
+                                anchors.centerIn: parent
+                                value: SubscriptionService.autoRenew
+                                onToggled: (newValue) => SubscriptionService.setAutoRenew(newValue)
+                            }
+                        }
+                    }
+                    Hairline { width: figures.width; visible: manage.rows.showBalanceCover === true }
+                    ManageStatRow {
+                        objectName: "manageBalanceCoverRow"
+                        width: figures.width
+                        visible: manage.rows.showBalanceCover === true
+                        icon: "toll"
+                        label: Tr.t("home.manage.balanceCovers")
+                        value: manage.rows.balanceCover || ""
+                    }
+                }
+            }
+            Item { width: 1; height: 18 }
+            AnimatedButton {
+                objectName: "managePrimaryButton"
+                width: manage.width
+                height: 52
+                text: Tr.t(manage.rows.primaryKey)
+                readonly property string path: manage.rows.subscriptionPath
+                action: function() {
+                    CosmicSheets.closeTop(undefined)
+                    Router.go(path)
+                }
+            }
+            Item { width: 1; height: 12 }
+            Row {
+                width: manage.width
+                spacing: 10
+                GhostPillButton {
+                    objectName: "manageTopUpButton"
+                    width: (manage.width - 10) / 2
+                    height: 44
+                    text: Tr.t("home.manage.topUp")
+                    action: function() {
+                        CosmicSheets.closeTop(undefined)
+                        Router.go("/balance")
+                    }
+                }
+                GhostPillButton {
+                    objectName: "manageDevicesButton"
+                    width: (manage.width - 10) / 2
+                    height: 44
+                    text: Tr.t("home.manage.devicesRow")
+                    action: function() {
+                        CosmicSheets.closeTop(undefined)
+                        Router.go("/devices")
+                    }
+                }
+            }
+        }
+    }
+    QtObject {
+        id: manageState
+        property var rows: ({})
+        property bool active: false
+    }
+
+    // The server sheet's content: a refresh control over the list of server groups.
+    Component {
+        id: serverSheetComponent
+        Column {
+            id: serverSheetBody
+            property int generation: 0
+
+            PressableSpring {
+                objectName: "serverSheetRefresh"
+                anchors.right: parent.right
+                width: refreshRow.implicitWidth
+                height: refreshRow.implicitHeight
+                haptic: true
+                onTapped: serverSheetBody.generation += 1
+                Row {
+                    id: refreshRow
+                    spacing: 4
+                    Icon {
+                        name: "refresh"
+                        size: 13
+                        color: AppTheme.muted
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: Tr.t("server.refresh")
+                        color: AppTheme.muted
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+            Item { width: 1; height: 8 }
+            // A fresh model rebuilds the list, so a refresh reads the service anew.
+            Column {
+                id: groupList
+                width: serverSheetBody.width
+                spacing: 8
+                readonly property var model: {
+                    void serverSheetBody.generation
+                    void root._pingTick
+                    void VpnService.state
+                    const optionsEmpty = VpnService.selectorOptions.length === 0
+                    const entries = ServerCatalog.entries
+                    const key = ServerCatalog.selectedKey()
+                    return entries.map((e) => {
+                        const measured = e.selectorTag ? VpnService.measuredPing(e.selectorTag) : -2
+                        return {
+                            entry: e,
+                            selected: e.tag === key,
+                            latency: ServerLogic.sheetRowLatency(ServerLogic.isVisible(e, optionsEmpty),
+                                                                 measured >= 0 ? measured : null,
+                                                                 ServerCatalog.madeUpLatency(e.tag))
+                        }
+                    })
+                }
+                Repeater {
+                    model: groupList.model
+                    LocalServerRow {
+                        required property var modelData
+                        objectName: "serverRow_" + modelData.entry.tag
+                        width: groupList.width
+                        icon: ServerCatalog.glyph(modelData.entry)
+                        name: ServerCatalog.name(modelData.entry)
+                        description: ServerCatalog.description(modelData.entry)
+                        isAuto: modelData.entry.isAuto === true
+                        selected: modelData.selected
+                        latency: modelData.latency
+                        onTapped: root.chooseServer(modelData.entry)
+                    }
+                }
+                Item { width: 1; height: 4 }
+            }
+        }
+    }
+
+    // A one-line text whose changes cross-fade: the old text fades out while the new one fades in.
+    // The shown text carries `currentName` as its object name.
+    component CrossFadeText: Item {
+        id: fade
+        property string text: ""
+        property color color: "white"
+        property real pixelSize: 12
+        property int weight: Font.Normal
+        property real letterSpacing: 0
+        property string family: AppTheme.fontFamily
+        property int alignment: Text.AlignHCenter
+        property string currentName: ""
+        property int duration: 250
+        // Shrink a text that does not fit instead of cutting it.
+        property bool fit: false
+        property bool _firstShown: true
+
+        onTextChanged: {
+            const hidden = _firstShown ? second : first
+            hidden.text = text
+            _firstShown = !_firstShown
+        }
+        Component.onCompleted: first.text = text
+
+        Text {
+            id: first
+            objectName: fade._firstShown ? fade.currentName : ""
+            width: parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            opacity: fade._firstShown ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: fade.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] } }
+            color: fade.color
+            horizontalAlignment: fade.alignment
+            elide: fade.fit ? Text.ElideNone : Text.ElideRight
+            fontSizeMode: fade.fit ? Text.HorizontalFit : Text.FixedSize
+            minimumPixelSize: 10
+            font.family: fade.family
+            font.pixelSize: fade.pixelSize
+            font.weight: fade.weight
+            font.letterSpacing: fade.letterSpacing
+        }
+        Text {
+            id: second
+            objectName: fade._firstShown ? "" : fade.currentName
+            width: parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            opacity: fade._firstShown ? 0 : 1
+            Behavior on opacity { NumberAnimation { duration: fade.duration; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] } }
+            color: fade.color
+            horizontalAlignment: fade.alignment
+            elide: fade.fit ? Text.ElideNone : Text.ElideRight
+            fontSizeMode: fade.fit ? Text.HorizontalFit : Text.FixedSize
+            minimumPixelSize: 10
+            font.family: fade.family
+            font.pixelSize: fade.pixelSize
+            font.weight: fade.weight
+            font.letterSpacing: fade.letterSpacing
+        }
+    }
+
+    // A brand-red ring spinner.
+    component Spinner: Item {
+        id: spinner
+        property bool running: true
+        width: 42
+        height: 42
+        Canvas {
+            id: ring
+            anchors.fill: parent
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.lineWidth = 3
+                ctx.lineCap = "round"
+                ctx.strokeStyle = AppTheme.primary
+                ctx.beginPath()
+                ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
+                ctx.stroke()
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: spinner.running && spinner.visible
+            }
+        }
+    }
+
+    component StatusPill: Item {
+        id: pill
+        property string text: ""
+        property color dotColor: AppTheme.success
+        implicitWidth: pillRow.implicitWidth + 20
+        implicitHeight: pillRow.implicitHeight + 10
+        width: implicitWidth
+        height: implicitHeight
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: AppTheme.at("white", 0.04)
+            border.width: 1
+            border.color: AppTheme.at("white", 0.1)
+        }
+        Row {
+            id: pillRow
+            anchors.centerIn: parent
+            spacing: 7
+            Item {
+                width: 6
+                height: 6
+                anchors.verticalCenter: parent.verticalCenter
+                BoxShadow {
+                    anchors.centerIn: parent
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: pill.dotColor
+                    blur: 8
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 3
+                    color: pill.dotColor
+                }
+            }
+            Text {
+                text: pill.text
+                color: AppTheme.at("white", 0.7)
+                font.family: AppTheme.fontFamily
+                font.pointSize: AppTheme.px(10.5)
+                font.weight: Font.DemiBold
+                font.letterSpacing: 1.6
+            }
+        }
+    }
+
+    component StatTile: Item {
+        id: tile
+        property string icon: ""
+        property string value: ""
+        property string label: ""
+        implicitHeight: tileColumn.implicitHeight + 24
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: AppTheme.at("white", 0.03)
+            border.width: 1
+            border.color: AppTheme.at("white", 0.1)
+        }
+        Column {
+            id: tileColumn
+            x: 12
+            y: 12
+            width: parent.width - 24
+            Icon {
+                name: tile.icon
+                size: 16
+                color: AppTheme.at("white", 0.45)
+            }
+            Item { width: 1; height: 8 }
+            Text {
+                width: parent.width
+                height: 18
+                text: tile.value
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                verticalAlignment: Text.AlignVCenter
+            }
+            Item { width: 1; height: 2 }
+            Text {
+                width: parent.width
+                text: tile.label
+                color: AppTheme.at("white", 0.4)
+                font.family: AppTheme.fontFamily
+                font.pointSize: AppTheme.px(9.3)
+                font.letterSpacing: 1.49
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    component UsageBar: Column {
+        id: usageBar
+        property var usage: ({})
+        Item {
+            width: usageBar.width
+            height: usageText.implicitHeight
+            Icon {
+                id: usageIcon
+                anchors.verticalCenter: parent.verticalCenter
+                name: "bar_chart"
+                size: 12
+                color: AppTheme.at("white", 0.45)
+            }
+            Text {
+                id: usageText
+                objectName: "homeUsageText"
+                anchors.left: usageIcon.right
+                anchors.leftMargin: 6
+                text: usageBar.usage.text || ""
+                color: AppTheme.at("white", 0.65)
+                font.family: AppTheme.fontFamily
+                font.pointSize: AppTheme.px(11.5)
+            }
+            Text {
+                objectName: "homeUsagePercent"
+                anchors.right: parent.right
+                text: usageBar.usage.percentText || ""
+                color: AppTheme.at("white", 0.45)
+                font.family: AppTheme.fontFamily
+                font.pointSize: AppTheme.px(11.5)
+            }
+        }
+        Item { width: 1; height: 5 }
+        Rectangle {
+            width: usageBar.width
+            height: 4
+            radius: 3
+            color: AppTheme.at("white", 0.08)
+            Rectangle {
+                objectName: "homeUsageFill"
+                height: parent.height
+                width: parent.width * (usageBar.usage.fraction || 0)
+                radius: 3
+                visible: width > 0
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: AppTheme.at("#FFFF4040", 0.85) }
+                    GradientStop { position: 1; color: AppTheme.primary }
+                }
+            }
+        }
+    }
+
+    component BalancePill: Item {
+        id: balancePill
+        property int balanceRub: 0
+        signal tapped()
+        implicitWidth: balanceRow.implicitWidth + 24
+        implicitHeight: balanceRow.implicitHeight + 12
+        width: implicitWidth
+        height: implicitHeight
+        PressableSpring {
+            anchors.fill: parent
+            onTapped: balancePill.tapped()
+            Rectangle {
+                width: balancePill.width
+                height: balancePill.height
+                radius: height / 2
+                color: AppTheme.at("white", 0.04)
+                border.width: 1
+                border.color: AppTheme.at("white", 0.12)
+                Row {
+                    id: balanceRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "credit_card"
+                        size: 13
+                        color: "#FFFF4040"
+                    }
+                    Text {
+                        objectName: "homeBalanceText"
+                        text: balancePill.balanceRub + " \u20BD"
+                        color: "white"
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+        }
+    }
+
+    // The plan card: title and status, the three figures, traffic use, balance and the way into
+    // the manage sheet. The whole card opens the manage sheet.
+    // The card's own press area lies under its content so that the balance pill keeps its taps.
+    component StatusCard: Item {
+        id: statusCardRoot
+        objectName: "homeManageButton"
+        property var slide: ({})
+        property var card: ({})
+        property bool active: false
+        property int balanceRub: 0
+        signal manage()
+        signal balance()
+        height: glass.implicitHeight
+
+        PressFeel {
+            target: glass
+            pressed: cardArea.pressed
+            pressedScale: 0.97
+            pressedOpacity: 0.92
+        }
+        MouseArea {
+            id: cardArea
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                Haptics.selectionClick()
+                statusCardRoot.manage()
+            }
+        }
+        GlassCard {
+            id: glass
+            width: statusCardRoot.width
+            height: implicitHeight
+            padding: 16
+            radius: 24
+            Column {
+                id: cardColumn
+                Item {
+                    width: cardColumn.width
+                    height: Math.max(28, pill.height)
+                    CrossFadeText {
+                        objectName: "homePlanTitleBox"
+                        anchors.left: parent.left
+                        anchors.right: pill.left
+                        anchors.rightMargin: 10
+                        height: parent.height
+                        currentName: "homePlanTitle"
+                        text: statusCardRoot.slide.title || ""
+                        alignment: Text.AlignLeft
+                        color: AppTheme.primary
+                        family: AppTheme.displayFamily
+                        pixelSize: 22
+                        weight: Font.ExtraBold
+                        letterSpacing: 0.8
+                        duration: 220
+                        fit: true
+                    }
+                    StatusPill {
+                        id: pill
+                        objectName: "homeStatusPill"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Tr.t(statusCardRoot.card.pillKey || "profile.inactive")
+                        dotColor: statusCardRoot.card.pillColor || AppTheme.primary
+                    }
+                }
+                Item { width: 1; height: 4 }
+                Text {
+                    width: cardColumn.width
+                    text: Tr.t(statusCardRoot.card.captionKey || "home.planInactive")
+                    color: AppTheme.at("white", 0.7)
+                    font.family: AppTheme.serifFamily
+                    font.italic: true
+                    font.pixelSize: 17
+                    font.letterSpacing: -0.17
+                    lineHeight: 1.3
+                }
+                Item { width: 1; height: 6; visible: !statusCardRoot.card.active }
+                Text {
+                    objectName: "homeNoPlanNotice"
+                    visible: !statusCardRoot.card.active
+                    width: cardColumn.width
+                    text: Tr.t("home.noPlanNotice")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: AppTheme.muted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 12
+                }
+                Item { width: 1; height: 14 }
+                Row {
+                    id: tiles
+                    width: cardColumn.width
+                    spacing: 8
+                    readonly property real tileWidth: (width - 16) / 3
+                    StatTile {
+                        objectName: "homeDevicesTile"
+                        width: tiles.tileWidth
+                        height: implicitHeight
+                        icon: "desktop_windows"
+                        value: statusCardRoot.card.devices || ""
+                        label: Tr.t("home.manage.devices")
+                    }
+                    StatTile {
+                        objectName: "homeRenewalTile"
+                        width: tiles.tileWidth
+                        height: implicitHeight
+                        icon: "calendar_today"
+                        value: statusCardRoot.card.renewal || ""
+                        label: Tr.t("home.expires")
+                    }
+                    StatTile {
+                        objectName: "homeDaysLeftTile"
+                        width: tiles.tileWidth
+                        height: implicitHeight
+                        icon: "schedule"
+                        value: statusCardRoot.card.daysLeft || "0"
+                        label: Tr.t("home.daysLeft")
+                    }
+                }
+                Item { width: 1; height: 10 }
+                UsageBar {
+                    width: cardColumn.width
+                    usage: statusCardRoot.card.usage || ({})
+                }
+                Item { width: 1; height: 12 }
+                Item {
+                    width: cardColumn.width
+                    height: balance.height
+                    BalancePill {
+                        id: balance
+                        objectName: "homeBalancePill"
+                        balanceRub: statusCardRoot.balanceRub
+                        onTapped: statusCardRoot.balance()
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Tr.t("home.manage.open")
+                            color: AppTheme.at("white", 0.55)
+                            font.family: AppTheme.fontFamily
+                            font.pointSize: AppTheme.px(12.5)
+                            font.weight: Font.DemiBold
+                        }
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron_right"
+                            size: 13
+                            color: AppTheme.at("white", 0.38)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A divider for lists on glass.
+    component Hairline: Item {
+        height: 1
+        Rectangle {
+            x: 14
+            width: parent.width - 28
+            height: 1
+            color: AppTheme.at("white", 0.07)
+        }
+    }
+
+    component ManageStatRow: Item {
+        id: statRow
+        property string icon: ""
+        property string label: ""
+        property string value: ""
+        height: Math.max(valueText.implicitHeight, 16) + 24
+        Icon {
+            id: statIcon
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            name: statRow.icon
+            size: 16
+            color: AppTheme.at("white", 0.45)
+        }
+        Text {
+            anchors.left: statIcon.right
+            anchors.leftMargin: 10
+            anchors.right: valueText.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: statRow.label
+            elide: Text.ElideRight
+            color: AppTheme.at("white", 0.55)
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            font.letterSpacing: 1.2
+        }
+        Text {
+            id: valueText
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            text: statRow.value
+            color: "white"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Bold
+        }
+    }
+
+
+
+    // The home screen's compact server picker: the chosen group, its latency and a chevron.
+    component ServerPickerButton: PressableSpring {
+        id: pickerRoot
+        property var entry: null
+        property string name: ""
+        property string glyph: "bolt"
+        property int latency: 0
+        property real pulse: 0
+        readonly property bool isAuto: !!(entry && entry.isAuto)
+        width: pickerRow.implicitWidth + 32
+        height: pickerRow.implicitHeight + 20
+
+        NumberAnimation on pulse {
+            from: 0
+            to: 1
+            duration: 1600
+            loops: Animation.Infinite
+            running: pickerRoot.visible && !pickerRoot.isAuto
+        }
+
+        BoxShadow {
+            anchors.centerIn: parent
+            width: pickerRoot.width
+            height: pickerRoot.height
+            radius: height / 2
+            color: AppTheme.at(AppTheme.primary, 0.12)
+            blur: 18
+        }
+        Frosted {
+            width: pickerRoot.width
+            height: pickerRoot.height
+            radius: height / 2
+            blur: 10
+        }
+        Rectangle {
+            width: pickerRoot.width
+            height: pickerRoot.height
+            radius: height / 2
+            border.width: 1
+            border.color: AppTheme.at("white", 0.12)
+            gradient: Gradient {
+                GradientStop { position: 0; color: AppTheme.at("white", 0.06) }
+                GradientStop { position: 1; color: AppTheme.at("white", 0.02) }
+            }
+        }
+        Rectangle {
+            x: 24
+            y: 1
+            width: pickerRoot.width - 48
+            height: 1
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: AppTheme.at("white", 0) }
+                GradientStop { position: 0.5; color: AppTheme.at("white", 0.22) }
+                GradientStop { position: 1; color: AppTheme.at("white", 0) }
+            }
+        }
+        Row {
+            id: pickerRow
+            x: 16
+            y: 10
+            spacing: 10
+            IconTile {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: pickerRoot.glyph
+                size: 26
+                iconSize: 15
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    text: Tr.t("home.server")
+                    color: AppTheme.at("white", 0.4)
+                    font.family: AppTheme.fontFamily
+                    font.pointSize: AppTheme.px(8.5)
+                    font.weight: Font.Bold
+                    font.letterSpacing: 1.6
+                }
+                Text {
+                    objectName: "homeServerName"
+                    text: pickerRoot.name
+                    color: AppTheme.textColor
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                }
+            }
+            Row {
+                visible: !pickerRoot.isAuto
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                SignalBars {
+                    anchors.verticalCenter: parent.verticalCenter
+                    latency: pickerRoot.latency
+                    pulse: pickerRoot.pulse
+                }
+                Text {
+                    objectName: "homeServerLatency"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: ServerLogic.latencyText(pickerRoot.latency)
+                    color: ServerLogic.latencyColor(pickerRoot.latency)
+                    font.family: AppTheme.displayFamily
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                }
+            }
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "unfold_more"
+                size: 13
+                color: AppTheme.at("white", 0.38)
+            }
+        }
+    }
+
+    // A group in the server sheet: icon, name and description, latency, and the selection mark.
+    component LocalServerRow: Item {
+        id: optionRow
+        property string icon: ""
+        property string name: ""
+        property string description: ""
+        property bool isAuto: false
+        property bool selected: false
+        property int latency: 0
+        signal tapped()
+        height: optionContent.implicitHeight + 20
+
+        PressableSpring {
+            anchors.fill: parent
+            haptic: false
+            onTapped: optionRow.tapped()
+            Rectangle {
+                width: optionRow.width
+                height: optionRow.height
+                radius: 16
+                color: optionRow.selected ? AppTheme.at(AppTheme.primary, 0.1) : AppTheme.at("white", 0.03)
+                border.width: 1
+                border.color: optionRow.selected ? AppTheme.at(AppTheme.primary, 0.45) : AppTheme.at("white", 0.08)
+                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                Item {
+                    id: optionContent
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    implicitHeight: Math.max(32, optionTexts.implicitHeight)
+                    height: implicitHeight
+                    IconTile {
+                        id: optionIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: optionRow.icon
+                        size: 32
+                        iconSize: 18
+                    }
+                    Column {
+                        id: optionTexts
+                        anchors.left: optionIcon.right
+                        anchors.leftMargin: 12
+                        anchors.right: optionTrail.left
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: optionRow.name
+                            elide: Text.ElideRight
+                            color: AppTheme.textColor
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            width: parent.width
+                            text: optionRow.description
+                            elide: Text.ElideRight
+                            color: AppTheme.muted
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 11
+                        }
+                    }
+                    Row {
+                        id: optionTrail
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        Row {
+                            visible: !optionRow.isAuto
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            SignalBars {
+                                anchors.verticalCenter: parent.verticalCenter
+                                latency: optionRow.latency
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: ServerLogic.latencyText(optionRow.latency)
+                                color: ServerLogic.latencyColor(optionRow.latency)
+                                font.family: AppTheme.displayFamily
+                                font.pointSize: AppTheme.px(10.5)
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        SelectionCircle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            selected: optionRow.selected
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
