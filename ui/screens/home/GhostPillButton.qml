@@ -59,7 +59,8 @@ Item {
         onClicked: {
             Haptics.lightImpact()
             root.tapped()
-            if (typeof root.action === "function") root.action()
+            const action = root.action
+            if (typeof action === "function") action()
         }
     }
 }

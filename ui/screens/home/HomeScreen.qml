@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
 
@@ -44,21 +45,6 @@ Item {
     }
     readonly property var card: HomeLogic.statusCard(slide, subscription, user)
 
-    // The chosen group's measured latency, or the made-up one while nothing was measured.
-    property int _pingTick: 0
-    Connections {
-        target: VpnService
-        function onPingMeasured() { root._pingTick++ }
-    }
-    readonly property int pickerLatency: {
-        void root._pingTick
-        void VpnService.state
-        const entry = picker.entry
-        if (!entry) return -1
-        const measured = entry.selectorTag ? VpnService.measuredPing(entry.selectorTag) : -2
-        return HomeLogic.pickerLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
-    }
-
     function chooseServer(entry) {
         Haptics.selectionClick()
         ServerCatalog.select(entry)
@@ -67,21 +53,32 @@ Item {
 
     function restoreServerSelection() {
         if (!root.visible) return
-        const tags = VpnService.servers().map((s) => s.tag)
+        const servers = VpnService.servers()
+        const tags = []
+        for (let i = 0; i < servers.length; ++i) tags.push(servers[i].tag)
         const target = HomeLogic.restoreSelectionTarget(SettingsService.hasSelectedServerTag,
                                                         SettingsService.selectedServerTag,
                                                         VpnService.selectedServer.tag || "", tags)
         if (target !== "") VpnService.selectServerByTag(target)
     }
 
+    // The sheets' contents are made here rather than by the sheet, so that they may reach this
+    // screen; each is destroyed when its sheet has closed.
+    function showSheet(title, component, properties) {
+        const content = component.createObject(root, properties)
+        if (!content) return
+        CosmicSheets.showCosmicSheet(root, title, content).then(() => content.destroy())
+    }
+
     function openManageSheet() {
-        manageState.rows = HomeLogic.manageRows(slide, subscription, user, L10n.language)
-        manageState.active = root.active
-        CosmicSheets.showCosmicSheet(root, slide.title, manageSheetComponent)
+        showSheet(slide.title, manageSheetComponent, {
+            rows: HomeLogic.manageRows(slide, subscription, user, L10n.language),
+            active: root.active
+        })
     }
 
     function openServerSheet() {
-        CosmicSheets.showCosmicSheet(root, Tr.t("server.title"), serverSheetComponent)
+        showSheet(Tr.t("server.title"), serverSheetComponent, {})
     }
 
     Timer {
@@ -177,14 +174,12 @@ Item {
             index: 2
             width: body.width
             height: picker.height
-            ServerPickerButton {
+            ServerPicker {
                 id: picker
                 objectName: "homeServerPicker"
                 x: (body.width - width) / 2
-                entry: ServerCatalog.chosenEntry()
-                name: ServerCatalog.name(entry)
-                glyph: ServerCatalog.glyph(entry)
-                latency: root.pickerLatency
+                width: implicitWidth
+                height: implicitHeight
                 onTapped: root.openServerSheet()
             }
         }
@@ -261,13 +256,9 @@ Item {
         id: manageSheetComponent
         Column {
             id: manage
-            // Copied once: the figures stay as they were when the sheet opened.
+            // Given once: the figures stay as they were when the sheet opened.
             property var rows: ({})
             property bool active: false
-            Component.onCompleted: {
-                rows = manageState.rows
-                active = manageState.active
-            }
 
             StatusPill {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -401,18 +392,12 @@ Item {
             }
         }
     }
-    QtObject {
-        id: manageState
-        property var rows: ({})
-        property bool active: false
-    }
 
     // The server sheet's content: a refresh control over the list of server groups.
     Component {
         id: serverSheetComponent
         Column {
             id: serverSheetBody
-            property int generation: 0
 
             PressableSpring {
                 objectName: "serverSheetRefresh"
@@ -420,7 +405,7 @@ Item {
                 width: refreshRow.implicitWidth
                 height: refreshRow.implicitHeight
                 haptic: true
-                onTapped: serverSheetBody.generation += 1
+                onTapped: groupList.refresh()
                 Row {
                     id: refreshRow
                     spacing: 4
@@ -440,45 +425,11 @@ Item {
                 }
             }
             Item { width: 1; height: 8 }
-            // A fresh model rebuilds the list, so a refresh reads the service anew.
-            Column {
+            HomeServerPicker {
                 id: groupList
                 width: serverSheetBody.width
-                spacing: 8
-                readonly property var model: {
-                    void serverSheetBody.generation
-                    void root._pingTick
-                    void VpnService.state
-                    const optionsEmpty = VpnService.selectorOptions.length === 0
-                    const entries = ServerCatalog.entries
-                    const key = ServerCatalog.selectedKey()
-                    return entries.map((e) => {
-                        const measured = e.selectorTag ? VpnService.measuredPing(e.selectorTag) : -2
-                        return {
-                            entry: e,
-                            selected: e.tag === key,
-                            latency: ServerLogic.sheetRowLatency(ServerLogic.isVisible(e, optionsEmpty),
-                                                                 measured >= 0 ? measured : null,
-                                                                 ServerCatalog.madeUpLatency(e.tag))
-                        }
-                    })
-                }
-                Repeater {
-                    model: groupList.model
-                    LocalServerRow {
-                        required property var modelData
-                        objectName: "serverRow_" + modelData.entry.tag
-                        width: groupList.width
-                        icon: ServerCatalog.glyph(modelData.entry)
-                        name: ServerCatalog.name(modelData.entry)
-                        description: ServerCatalog.description(modelData.entry)
-                        isAuto: modelData.entry.isAuto === true
-                        selected: modelData.selected
-                        latency: modelData.latency
-                        onTapped: root.chooseServer(modelData.entry)
-                    }
-                }
-                Item { width: 1; height: 4 }
+                closeSheetOnSelect: false
+                selectAction: function (entry) { root.chooseServer(entry) }
             }
         }
     }
@@ -971,220 +922,6 @@ Item {
             font.family: AppTheme.fontFamily
             font.pixelSize: 15
             font.weight: Font.Bold
-        }
-    }
-
-
-
-    // The home screen's compact server picker: the chosen group, its latency and a chevron.
-    component ServerPickerButton: PressableSpring {
-        id: pickerRoot
-        property var entry: null
-        property string name: ""
-        property string glyph: "bolt"
-        property int latency: 0
-        property real pulse: 0
-        readonly property bool isAuto: !!(entry && entry.isAuto)
-        width: pickerRow.implicitWidth + 32
-        height: pickerRow.implicitHeight + 20
-
-        NumberAnimation on pulse {
-            from: 0
-            to: 1
-            duration: 1600
-            loops: Animation.Infinite
-            running: pickerRoot.visible && !pickerRoot.isAuto
-        }
-
-        BoxShadow {
-            anchors.centerIn: parent
-            width: pickerRoot.width
-            height: pickerRoot.height
-            radius: height / 2
-            color: AppTheme.at(AppTheme.primary, 0.12)
-            blur: 18
-        }
-        Frosted {
-            width: pickerRoot.width
-            height: pickerRoot.height
-            radius: height / 2
-            blur: 10
-        }
-        Rectangle {
-            width: pickerRoot.width
-            height: pickerRoot.height
-            radius: height / 2
-            border.width: 1
-            border.color: AppTheme.at("white", 0.12)
-            gradient: Gradient {
-                GradientStop { position: 0; color: AppTheme.at("white", 0.06) }
-                GradientStop { position: 1; color: AppTheme.at("white", 0.02) }
-            }
-        }
-        Rectangle {
-            x: 24
-            y: 1
-            width: pickerRoot.width - 48
-            height: 1
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: AppTheme.at("white", 0) }
-                GradientStop { position: 0.5; color: AppTheme.at("white", 0.22) }
-                GradientStop { position: 1; color: AppTheme.at("white", 0) }
-            }
-        }
-        Row {
-            id: pickerRow
-            x: 16
-            y: 10
-            spacing: 10
-            IconTile {
-                anchors.verticalCenter: parent.verticalCenter
-                icon: pickerRoot.glyph
-                size: 26
-                iconSize: 15
-            }
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    text: Tr.t("home.server")
-                    color: AppTheme.at("white", 0.4)
-                    font.family: AppTheme.fontFamily
-                    font.pointSize: AppTheme.px(8.5)
-                    font.weight: Font.Bold
-                    font.letterSpacing: 1.6
-                }
-                Text {
-                    objectName: "homeServerName"
-                    text: pickerRoot.name
-                    color: AppTheme.textColor
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
-            }
-            Row {
-                visible: !pickerRoot.isAuto
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
-                SignalBars {
-                    anchors.verticalCenter: parent.verticalCenter
-                    latency: pickerRoot.latency
-                    pulse: pickerRoot.pulse
-                }
-                Text {
-                    objectName: "homeServerLatency"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: ServerLogic.latencyText(pickerRoot.latency)
-                    color: ServerLogic.latencyColor(pickerRoot.latency)
-                    font.family: AppTheme.displayFamily
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                }
-            }
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "unfold_more"
-                size: 13
-                color: AppTheme.at("white", 0.38)
-            }
-        }
-    }
-
-    // A group in the server sheet: icon, name and description, latency, and the selection mark.
-    component LocalServerRow: Item {
-        id: optionRow
-        property string icon: ""
-        property string name: ""
-        property string description: ""
-        property bool isAuto: false
-        property bool selected: false
-        property int latency: 0
-        signal tapped()
-        height: optionContent.implicitHeight + 20
-
-        PressableSpring {
-            anchors.fill: parent
-            haptic: false
-            onTapped: optionRow.tapped()
-            Rectangle {
-                width: optionRow.width
-                height: optionRow.height
-                radius: 16
-                color: optionRow.selected ? AppTheme.at(AppTheme.primary, 0.1) : AppTheme.at("white", 0.03)
-                border.width: 1
-                border.color: optionRow.selected ? AppTheme.at(AppTheme.primary, 0.45) : AppTheme.at("white", 0.08)
-                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
-                Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
-                Item {
-                    id: optionContent
-                    x: 12
-                    y: 10
-                    width: parent.width - 24
-                    implicitHeight: Math.max(32, optionTexts.implicitHeight)
-                    height: implicitHeight
-                    IconTile {
-                        id: optionIcon
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: optionRow.icon
-                        size: 32
-                        iconSize: 18
-                    }
-                    Column {
-                        id: optionTexts
-                        anchors.left: optionIcon.right
-                        anchors.leftMargin: 12
-                        anchors.right: optionTrail.left
-                        anchors.rightMargin: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Text {
-                            width: parent.width
-                            text: optionRow.name
-                            elide: Text.ElideRight
-                            color: AppTheme.textColor
-                            font.family: AppTheme.fontFamily
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                        }
-                        Text {
-                            width: parent.width
-                            text: optionRow.description
-                            elide: Text.ElideRight
-                            color: AppTheme.muted
-                            font.family: AppTheme.fontFamily
-                            font.pixelSize: 11
-                        }
-                    }
-                    Row {
-                        id: optionTrail
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 10
-                        Row {
-                            visible: !optionRow.isAuto
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            SignalBars {
-                                anchors.verticalCenter: parent.verticalCenter
-                                latency: optionRow.latency
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: ServerLogic.latencyText(optionRow.latency)
-                                color: ServerLogic.latencyColor(optionRow.latency)
-                                font.family: AppTheme.displayFamily
-                                font.pointSize: AppTheme.px(10.5)
-                                font.weight: Font.DemiBold
-                            }
-                        }
-                        SelectionCircle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            selected: optionRow.selected
-                        }
-                    }
-                }
-            }
         }
     }
 }

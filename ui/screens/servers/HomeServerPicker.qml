@@ -25,6 +25,8 @@ ServerPickerList {
     }
 
     property int _pingTick: 0
+    // Reads the service anew (the sheet's refresh control).
+    function refresh() { root._pingTick++ }
     Connections {
         target: VpnService
         function onPingMeasured() { root._pingTick++ }
