@@ -1,0 +1,261 @@
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QCoro/QCoroQml>
+
+#include <memory>
+
+#include "app/app_services.h"
+#include "app/root_app.h"
+#include "platform/platform_stores.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "support/vpn_test_support.h"
+#include "ui/font_loader.h"
+#include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/vpn_service.h"
+
+Q_IMPORT_QML_PLUGIN(OrvexPlugin)
+
+using namespace orvex;
+
+namespace {
+
+// Items live both as QObject children and as visual children (pages, sheets); look through both.
+QObject* findNamed(QObject* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) {
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item || item->isVisible()) return root;
+  }
+  for (QObject* child : root->children())
+    if (QObject* found = findNamed(child, name)) return found;
+  if (auto* item = qobject_cast<QQuickItem*>(root))
+    for (QQuickItem* child : item->childItems())
+      if (child->parent() != root)
+        if (QObject* found = findNamed(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+// The whole client, offscreen, against the stand-in backend and the stand-in sing-box, each a
+// process of its own, driven through its screens the way a person would.
+class TstEndToEnd : public QObject {
+  Q_OBJECT
+
+  QProcess _backend;
+  QString _output;
+  QString _baseUrl;
+  QTemporaryDir _dir;
+  std::unique_ptr<PreferencesStore> _preferences;
+  std::unique_ptr<KeychainSecureStore> _secure;
+  std::unique_ptr<VuzevAvoApp> _app;
+  std::unique_ptr<VpnEngineLinux> _engine;
+  std::shared_ptr<test::RecordingCommandRunner> _runner;
+
+  QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
+
+  QObject* waitFor(const QString& name, int timeoutMs = 15000) {
+    QObject* found = nullptr;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!(found = findNamed(window(), name)) && !deadline.hasExpired()) QTest::qWait(50);
+    return found;
+  }
+
+  QString textOf(const QString& name) {
+    QObject* item = findNamed(window(), name);
+    return item ? item->property("text").toString() : QString();
+  }
+
+  // Pages and sheets slide in: a press is sent only once the item has come to rest inside the
+  // window, as a person would wait for it.
+  bool click(const QString& name) {
+    auto* item = qobject_cast<QQuickItem*>(waitFor(name));
+    if (!item) return false;
+    const auto centreOf = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QDeadlineTimer deadline(10000);
+    QPointF centre = centreOf();
+    for (;;) {
+      QTest::qWait(120);
+      const QPointF now = centreOf();
+      const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(now);
+      if ((inside && now == centre) || deadline.hasExpired()) {
+        centre = now;
+        break;
+      }
+      centre = now;
+    }
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+  }
+
+  QString singBoxPid() const {
+    QFile file(_dir.filePath(QStringLiteral("state/sing-box.pid")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+  }
+
+  bool type(const QString& name, const QString& text) {
+    QObject* field = waitFor(name);
+    return field && field->setProperty("text", text);
+  }
+
+  bool waitForText(const QString& name, const QString& expected, int timeoutMs = 20000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      if (textOf(name) == expected) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  }
+
+  QString codeFor(const QString& email) {
+    const QRegularExpression pattern(QStringLiteral("e-mail sign-in code for ") + QRegularExpression::escape(email) +
+                                     QStringLiteral(": (\\d{6})"));
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+      _output += QString::fromUtf8(_backend.readAllStandardOutput());
+      QString last;
+      for (auto it = pattern.globalMatch(_output); it.hasNext();) last = it.next().captured(1);
+      if (!last.isEmpty()) return last;
+      // The client shares this thread: keep its event loop turning while waiting.
+      QTest::qWait(100);
+    }
+    return {};
+  }
+
+  void bootClient() {
+    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
+    PlatformStores::preferences = _preferences.get();
+    PlatformStores::secure = _secure.get();
+
+    // The stand-in plays sing-box next to the client; route commands are recorded, never run.
+    const QString appDir = _dir.filePath(QStringLiteral("app"));
+    QDir().mkpath(appDir);
+    QFile::remove(appDir + QStringLiteral("/sing-box"));
+    QVERIFY(QFile::link(QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), appDir + QStringLiteral("/sing-box")));
+    LinuxSingBoxOptions options;
+    options.applicationDirectory = appDir;
+    options.searchPath = false;
+    options.stateDirectory = _dir.filePath(QStringLiteral("state"));
+    options.sysClassNet = _dir.filePath(QStringLiteral("sys"));
+    options.termGrace = std::chrono::milliseconds(2000);
+    _runner = std::make_shared<test::RecordingCommandRunner>();
+    _engine = std::make_unique<VpnEngineLinux>(options, _runner);
+
+    AppServices services = AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; },
+                                               *_preferences, _baseUrl);
+    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
+    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
+    QVERIFY(_app->run());
+    QVERIFY(window());
+  }
+
+  void signInByEmail(const QString& email) {
+    QVERIFY2(type(QStringLiteral("loginEmailField"), email), "no e-mail field on the login screen");
+    QVERIFY(click(QStringLiteral("loginPrimaryButton")));
+    const QString code = codeFor(email);
+    QVERIFY2(!code.isEmpty(), qPrintable(_output));
+    QVERIFY2(type(QStringLiteral("loginCodeField"), code), "no code field after the code was sent");
+    QVERIFY(click(QStringLiteral("loginPrimaryButton")));
+    QVERIFY2(waitFor(QStringLiteral("homePlanet"), 20000), "home did not show after sign-in");
+  }
+
+  void shutDownClient() {
+    _app.reset();
+    _engine.reset();
+    PlatformStores::preferences = nullptr;
+    PlatformStores::secure = nullptr;
+    _preferences.reset();
+    QFile::remove(_dir.filePath(QStringLiteral("prefs.ini")));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    // A start slow enough to be seen, and a record of every stand-in that SIGTERM ended.
+    qputenv("SINGBOX_STANDIN_START_DELAY_MS", "1200");
+    qputenv("SINGBOX_STANDIN_MARK_FILE", _dir.filePath(QStringLiteral("sigterm.log")).toLocal8Bit());
+    QCoro::Qml::registerTypes();
+    loadAppFonts();
+    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEnd"));
+    _backend.setProgram(QStringLiteral(ORVEX_DEV_BACKEND_PATH));
+    _backend.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--lifetime"),
+                           QStringLiteral("300")});
+    _backend.start();
+    QVERIFY2(_backend.waitForStarted(5000), qPrintable(_backend.errorString()));
+    QDeadlineTimer deadline(10000);
+    const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+    while (!deadline.hasExpired()) {
+      _output += QString::fromUtf8(_backend.readAllStandardOutput());
+      const auto match = listening.match(_output);
+      if (match.hasMatch()) {
+        _baseUrl = match.captured(1) + QStringLiteral("/api/v1/app");
+        break;
+      }
+      _backend.waitForReadyRead(200);
+    }
+    QVERIFY2(!_baseUrl.isEmpty(), qPrintable(_output));
+  }
+
+  void cleanupTestCase() {
+    shutDownClient();
+    _backend.terminate();
+    if (!_backend.waitForFinished(5000)) _backend.kill();
+  }
+
+  void signInConnectSwitchDisconnect() {
+    bootClient();
+    signInByEmail(QStringLiteral("demo@orvex.test"));
+
+    QVERIFY(click(QStringLiteral("homePlanet")));
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Connected")),
+             qPrintable(textOf(QStringLiteral("homeStatusLabel")) + " / " + textOf(QStringLiteral("homeLastError"))));
+    const QString firstPid = singBoxPid();
+    QVERIFY(!firstPid.isEmpty());
+    const QString firstTime = textOf(QStringLiteral("homeSessionTimer"));
+    QTest::qWait(2200);
+    const QString laterTime = textOf(QStringLiteral("homeSessionTimer"));
+    QVERIFY2(!laterTime.isEmpty() && laterTime != firstTime, qPrintable(firstTime + " -> " + laterTime));
+
+    // Switch group: the overlay names the target while the tunnel restarts.
+    QVERIFY(click(QStringLiteral("homeServerPicker")));
+    QVERIFY2(click(QStringLiteral("serverRow_stealth")), "no Stealth row in the server sheet");
+    QObject* overlay = waitFor(QStringLiteral("switchingOverlayText"), 5000);
+    QVERIFY2(overlay, "no switching overlay");
+    QVERIFY2(overlay->property("text").toString().startsWith(QStringLiteral("Switching to")),
+             qPrintable(overlay->property("text").toString()));
+    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Connected")));
+    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(window(), QStringLiteral("switchingOverlay")), 20000);
+    // The tunnel restarted: the first sing-box was asked to stop and another one runs.
+    const QString secondPid = singBoxPid();
+    QVERIFY2(!secondPid.isEmpty() && secondPid != firstPid, qPrintable(firstPid + " -> " + secondPid));
+    QFile marks(_dir.filePath(QStringLiteral("sigterm.log")));
+    QVERIFY(marks.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(marks.readAll()).count(QStringLiteral("sigterm")), 1);
+
+    QVERIFY(click(QStringLiteral("homePlanet")));
+    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Disconnected")));
+    shutDownClient();
+  }
+
+  void accountWithoutPlanShowsWhy() {
+    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEndFree"));
+    bootClient();
+    signInByEmail(QStringLiteral("free@orvex.test"));
+    QVERIFY(click(QStringLiteral("homePlanet")));
+    QVERIFY2(waitForText(QStringLiteral("homeLastError"), QStringLiteral("No active subscription on this account.")),
+             qPrintable(textOf(QStringLiteral("homeLastError"))));
+    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Disconnected"));
+    shutDownClient();
+  }
+};
+
+QTEST_MAIN(TstEndToEnd)
+#include "tst_end_to_end.moc"
