@@ -11,12 +11,15 @@
 #include <QCoro/QCoroQml>
 
 #include <memory>
+#include <optional>
 
 #include "app/app_services.h"
 #include "app/root_app.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
+#include "router/app_router.h"
+#include "support/await.h"
 #include "support/vpn_test_support.h"
 #include "ui/font_loader.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -46,6 +49,8 @@ QObject* findNamed(QObject* root, const QString& name) {
 
 }  // namespace
 
+// With ORVEX_E2E_SHOTS=<dir> the run also saves what the window shows at each step, and with
+// ORVEX_E2E_LANGUAGE=ru it runs in Russian (tests/ui/e2e/screenshots.sh).
 // The whole client, offscreen, against the stand-in backend and the stand-in sing-box, each a
 // process of its own, driven through its screens the way a person would.
 class TstEndToEnd : public QObject {
@@ -61,6 +66,23 @@ class TstEndToEnd : public QObject {
   std::unique_ptr<VpnEngineLinux> _engine;
   std::shared_ptr<test::RecordingCommandRunner> _runner;
 
+  const QString _shots = qEnvironmentVariable("ORVEX_E2E_SHOTS");
+  const bool _russian = qEnvironmentVariable("ORVEX_E2E_LANGUAGE") == QStringLiteral("ru");
+
+  // What the screens say; English unless a Russian screenshot run asked otherwise.
+  QString said(const char* english, const char* russian) const {
+    return _russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+  }
+
+  void shoot(const QString& name) {
+    if (_shots.isEmpty()) return;
+    QTest::qWait(900);  // let the page and sheet transitions finish
+    QDir().mkpath(_shots);
+    const QString file = _shots + QLatin1Char('/') + (_russian ? QStringLiteral("ru-") : QStringLiteral("en-")) + name +
+                         QStringLiteral(".png");
+    QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
+  }
+
   QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
 
   QObject* waitFor(const QString& name, int timeoutMs = 15000) {
@@ -75,11 +97,11 @@ class TstEndToEnd : public QObject {
     return item ? item->property("text").toString() : QString();
   }
 
-  // Pages and sheets slide in: a press is sent only once the item has come to rest inside the
-  // window, as a person would wait for it.
-  bool click(const QString& name) {
+  // Pages and sheets slide in: an item is used only once it has come to rest inside the window,
+  // as a person would wait for it.
+  std::optional<QPointF> settledCentre(const QString& name) {
     auto* item = qobject_cast<QQuickItem*>(waitFor(name));
-    if (!item) return false;
+    if (!item) return std::nullopt;
     const auto centreOf = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
     QDeadlineTimer deadline(10000);
     QPointF centre = centreOf();
@@ -87,13 +109,16 @@ class TstEndToEnd : public QObject {
       QTest::qWait(120);
       const QPointF now = centreOf();
       const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(now);
-      if ((inside && now == centre) || deadline.hasExpired()) {
-        centre = now;
-        break;
-      }
+      const bool still = now == centre;
       centre = now;
+      if ((inside && still) || deadline.hasExpired()) return centre;
     }
-    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+  }
+
+  bool click(const QString& name) {
+    const auto centre = settledCentre(name);
+    if (!centre) return false;
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre->toPoint());
     return true;
   }
 
@@ -133,6 +158,8 @@ class TstEndToEnd : public QObject {
 
   void bootClient() {
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
+    orvex::testing::await(_preferences->setString(QStringLiteral("settings.language"),
+                                                  _russian ? QStringLiteral("ru") : QStringLiteral("en")));
     PlatformStores::preferences = _preferences.get();
     PlatformStores::secure = _secure.get();
 
@@ -158,14 +185,18 @@ class TstEndToEnd : public QObject {
     QVERIFY(window());
   }
 
-  void signInByEmail(const QString& email) {
+  void signInByEmail(const QString& email, bool loginShots) {
+    QVERIFY(settledCentre(QStringLiteral("loginTelegramButton")));
+    if (loginShots) shoot(QStringLiteral("login-start"));
     QVERIFY2(type(QStringLiteral("loginEmailField"), email), "no e-mail field on the login screen");
     QVERIFY(click(QStringLiteral("loginPrimaryButton")));
     const QString code = codeFor(email);
     QVERIFY2(!code.isEmpty(), qPrintable(_output));
     QVERIFY2(type(QStringLiteral("loginCodeField"), code), "no code field after the code was sent");
+    if (loginShots) shoot(QStringLiteral("login-code"));
     QVERIFY(click(QStringLiteral("loginPrimaryButton")));
     QVERIFY2(waitFor(QStringLiteral("homePlanet"), 20000), "home did not show after sign-in");
+    QVERIFY(settledCentre(QStringLiteral("homePlanet")));
   }
 
   void shutDownClient() {
@@ -212,10 +243,11 @@ class TstEndToEnd : public QObject {
 
   void signInConnectSwitchDisconnect() {
     bootClient();
-    signInByEmail(QStringLiteral("demo@orvex.test"));
+    signInByEmail(QStringLiteral("demo@orvex.test"), true);
+    shoot(QStringLiteral("home-disconnected"));
 
     QVERIFY(click(QStringLiteral("homePlanet")));
-    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Connected")),
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")),
              qPrintable(textOf(QStringLiteral("homeStatusLabel")) + " / " + textOf(QStringLiteral("homeLastError"))));
     const QString firstPid = singBoxPid();
     QVERIFY(!firstPid.isEmpty());
@@ -223,15 +255,18 @@ class TstEndToEnd : public QObject {
     QTest::qWait(2200);
     const QString laterTime = textOf(QStringLiteral("homeSessionTimer"));
     QVERIFY2(!laterTime.isEmpty() && laterTime != firstTime, qPrintable(firstTime + " -> " + laterTime));
+    shoot(QStringLiteral("home-connected"));
 
     // Switch group: the overlay names the target while the tunnel restarts.
     QVERIFY(click(QStringLiteral("homeServerPicker")));
-    QVERIFY2(click(QStringLiteral("serverRow_stealth")), "no Stealth row in the server sheet");
+    QVERIFY2(waitFor(QStringLiteral("serverRow_stealth")), "no Stealth row in the server sheet");
+    shoot(QStringLiteral("server-sheet"));
+    QVERIFY(click(QStringLiteral("serverRow_stealth")));
     QObject* overlay = waitFor(QStringLiteral("switchingOverlayText"), 5000);
     QVERIFY2(overlay, "no switching overlay");
-    QVERIFY2(overlay->property("text").toString().startsWith(QStringLiteral("Switching to")),
+    QVERIFY2(overlay->property("text").toString().startsWith(said("Switching to", "Переключение на")),
              qPrintable(overlay->property("text").toString()));
-    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Connected")));
+    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")));
     QTRY_VERIFY_WITH_TIMEOUT(!findNamed(window(), QStringLiteral("switchingOverlay")), 20000);
     // The tunnel restarted: the first sing-box was asked to stop and another one runs.
     const QString secondPid = singBoxPid();
@@ -241,18 +276,30 @@ class TstEndToEnd : public QObject {
     QCOMPARE(QString::fromUtf8(marks.readAll()).count(QStringLiteral("sigterm")), 1);
 
     QVERIFY(click(QStringLiteral("homePlanet")));
-    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Disconnected")));
+    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Disconnected", "Не подключено")));
+
+    if (!_shots.isEmpty()) {
+      QVERIFY(click(QStringLiteral("homeManageButton")));
+      QVERIFY(waitFor(QStringLiteral("managePrimaryButton")));
+      shoot(QStringLiteral("manage-sheet"));
+      QTest::keyClick(window(), Qt::Key_Escape);
+      QVERIFY(AppRouter::published);
+      AppRouter::published->go(QStringLiteral("/servers"));
+      QTest::qWait(3000);  // one measurement pass against the stand-in's listeners
+      shoot(QStringLiteral("servers-screen"));
+    }
     shutDownClient();
   }
 
   void accountWithoutPlanShowsWhy() {
     _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEndFree"));
     bootClient();
-    signInByEmail(QStringLiteral("free@orvex.test"));
+    signInByEmail(QStringLiteral("free@orvex.test"), false);
     QVERIFY(click(QStringLiteral("homePlanet")));
     QVERIFY2(waitForText(QStringLiteral("homeLastError"), QStringLiteral("No active subscription on this account.")),
              qPrintable(textOf(QStringLiteral("homeLastError"))));
-    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Disconnected"));
+    shoot(QStringLiteral("home-no-plan"));
+    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), said("Disconnected", "Не подключено"));
     shutDownClient();
   }
 };
