@@ -11,45 +11,15 @@
 #include <type_traits>
 
 #include "api/api_exception.h"
+#include "support/await.h"
 
-// Blocking waits on coroutines for tests. Unlike QCoro::waitFor (0.8), an exception escaping the
-// task is rethrown here instead of leaving the nested loop running for ever, and every wait is
-// bounded in time.
+// Blocking waits on coroutines for tests, bounded in time, passing on what the task raised
+// (orvex::testing::await).
 namespace orvex::test {
-
-namespace detail {
-template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>* value,
-                      std::exception_ptr* error, bool* done, QEventLoop* loop) {
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(task);
-      *value = true;
-    } else {
-      *value = co_await std::move(task);
-    }
-  } catch (...) {
-    *error = std::current_exception();
-  }
-  *done = true;
-  loop->quit();
-}
-}  // namespace detail
 
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-  QEventLoop loop;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-  std::exception_ptr error;
-  bool done = false;
-  detail::capture(std::move(task), &value, &error, &done, &loop);
-  if (!done) {
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  if (!done) throw std::runtime_error("the task did not finish in time");
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*value);
+  return orvex::testing::await(std::move(task), int(limit.count()));
 }
 
 // The ApiException a task ends with; absent when it succeeds. Other exceptions pass through.

@@ -1,38 +1,6 @@
 #include "support/vpn_test_support.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace orvex::test {
-
-namespace detail {
-void runUntil(const bool& done) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
-    if (done) loop.quit();
-  });
-  poll.start(1);
-  if (!done) loop.exec();
-}
-
-QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr& error, bool& done) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  done = true;
-}
-}  // namespace detail
-
-void awaitTask(QCoro::Task<> task) {
-  std::exception_ptr error;
-  bool done = false;
-  auto runner = detail::captureVoid(std::move(task), error, done);
-  detail::runUntil(done);
-  if (error) std::rethrow_exception(error);
-}
 
 QCoro::Task<CommandResult> RecordingCommandRunner::run(EngineCommand command) {
   commands.append(command);

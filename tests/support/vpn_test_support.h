@@ -15,40 +15,17 @@
 #include "api/api_client.h"
 #include "platform/preferences_store.h"
 #include "settings/settings_service.h"
+#include "support/await.h"
 #include "vpn/engine/command_runner.h"
 #include "vpn/engine/vpn_engine.h"
 #include "vpn/one_shot.h"
 
 namespace orvex::test {
 
-// Blocks on a task in a nested event loop and passes on what it raised. QCoro 0.8's waitFor
-// never returns when the task raises.
-void awaitTask(QCoro::Task<> task);
-template <typename T>
-T awaitTask(QCoro::Task<T> task);
-
-namespace detail {
-void runUntil(const bool& done);
-template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error, bool& done) {
-  try {
-    value = co_await std::move(task);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  done = true;
-}
-}  // namespace detail
-
+// Blocks on a task while the event loop runs (orvex::testing::await).
 template <typename T>
 T awaitTask(QCoro::Task<T> task) {
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-  auto runner = detail::capture(std::move(task), value, error, done);
-  detail::runUntil(done);
-  if (error) std::rethrow_exception(error);
-  return std::move(*value);
+  return orvex::testing::await(std::move(task));
 }
 
 // Records every command and answers from a script; runs nothing on the machine.
