@@ -322,9 +322,4 @@ QString HomeLogic::restoreSelectionTarget(bool hasSavedTag, const QString& saved
       .value_or(QString());
 }
 
-int HomeLogic::pickerLatency(const QVariant& measured, int fallback) const {
-  const auto value = home::optionalInt(measured);
-  return value && *value >= 0 ? *value : fallback;
-}
-
 }  // namespace orvex

@@ -174,9 +174,6 @@ class HomeLogic : public QObject {
   Q_INVOKABLE QString restoreSelectionTarget(bool hasSavedTag, const QString& savedTag,
                                              const QString& selectedServerTag,
                                              const QStringList& catalogueTags) const;
-  // The picker's latency: the measured one when there is one (null or negative for none), else
-  // the made-up `fallback`.
-  Q_INVOKABLE int pickerLatency(const QVariant& measured, int fallback) const;
 
   // Clock of the renewal label; tests fix it.
   void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }

@@ -387,22 +387,6 @@ class HomeLogicTest : public QObject {
     const QStringList catalogue{"auto", "fast", "mobile", "secure", "stealth", "maxStealth"};
     QCOMPARE(restoreSelectionTarget(saved, selected, catalogue), target);
   }
-
-  void pickerLatency_data() {
-    QTest::addColumn<QVariant>("measured");
-    QTest::addColumn<int>("shown");
-    QTest::newRow("measured") << QVariant(42) << 42;
-    QTest::newRow("measured zero") << QVariant(0) << 0;
-    QTest::newRow("failed (null)") << QVariant::fromValue(nullptr) << 33;
-    QTest::newRow("not measured (undefined)") << QVariant() << 33;
-    QTest::newRow("negative marker") << QVariant(-1) << 33;
-  }
-
-  void pickerLatency() {
-    QFETCH(QVariant, measured);
-    QFETCH(int, shown);
-    QCOMPARE(HomeLogic().pickerLatency(measured, 33), shown);
-  }
 };
 
 QTEST_GUILESS_MAIN(HomeLogicTest)
