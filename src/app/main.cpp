@@ -12,6 +12,7 @@
 #include "build_config.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
+#include "platform/quit_signals.h"
 #include "platform/secure_store.h"
 #include "platform/system.h"
 #include "ui/font_loader.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
   QGuiApplication::setApplicationVersion(fromView(orvex::build::kVersion));
   app.setProperty(orvex::kBuildNumberProperty, fromView(orvex::build::kBuildNumber));
+  orvex::quitOnTerminationSignals();
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
 

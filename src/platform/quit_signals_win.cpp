@@ -1,0 +1,7 @@
+#include "platform/quit_signals.h"
+
+namespace orvex {
+
+void quitOnTerminationSignals() {}
+
+}  // namespace orvex
