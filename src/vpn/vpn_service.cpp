@@ -386,6 +386,11 @@ void VpnService::reapplyOptions() {
 }
 void VpnService::refreshServers() { startWithoutWaiting(prefetchServers(), QStringLiteral("[prefetchServers]")); }
 void VpnService::ping(const QString& tag) { startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]")); }
+int VpnService::pingForTag(const QString& catalogueTag) {
+  for (const VpnServer& server : vpnServerCatalogue())
+    if (server.tag == catalogueTag) return pingFor(server);
+  return -1;
+}
 
 QVariantList VpnService::servers() const {
   QVariantList list;

@@ -120,6 +120,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_INVOKABLE int measuredPing(const QString& tag) const;
   Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
   Q_INVOKABLE void ping(const QString& tag);
+  // pingFor of the catalogue group with that tag; -1 for a tag outside the catalogue.
+  Q_INVOKABLE int pingForTag(const QString& catalogueTag);
 
  Q_SIGNALS:
   void changed();

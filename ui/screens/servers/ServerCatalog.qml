@@ -66,19 +66,12 @@ QtObject {
                                        VpnService.selectedServer ? (VpnService.selectedServer.tag || "") : "")
     }
 
-    // The same figure as the service's own made-up latency: a stable hash of the tag modulo 60,
-    // plus 18, plus a random 0 to 8 drawn once per tag so a row does not flicker on rebuilds.
-    property var _jitter: ({})
+    // The service's made-up latency, drawn once per tag so that a row does not flicker each
+    // time it is rebuilt.
+    property var _madeUp: ({})
     function madeUpLatency(tag) {
-        let hash = 2166136261
-        const bytes = unescape(encodeURIComponent(tag))
-        for (let i = 0; i < bytes.length; ++i) {
-            hash ^= bytes.charCodeAt(i)
-            hash = Math.imul(hash, 16777619) >>> 0
-        }
-        const signed = hash | 0
-        if (_jitter[tag] === undefined) _jitter[tag] = Math.floor(Math.random() * 9)
-        return (Math.abs(signed) % 60) + 18 + _jitter[tag]
+        if (_madeUp[tag] === undefined) _madeUp[tag] = VpnService.pingForTag(tag)
+        return _madeUp[tag]
     }
 
     // The selection action shared by every picker (the press already gave the haptic click).
