@@ -208,7 +208,11 @@ void TestVpnCatalogue::displayLatency() {
     QVERIFY(low >= 18 && high <= 86);
     // The jitter spans at most 8 ms around a figure that is stable for the group.
     QVERIFY2(high - low <= 8 && high > low, qPrintable(QStringLiteral("%1..%2").arg(low).arg(high)));
+    // The screens ask by catalogue tag and get a figure from the same band.
+    const int byTag = service.pingForTag(server.tag);
+    QVERIFY2(byTag >= low - 8 && byTag <= high + 8, qPrintable(QString::number(byTag)));
   }
+  QCOMPARE(service.pingForTag(QStringLiteral("no-such-group")), -1);
 }
 
 void TestVpnCatalogue::serverCopyFallsBack() {
