@@ -14,6 +14,7 @@
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
+#include "support/dev_backend_process.h"
 #include "support/task_runner.h"
 
 using namespace orvex;
@@ -38,55 +39,25 @@ QCoro::Task<bool> openInBrowser(QNetworkAccessManager* network, QString link, bo
 class TstDemoSignIn : public QObject {
   Q_OBJECT
 
-  QProcess _backend;
-  QString _output;
+  DevBackendProcess _backend;
   QString _baseUrl;
   QTemporaryDir _dir;
   std::unique_ptr<PreferencesStore> _preferences;
   MemorySecureStore _secure;
   QNetworkAccessManager _browser;
 
-  bool waitForOutput(const QRegularExpression& pattern, QRegularExpressionMatch* match, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-      _output += QString::fromUtf8(_backend.readAllStandardOutput());
-      // The last match: codes are printed again for every request.
-      QRegularExpressionMatchIterator it = pattern.globalMatch(_output);
-      bool found = false;
-      while (it.hasNext()) {
-        *match = it.next();
-        found = true;
-      }
-      if (found) return true;
-      if (deadline.hasExpired()) return false;
-      _backend.waitForReadyRead(200);
-    }
-  }
-
  private Q_SLOTS:
   void initTestCase() {
-    _backend.setProgram(QStringLiteral(ORVEX_DEV_BACKEND_PATH));
-    // --lifetime bounds the server even if this test dies before it can stop it.
-    _backend.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
-                           QStringLiteral("--lifetime"), QStringLiteral("300")});
-    _backend.setProcessChannelMode(QProcess::SeparateChannels);
-    _backend.start();
-    QVERIFY2(_backend.waitForStarted(5000), qPrintable(_backend.errorString()));
-    QRegularExpressionMatch match;
-    QVERIFY2(waitForOutput(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")), &match),
-             qPrintable(_output));
-    _baseUrl = match.captured(1) + QStringLiteral("/api/v1/app");
+    QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH), {QStringLiteral("--demo")}),
+             qPrintable(_backend.output()));
+    _baseUrl = _backend.apiBaseUrl();
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     PlatformStores::preferences = _preferences.get();
     PlatformStores::secure = &_secure;
   }
 
   void cleanupTestCase() {
-    _backend.terminate();
-    if (!_backend.waitForFinished(5000)) {
-      _backend.kill();
-      _backend.waitForFinished(2000);
-    }
+    _backend.stop();
     PlatformStores::preferences = nullptr;
     PlatformStores::secure = nullptr;
   }
@@ -101,11 +72,9 @@ class TstDemoSignIn : public QObject {
     QCOMPARE(auth.status(), AuthStatus::signedOut);
 
     runTask(auth.requestEmailCode(QStringLiteral("demo@orvex.test")));
-    QRegularExpressionMatch match;
-    QVERIFY2(waitForOutput(QRegularExpression(QStringLiteral("e-mail sign-in code for demo@orvex\\.test: (\\d{6})")),
-                           &match),
-             qPrintable(_output));
-    runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"), match.captured(1)));
+    const QString code = _backend.emailCode(QStringLiteral("demo@orvex.test"));
+    QVERIFY2(!code.isEmpty(), qPrintable(_backend.output()));
+    runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"), code));
     QCOMPARE(auth.status(), AuthStatus::signedIn);
     QCOMPARE(auth.currentUser()->displayName, QStringLiteral("Demo User"));
     QVERIFY(auth.currentUser()->isActive);

@@ -1,11 +1,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QCoro/QCoroQml>
@@ -20,6 +18,7 @@
 #include "platform/secure_store.h"
 #include "router/app_router.h"
 #include "support/await.h"
+#include "support/dev_backend_process.h"
 #include "support/vpn_test_support.h"
 #include "ui/font_loader.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -50,15 +49,13 @@ QObject* findNamed(QObject* root, const QString& name) {
 }  // namespace
 
 // With ORVEX_E2E_SHOTS=<dir> the run also saves what the window shows at each step, and with
-// ORVEX_E2E_LANGUAGE=ru it runs in Russian (tests/ui/e2e/screenshots.sh).
+// ORVEX_E2E_LANGUAGE=ru it runs in Russian (tests/ui/screenshots.sh client).
 // The whole client, offscreen, against the stand-in backend and the stand-in sing-box, each a
 // process of its own, driven through its screens the way a person would.
 class TstEndToEnd : public QObject {
   Q_OBJECT
 
-  QProcess _backend;
-  QString _output;
-  QString _baseUrl;
+  test::DevBackendProcess _backend;
   QTemporaryDir _dir;
   std::unique_ptr<PreferencesStore> _preferences;
   std::unique_ptr<KeychainSecureStore> _secure;
@@ -141,21 +138,6 @@ class TstEndToEnd : public QObject {
     return false;
   }
 
-  QString codeFor(const QString& email) {
-    const QRegularExpression pattern(QStringLiteral("e-mail sign-in code for ") + QRegularExpression::escape(email) +
-                                     QStringLiteral(": (\\d{6})"));
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-      _output += QString::fromUtf8(_backend.readAllStandardOutput());
-      QString last;
-      for (auto it = pattern.globalMatch(_output); it.hasNext();) last = it.next().captured(1);
-      if (!last.isEmpty()) return last;
-      // The client shares this thread: keep its event loop turning while waiting.
-      QTest::qWait(100);
-    }
-    return {};
-  }
-
   void bootClient() {
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     orvex::testing::await(_preferences->setString(QStringLiteral("settings.language"),
@@ -178,7 +160,7 @@ class TstEndToEnd : public QObject {
     _engine = std::make_unique<VpnEngineLinux>(options, _runner);
 
     AppServices services = AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; },
-                                               *_preferences, _baseUrl);
+                                               *_preferences, _backend.apiBaseUrl());
     auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
     _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
     QVERIFY(_app->run());
@@ -190,8 +172,8 @@ class TstEndToEnd : public QObject {
     if (loginShots) shoot(QStringLiteral("login-start"));
     QVERIFY2(type(QStringLiteral("loginEmailField"), email), "no e-mail field on the login screen");
     QVERIFY(click(QStringLiteral("loginPrimaryButton")));
-    const QString code = codeFor(email);
-    QVERIFY2(!code.isEmpty(), qPrintable(_output));
+    const QString code = _backend.emailCode(email);
+    QVERIFY2(!code.isEmpty(), qPrintable(_backend.output()));
     QVERIFY2(type(QStringLiteral("loginCodeField"), code), "no code field after the code was sent");
     if (loginShots) shoot(QStringLiteral("login-code"));
     QVERIFY(click(QStringLiteral("loginPrimaryButton")));
@@ -216,29 +198,12 @@ class TstEndToEnd : public QObject {
     QCoro::Qml::registerTypes();
     loadAppFonts();
     _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEnd"));
-    _backend.setProgram(QStringLiteral(ORVEX_DEV_BACKEND_PATH));
-    _backend.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--lifetime"),
-                           QStringLiteral("300")});
-    _backend.start();
-    QVERIFY2(_backend.waitForStarted(5000), qPrintable(_backend.errorString()));
-    QDeadlineTimer deadline(10000);
-    const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
-    while (!deadline.hasExpired()) {
-      _output += QString::fromUtf8(_backend.readAllStandardOutput());
-      const auto match = listening.match(_output);
-      if (match.hasMatch()) {
-        _baseUrl = match.captured(1) + QStringLiteral("/api/v1/app");
-        break;
-      }
-      _backend.waitForReadyRead(200);
-    }
-    QVERIFY2(!_baseUrl.isEmpty(), qPrintable(_output));
+    QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH)), qPrintable(_backend.output()));
   }
 
   void cleanupTestCase() {
     shutDownClient();
-    _backend.terminate();
-    if (!_backend.waitForFinished(5000)) _backend.kill();
+    _backend.stop();
   }
 
   void signInConnectSwitchDisconnect() {

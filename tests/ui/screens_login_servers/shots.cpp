@@ -1,7 +1,7 @@
 // Renders the login and servers screens, the server sheet's list and the compact picker to PNG
 // files, in English and Russian.
 //   orvex_screens_login_servers_shots <output-dir>
-// Run under Xvfb with real OpenGL (see shots.sh).
+// Run under Xvfb with real OpenGL (tests/ui/screenshots.sh screens).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>

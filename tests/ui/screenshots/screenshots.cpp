@@ -1,6 +1,6 @@
 // Renders the gallery's pages, the splash and the first routes to PNG files.
 //   orvex_screenshots <output-dir>
-// Run under Xvfb with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=rhi (see tests/ui/screenshots.sh).
+// Run under Xvfb with QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=rhi (tests/ui/screenshots.sh kit).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
