@@ -5,21 +5,24 @@
 
 namespace orvex::test {
 
-DevBackendProcess::~DevBackendProcess() { stop(); }
+DevBackendProcess::~DevBackendProcess() {
+  stop();
+}
 
 bool DevBackendProcess::start(const QString& program, const QStringList& extraArguments) {
   _process.setProgram(program);
   // --lifetime bounds the server even if the test dies before it can stop it.
-  _process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--lifetime"),
-                                    QStringLiteral("300")} +
-                        extraArguments);
+  _process.setArguments(
+      QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--lifetime"), QStringLiteral("300")} +
+      extraArguments);
   _process.setProcessChannelMode(QProcess::SeparateChannels);
   _process.start();
   if (!_process.waitForStarted(5000)) {
     _output += _process.errorString();
     return false;
   }
-  const auto listening = waitForOutput(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")));
+  const auto listening =
+      waitForOutput(QRegularExpression(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")));
   if (!listening) return false;
   _apiBaseUrl = listening->captured(1) + QStringLiteral("/api/v1/app");
   return true;

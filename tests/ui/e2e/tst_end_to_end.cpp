@@ -1,3 +1,4 @@
+#include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -6,7 +7,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCoro/QCoroQml>
 
 #include <memory>
 #include <optional>
@@ -159,8 +159,8 @@ class TstEndToEnd : public QObject {
     _runner = std::make_shared<test::RecordingCommandRunner>();
     _engine = std::make_unique<VpnEngineLinux>(options, _runner);
 
-    AppServices services = AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; },
-                                               *_preferences, _backend.apiBaseUrl());
+    AppServices services =
+        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
     auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
     _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
     QVERIFY(_app->run());
