@@ -127,7 +127,10 @@ QString VpnService::_engineFailureMessage(std::exception_ptr failure) {
 }
 
 void VpnService::_readSelector(const nlohmann::ordered_json& config) {
-  if (auto options = server_config::readSelector(config)) _selectorOptions = std::move(*options);
+  auto options = server_config::readSelector(config);
+  if (!options || *options == _selectorOptions) return;
+  _selectorOptions = std::move(*options);
+  Q_EMIT selectorOptionsChanged();
 }
 
 void VpnService::_cacheEndpoints(const nlohmann::ordered_json& config) {

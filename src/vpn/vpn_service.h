@@ -64,7 +64,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY changed)
   Q_PROPERTY(QString switchingTo READ switchingToText NOTIFY changed)
   Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY changed)
-  Q_PROPERTY(QStringList selectorOptions READ selectorOptions NOTIFY changed)
+  Q_PROPERTY(QStringList selectorOptions READ selectorOptions NOTIFY selectorOptionsChanged)
 
  public:
   static constexpr std::chrono::seconds kTickPeriod{1};
@@ -125,6 +125,9 @@ class VpnService : public QObject, public VpnServiceInterface {
 
  Q_SIGNALS:
   void changed();
+  // Only when the backend's options really change. The views' catalogue re-reads itself on it;
+  // `changed` fires every second while connected.
+  void selectorOptionsChanged();
   // Every emitted status, in order (the status stream).
   void statusEmitted(const orvex::VpnStatus& status);
   void pingMeasured(const QString& tag);

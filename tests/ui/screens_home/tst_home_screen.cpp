@@ -4,6 +4,7 @@
 #include <QCoro/QCoroQml>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
@@ -319,6 +320,21 @@ class HomeScreenTest : public QObject {
     QTRY_COMPARE(vpn->selectedServer().tag, QStringLiteral("secure"));
     QCOMPARE(settings->settings->selectedServerTag(), std::optional<QString>());
     QTRY_VERIFY(!find(QStringLiteral("serverRow_secure")) || !find(QStringLiteral("serverRow_secure"))->isVisible());
+  }
+
+  // The service notifies every second while connected; the open sheet's rows must live through
+  // that, or a press that spans a tick is lost.
+  void serverSheetRowsSurviveTheSessionTicks() {
+    build();
+    click(find(QStringLiteral("homePlanet")));
+    QTRY_COMPARE(vpn->status().state, State::connected);
+    click(find(QStringLiteral("homeServerPicker")));
+    QTRY_VERIFY(find(QStringLiteral("serverRow_stealth")));
+    QPointer<QQuickItem> row = find(QStringLiteral("serverRow_stealth"));
+    const QString before = textOf(QStringLiteral("homeSessionTimer"));
+    QTRY_VERIFY_WITH_TIMEOUT(textOf(QStringLiteral("homeSessionTimer")) != before, 5000);
+    QVERIFY(row);
+    QCOMPARE(find(QStringLiteral("serverRow_stealth")), row.data());
   }
 };
 

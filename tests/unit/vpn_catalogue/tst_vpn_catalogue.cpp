@@ -125,11 +125,17 @@ void TestVpnCatalogue::selectorOptions() {
   test::FakeVpnEngine engine;
   test::TestSettings settings;
   VpnService service(api, *settings.settings, engine);
+  QSignalSpy optionsChanged(&service, &VpnService::selectorOptionsChanged);
   test::awaitTask(service.prefetchServers());
+  QCOMPARE(optionsChanged.size(), 1);
+  // The same options again are no change.
+  test::awaitTask(service.prefetchServers());
+  QCOMPARE(optionsChanged.size(), 1);
   api.config = ordered_json::parse(config.toStdString());
   test::awaitTask(service.prefetchServers());
   const QStringList previous{"Быстрый", "Стелс § 1", "Стелс § 2"};
   QCOMPARE(service.selectorOptions(), read ? options : previous);
+  QCOMPARE(optionsChanged.size(), read && options != previous ? 2 : 1);
 }
 
 void TestVpnCatalogue::endpoints() {

@@ -45,8 +45,8 @@ Item {
     }
     readonly property var card: HomeLogic.statusCard(slide, subscription, user)
 
+    // The row's press already gave the haptic click.
     function chooseServer(entry) {
-        Haptics.selectionClick()
         ServerCatalog.select(entry)
         CosmicSheets.closeTop(undefined)
     }
