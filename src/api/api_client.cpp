@@ -6,12 +6,15 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <stdexcept>
 
 #include "api/credential_stores.h"
 #include "api/json_readers.h"
 #include "build_config.h"
+#include "core/bounded_json.h"
+#include "core/one_shot.h"
 
 namespace orvex {
 
@@ -73,6 +76,28 @@ struct ReplyDeleter {
   }
 };
 
+// Completes with true when the reply has finished, and with false when `limit` has passed first.
+// Also completes when the reply is destroyed underneath (its manager went with a closed or
+// destroyed client): awaiting the reply itself would then never resume, time-out included.
+QCoro::Task<bool> replyFinished(QNetworkReply* reply, std::chrono::milliseconds limit) {
+  if (reply->isFinished()) co_return true;
+  OneShot shot;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  bool timedOut = false;
+  QObject::connect(reply, &QNetworkReply::finished, &shot, &OneShot::fire);
+  // Queued: the manager deletes its replies from its destructor, which is no place to resume in.
+  QObject::connect(reply, &QObject::destroyed, &shot, &OneShot::fire, Qt::QueuedConnection);
+  QObject::connect(&deadline, &QTimer::timeout, &shot, [&timedOut, &shot] {
+    timedOut = true;
+    shot.fire();
+  });
+  deadline.start(limit);
+  co_await waitForShot(&shot);
+  co_return !timedOut;
+}
+
 }  // namespace
 
 QByteArray ApiResponse::header(const QByteArray& name) const {
@@ -84,7 +109,7 @@ QByteArray ApiResponse::header(const QByteArray& name) const {
 ApiClient::ApiClient(TokenReader readToken, std::optional<QString> baseUrl, std::optional<QString> autoRenewUrl)
     : _readToken(std::move(readToken)),
       _baseUrl(wire::stripTrailingSlash(baseUrl.value_or(fromView(build::kApiBaseUrl)))),
-      _hwidStore(std::make_unique<HwidStore>()),
+      _hwidStore(std::make_shared<HwidStore>()),
       _http(std::make_unique<QNetworkAccessManager>()) {
   if (autoRenewUrl) {
     _autoRenewUrl = *autoRenewUrl;
@@ -116,19 +141,22 @@ QCoro::Task<HeaderList> ApiClient::_headers(bool auth) {
 
 QCoro::Task<ApiResponse> ApiClient::_send(QByteArray method, QUrl url, std::optional<QByteArray> body, bool auth,
                                           HeaderList extraHeaders) {
+  // The client may be closed or destroyed while this request waits: after the first wait nothing
+  // here touches `this`, and the manager is reached only through this guard.
+  const QPointer<QNetworkAccessManager> http = _http.get();
   const HeaderList headers = co_await _headers(auth);
   try {
-    if (!_http) throw std::runtime_error("the client was closed");
+    if (!http) throw std::runtime_error("the client was closed");
     QNetworkRequest request(url);
     // A redirect may not carry the bearer token (or anything else) to another origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     for (const auto& [name, value] : extraHeaders) request.setRawHeader(name, value);
     QNetworkReply* raw =
-        method == "GET" ? _http->get(request) : _http->sendCustomRequest(request, method, body.value_or(QByteArray()));
+        method == "GET" ? http->get(request) : http->sendCustomRequest(request, method, body.value_or(QByteArray()));
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
     QPointer<QNetworkReply> guard(raw);
-    const bool finished = co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(requestTimeout));
+    const bool finished = co_await replyFinished(raw, std::chrono::milliseconds(requestTimeout));
     if (!guard) {
       (void)reply.release();
       throw std::runtime_error("the request was cancelled");
@@ -245,7 +273,11 @@ QCoro::Task<Json> ApiClient::fetchVpnConfig(bool adsBlock, std::optional<QString
   if (adsBlock) parts << QString::fromUtf8("ads=block");
   const QString path =
       parts.isEmpty() ? QString::fromUtf8("/config") : QString::fromUtf8("/config?") + parts.join(u'&');
-  const QString hwid = co_await _hwidStore->readOrCreate();
+  // Held by this request too, so that a client destroyed meanwhile does not take the store with it.
+  const std::shared_ptr<HwidStore> hwidStore = _hwidStore;
+  const QPointer<QNetworkAccessManager> http = _http.get();
+  const QString hwid = co_await hwidStore->readOrCreate();
+  if (!http) throw ApiException(QString::fromUtf8("Network error: the client was closed"));
   const ApiResponse response = co_await _send("GET", _uri(path), std::nullopt, true, hwidHeader(hwid));
   _ensureSuccess(response);
   std::optional<Json> decoded = wire::decodeBody(response.body);
@@ -305,8 +337,9 @@ QCoro::Task<QList<SupportTicketThread>> ApiClient::getMySupportTickets() {
   if (!decoder.isValid()) throw ResponseFormatError("Unexpected response from the server.");
   const QString text = decoder.decode(response.body);
   if (decoder.hasError()) throw ResponseFormatError("Unexpected response from the server.");
-  const Json value = Json::parse(text.toStdString(), nullptr, false);
-  if (value.is_discarded()) throw ResponseFormatError("Unexpected response from the server.");
+  const std::optional<Json> parsed = parseBoundedJson(text.toStdString());
+  if (!parsed) throw ResponseFormatError("Unexpected response from the server.");
+  const Json& value = *parsed;
   QList<SupportTicketThread> threads;
   const Json* tickets = wire::member(value, "tickets");
   if (tickets && tickets->is_array()) {

@@ -84,7 +84,7 @@ class ApiClient {
   TokenReader _readToken;
   QString _baseUrl;
   QString _autoRenewUrl;
-  std::unique_ptr<HwidStore> _hwidStore;
+  std::shared_ptr<HwidStore> _hwidStore;
   std::unique_ptr<QNetworkAccessManager> _http;
 };
 

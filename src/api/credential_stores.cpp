@@ -78,7 +78,12 @@ QCoro::Task<> HwidStore::_write(QString id) {
 }
 
 QCoro::Task<QString> HwidStore::readOrCreate() {
-  if (_cached) co_return *_cached;
+  if (_cached) {
+    // A copy: QCoro 0.8 moves out of a co_return operand that names a member, which would empty
+    // the cache for the next request.
+    QString cached = *_cached;
+    co_return cached;
+  }
   if (std::optional<QString> stored = _read()) {
     _cached = stored;
     co_return *stored;

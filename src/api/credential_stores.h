@@ -47,10 +47,15 @@ class HwidStore {
   // A random version-4 UUID in lowercase, from the system's cryptographically secure generator.
   static QString uuidV4();
 
+  virtual ~HwidStore() = default;
+
+ protected:
+  // Virtual so that a test can hold a write open and overlap two first calls.
+  virtual QCoro::Task<> _write(QString id);
+
  private:
   PreferencesStore& _store() const;
   std::optional<QString> _read() const;
-  QCoro::Task<> _write(QString id);
 
   PreferencesStore* _override;
   std::optional<QString> _cached;

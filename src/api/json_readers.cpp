@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/bounded_json.h"
+
 namespace orvex::wire {
 
 namespace {
@@ -91,13 +93,9 @@ QString textForm(const Json* value) {
 std::optional<Json> tryDecode(const QString& text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
-  try {
-    Json parsed = Json::parse(trimmed.toStdString(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-  } catch (...) {
-    return std::nullopt;
-  }
+  // Bounded: a hostile body nested thousands of levels deep would overflow the stack in every
+  // later dump or copy.
+  return parseBoundedJson(trimmed.toStdString());
 }
 
 std::optional<Json> decodeBody(const QByteArray& body) {

@@ -9,7 +9,19 @@
 
 #include "api/wire_records.h"
 
+#include "api/api_exception.h"
+
 namespace orvex {
+
+// A sign-in whose session token the system's credential store refused. An ApiException like every
+// sign-in failure (the English text for logs and callers that show messages as they are); the
+// login screen shows it in the user's language.
+class SessionNotStoredError : public ApiException {
+ public:
+  SessionNotStoredError()
+      : ApiException(QString::fromUtf8(
+            "Could not save the session on this computer: the system's credential store is unavailable.")) {}
+};
 
 namespace authstatus {
 Q_NAMESPACE

@@ -15,9 +15,6 @@ namespace orvex {
 
 namespace {
 
-const QString kTokenUnstorable =
-    QString::fromUtf8("Could not save the session on this computer: the system's credential store is unavailable.");
-
 bool isLoopbackHost(const QString& host) {
   if (host.compare(QString::fromUtf8("localhost"), Qt::CaseInsensitive) == 0) return true;
   QHostAddress address;
@@ -58,6 +55,10 @@ QCoro::Task<> RealAuthService::restoreSession() {
   } catch (const ApiException& e) {
     qCInfo(lcAuth).noquote() << "[AuthService] restore failed:" << e.message();
     rejectedWith = e.statusCode();
+  } catch (const std::exception& e) {
+    // The request reads the token again; a store that fails there is treated as on the first
+    // read, or the splash screen would stay up for good. The token stays for the next start.
+    qCWarning(lcAuth).noquote() << "[AuthService] stored session unreadable, treating as signed out:" << e.what();
   }
   if (rejectedWith == 401 || rejectedWith == 403) {
     try {
@@ -141,13 +142,19 @@ QCoro::Task<> RealAuthService::_completeSignIn(QString token) {
     co_await _tokenStore.write(token);
   } catch (const SecureStoreError& e) {
     qCWarning(lcAuth).noquote() << "[AuthService] session could not be stored:" << e.what();
-    throw ApiException(kTokenUnstorable);
+    throw SessionNotStoredError();
   }
   co_await _loadProfile();
 }
 
 QCoro::Task<> RealAuthService::_loadProfile() {
+  const quint64 session = _sessionEpoch;
   const AppProfile profile = co_await _api.fetchProfile();
+  if (session != _sessionEpoch) {
+    // Signed out while the profile was on its way: it must not sign the user back in.
+    qCInfo(lcAuth).noquote() << "[AuthService] profile dropped: the session ended while it loaded";
+    co_return;
+  }
   _currentUser = wire::toUser(profile);
   _status = AuthStatus::signedIn;
   Q_EMIT changed();
@@ -167,7 +174,9 @@ QCoro::Task<> RealAuthService::_refreshQuietly() {
 }
 
 QCoro::Task<> RealAuthService::signOut() {
+  ++_sessionEpoch;
   co_await _tokenStore.clear();
+  ++_sessionEpoch;
   _status = AuthStatus::signedOut;
   _currentUser.reset();
   Q_EMIT changed();

@@ -59,6 +59,8 @@ class RealAuthService final : public AuthService {
   AuthStatus _status = AuthStatus::unknown;
   std::optional<AppUser> _currentUser;
   bool _signingIn = false;
+  // Moves on at every sign-out, so that a profile load begun before it is not applied after it.
+  quint64 _sessionEpoch = 0;
   std::chrono::milliseconds _pollInterval = pollInterval;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "build_config.h"
 
@@ -36,7 +37,11 @@ AppStringTable::AppStringTable(std::span<const AppStringRow> rows, const QString
 }
 
 const AppStringTable& AppStringTable::builtIn() {
-  static const AppStringTable table(appStringRows(), fromUtf8(build::kSupportHandle));
+  static const AppStringTable table = [] {
+    std::vector<AppStringRow> rows(appStringRows().begin(), appStringRows().end());
+    rows.insert(rows.end(), clientStringRows().begin(), clientStringRows().end());
+    return AppStringTable(rows, fromUtf8(build::kSupportHandle));
+  }();
   return table;
 }
 

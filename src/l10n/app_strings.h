@@ -22,6 +22,8 @@ struct AppStringRow {
 
 // The rows of the shipped table, in their display order (the same keys in both languages).
 std::span<const AppStringRow> appStringRows();
+// The client's own rows, which the built-in table adds after the shipped ones.
+std::span<const AppStringRow> clientStringRows();
 
 // The table as lookup maps, one per language. A row whose text for a language is empty is
 // absent from that language's map (only hand-made tables have such rows).

@@ -99,7 +99,8 @@ constexpr std::array<AppStringRow, 233> kRows{{
     {"profile.email.notLinked", "Not linked", "Не привязана"},
     {"profile.email.linked", "Linked", "Почта привязана"},
     {"profile.email.enter", "Enter your e-mail address.", "Введите адрес электронной почты."},
-    {"profile.email.codeSent", "We sent a 6-digit code to your Telegram.", "Мы отправили 6-значный код в ваш Telegram."},
+    {"profile.email.codeSent", "We sent a 6-digit code to your Telegram.",
+     "Мы отправили 6-значный код в ваш Telegram."},
     {"profile.email.enterCode", "Enter the 6-digit code", "Введите 6-значный код"},
     {"profile.email.taken", "This e-mail is already linked to another account.",
      "Эта почта уже привязана к другому аккаунту."},
@@ -187,8 +188,10 @@ constexpr std::array<AppStringRow, 233> kRows{{
     {"sub.totalDue", "Total due", "К оплате"},
     {"sub.activating", "ACTIVATING…", "АКТИВАЦИЯ…"},
     {"sub.buyPlan", "BUY PLAN", "КУПИТЬ ТАРИФ"},
-    {"sub.managedNote", "Purchases are managed from your Orvex account.", "Покупки оформляются в вашем аккаунте Orvex."},
-    {"sub.notice.topUpRange", "Amount must be {0}–{1} ₽.", "Сумма должна быть от {0} до {1} ₽."},
+    {"sub.managedNote", "Purchases are managed from your Orvex account.",
+     "Покупки оформляются в вашем аккаунте Orvex."},
+    {"sub.notice.topUpRange", "Amount must be {0}–{1} ₽.",
+     "Сумма должна быть от {0} до {1} ₽."},
     {"sub.notice.toppedUp", "Balance topped up by {0} ₽.", "Баланс пополнен на {0} ₽."},
     {"sub.notice.insufficientActivate", "Insufficient balance — top up to activate {0}.",
      "Недостаточно средств — пополните баланс, чтобы активировать тариф {0}."},
@@ -217,12 +220,16 @@ constexpr std::array<AppStringRow, 233> kRows{{
     {"bonus.apply.notFound", "Code not found. Check the digits and try again.",
      "Код не найден. Проверьте цифры и попробуйте снова."},
     {"bonus.apply.own", "You can't use your own code.", "Нельзя использовать свой собственный код."},
-    {"bonus.apply.already", "A referral code is already applied to your account.", "К вашему аккаунту уже применён код."},
-    {"bonus.apply.rateLimited", "Too many attempts. Please wait a moment.", "Слишком много попыток. Подождите немного."},
+    {"bonus.apply.already", "A referral code is already applied to your account.",
+     "К вашему аккаунту уже применён код."},
+    {"bonus.apply.rateLimited", "Too many attempts. Please wait a moment.",
+     "Слишком много попыток. Подождите немного."},
     {"bonus.apply.invalid", "Digits only, up to 20 characters.", "Только цифры, до 20 символов."},
-    {"bonus.apply.error", "Could not apply the code. Please try again.", "Не удалось применить код. Попробуйте ещё раз."},
+    {"bonus.apply.error", "Could not apply the code. Please try again.",
+     "Не удалось применить код. Попробуйте ещё раз."},
     {"bonus.reward", "100 ₽ for each friend who tops up 350+ ₽, then 10% of their payments monthly",
-     "100 ₽ за каждого друга, пополнившего баланс от 350 ₽, а затем 10% от его платежей каждый месяц"},
+     "100 ₽ за каждого друга, пополнившего баланс от 350 ₽, а затем 10% от его платежей каждый "
+     "месяц"},
     {"bonus.referrals.title", "My referrals", "Мои рефералы"},
     {"bonus.referrals.empty", "No referrals yet — share your link to start.",
      "Рефералов пока нет — поделитесь ссылкой, чтобы начать."},
@@ -276,7 +283,8 @@ constexpr std::array<AppStringRow, 233> kRows{{
     {"account.plan", "Plan", "Тариф"},
     {"account.trafficUsed", "Traffic used", "Использовано трафика"},
     {"account.invite", "Invite friends", "Пригласить друзей"},
-    {"account.invite.desc", "Share your referral code and earn bonuses", "Делитесь реферальным кодом и получайте бонусы"},
+    {"account.invite.desc", "Share your referral code and earn bonuses",
+     "Делитесь реферальным кодом и получайте бонусы"},
     {"account.referralSoon", "Referral sharing coming soon", "Отправка реферального кода скоро появится"},
 
     // balance
@@ -295,15 +303,27 @@ constexpr std::array<AppStringRow, 233> kRows{{
 }};
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
+// Texts the client needs beyond the service's table; kept apart so that table stays as issued.
+constexpr std::array<AppStringRow, 1> kClientRows{{
+    {"login.sessionNotStored",
+     "Could not save the session on this computer: the system's credential store is unavailable.",
+     "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
+}};
+
+constexpr const AppStringRow& rowAt(std::size_t i) {
+  return i < kRows.size() ? kRows[i] : kClientRows[i - kRows.size()];
+}
+constexpr std::size_t kAllRows = kRows.size() + kClientRows.size();
+
 constexpr bool everyRowComplete() {
-  for (const AppStringRow& row : kRows)
-    if (row.key.empty() || row.en.empty() || row.ru.empty()) return false;
+  for (std::size_t i = 0; i < kAllRows; ++i)
+    if (rowAt(i).key.empty() || rowAt(i).en.empty() || rowAt(i).ru.empty()) return false;
   return true;
 }
 constexpr bool keysUnique() {
-  for (std::size_t i = 0; i < kRows.size(); ++i)
-    for (std::size_t j = i + 1; j < kRows.size(); ++j)
-      if (kRows[i].key == kRows[j].key) return false;
+  for (std::size_t i = 0; i < kAllRows; ++i)
+    for (std::size_t j = i + 1; j < kAllRows; ++j)
+      if (rowAt(i).key == rowAt(j).key) return false;
   return true;
 }
 static_assert(everyRowComplete(), "every row needs a key, an English and a Russian text");
@@ -311,6 +331,12 @@ static_assert(keysUnique(), "a key appears twice in the string table");
 
 }  // namespace
 
-std::span<const AppStringRow> appStringRows() { return kRows; }
+std::span<const AppStringRow> appStringRows() {
+  return kRows;
+}
+
+std::span<const AppStringRow> clientStringRows() {
+  return kClientRows;
+}
 
 }  // namespace orvex

@@ -7,15 +7,20 @@
 
 namespace orvex {
 
-PreferencesStore::PreferencesStore()
-    : _settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("OrvexProxy"), QStringLiteral("OrvexProxy"))) {
+PreferencesStore::PreferencesStore() : _iniPath() {
+  _settings = _openSettings();
   load();
 }
 
-PreferencesStore::PreferencesStore(const QString& iniPath)
-    : _settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+PreferencesStore::PreferencesStore(const QString& iniPath) : _iniPath(iniPath) {
+  _settings = _openSettings();
   load();
+}
+
+std::unique_ptr<QSettings> PreferencesStore::_openSettings() const {
+  if (_iniPath) return std::make_unique<QSettings>(*_iniPath, QSettings::IniFormat);
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("OrvexProxy"),
+                                     QStringLiteral("OrvexProxy"));
 }
 
 PreferencesStore::~PreferencesStore() = default;
@@ -27,7 +32,9 @@ void PreferencesStore::load() {
     qCWarning(lcPlatform).noquote() << "[PreferencesStore] could not read" << _settings->fileName();
 }
 
-bool PreferencesStore::contains(const QString& key) const { return _values.contains(key); }
+bool PreferencesStore::contains(const QString& key) const {
+  return _values.contains(key);
+}
 
 std::optional<bool> PreferencesStore::getBool(const QString& key) const {
   const auto it = _values.constFind(key);
@@ -55,10 +62,26 @@ void PreferencesStore::persist(const QString& key, const std::optional<QVariant>
     _settings->remove(key);
   }
   _settings->sync();
-  if (_settings->status() != QSettings::NoError) {
-    throw PreferencesWriteError("Could not save the setting \"" + key.toStdString() + "\" to " +
-                                _settings->fileName().toStdString());
-  }
+  if (_settings->status() == QSettings::NoError) return;
+  // QSettings keeps its first error for the object's life (a malformed line read at start, a
+  // write that failed once), so it cannot tell whether this write reached the store. A fresh
+  // object, which has read the store anew, judges this write by itself.
+  _settings = _openSettings();
+  if (_settings->status() == QSettings::NoError && _holds(*_settings, key, value)) return;
+  if (value)
+    _settings->setValue(key, *value);
+  else
+    _settings->remove(key);
+  _settings->sync();
+  if (_settings->status() == QSettings::NoError) return;
+  throw PreferencesWriteError("Could not save the setting \"" + key.toStdString() + "\" to " +
+                              _settings->fileName().toStdString());
+}
+
+bool PreferencesStore::_holds(const QSettings& settings, const QString& key, const std::optional<QVariant>& value) {
+  if (!value) return !settings.contains(key);
+  // The INI backend reads every value back as text.
+  return settings.contains(key) && settings.value(key).toString() == value->toString();
 }
 
 QCoro::Task<> PreferencesStore::setBool(const QString& key, bool value) {
@@ -76,6 +99,8 @@ QCoro::Task<> PreferencesStore::remove(const QString& key) {
   co_return;
 }
 
-QString PreferencesStore::fileName() const { return _settings->fileName(); }
+QString PreferencesStore::fileName() const {
+  return _settings->fileName();
+}
 
 }  // namespace orvex

@@ -46,7 +46,10 @@ class PreferencesStore {
  private:
   void load();
   void persist(const QString& key, const std::optional<QVariant>& value);
+  std::unique_ptr<QSettings> _openSettings() const;
+  static bool _holds(const QSettings& settings, const QString& key, const std::optional<QVariant>& value);
 
+  std::optional<QString> _iniPath;  // absent: the platform's native store
   std::unique_ptr<QSettings> _settings;
   QHash<QString, QVariant> _values;
 };

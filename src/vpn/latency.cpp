@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "vpn/one_shot.h"
+#include "core/one_shot.h"
 
 namespace orvex {
 

@@ -18,7 +18,7 @@
 #include "support/await.h"
 #include "vpn/engine/command_runner.h"
 #include "vpn/engine/vpn_engine.h"
-#include "vpn/one_shot.h"
+#include "core/one_shot.h"
 
 namespace orvex::test {
 

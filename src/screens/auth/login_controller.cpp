@@ -151,6 +151,8 @@ QString LoginController::resendLabelFor(AppLanguage language, int seconds) {
 QString LoginController::failureText(std::exception_ptr failure, AppLanguage language) {
   try {
     if (failure) std::rethrow_exception(failure);
+  } catch (const SessionNotStoredError&) {
+    return AppStrings(language)[QStringLiteral("login.sessionNotStored")];
   } catch (const ApiException& e) {
     if (!e.message().isEmpty()) return e.message();
   } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/logging.h"
-#include "vpn/one_shot.h"
+#include "core/one_shot.h"
 
 namespace orvex {
 

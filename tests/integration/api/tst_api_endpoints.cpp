@@ -10,6 +10,7 @@ using namespace orvex;
 using namespace orvex::test;
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(orvex::HeaderList)
 
 namespace {
 // Runs one endpoint call and ignores how the backend answered: these rows check the request.
@@ -22,6 +23,19 @@ template <typename T>
 QCoro::Task<> dropValue(QCoro::Task<T> task) {
   co_await std::move(task);
 }
+// `{"<key>":[[[…1…]]]}` with `levels` arrays inside the object.
+QByteArray nested(const char* key, int levels) {
+  return "{\"" + QByteArray(key) + "\":" + QByteArray(levels, '[') + "1" + QByteArray(levels, ']') + "}";
+}
+
+// Sends a configuration request with whatever device header the test chooses.
+class RawConfigClient : public ApiClient {
+ public:
+  using ApiClient::ApiClient;
+  QCoro::Task<ApiResponse> config(HeaderList extra) {
+    return _send("GET", _uri(QStringLiteral("/config")), std::nullopt, true, std::move(extra));
+  }
+};
 }  // namespace
 Q_DECLARE_METATYPE(Call)
 
@@ -305,8 +319,68 @@ class TstApiEndpoints : public QObject {
     QCOMPARE(hwid.size(), 36);
     QCOMPARE(f.preferences->getString(QString::fromLatin1(HwidStore::kKey)),
              std::optional<QString>(QString::fromLatin1(hwid)));
-    runTask(f.api->fetchVpnConfig(true, std::nullopt));
-    QCOMPARE(f.lastRequest().header("x-hwid"), hwid);
+    // A connect, two switches and two reconnects in one run: every request carries the identifier
+    // (the stand-in refuses one without it).
+    for (int request = 2; request <= 6; ++request) {
+      runTask(f.api->fetchVpnConfig(request % 2 == 0, std::nullopt));
+      QCOMPARE(f.lastRequest().header("x-hwid"), hwid);
+    }
+  }
+
+  void configurationWithoutDeviceIdIsRefused_data() {
+    QTest::addColumn<HeaderList>("headers");
+    QTest::newRow("no header") << HeaderList{};
+    QTest::newRow("empty") << HeaderList{{"x-hwid", ""}};
+    QTest::newRow("blank") << HeaderList{{"x-hwid", "   "}};
+  }
+  void configurationWithoutDeviceIdIsRefused() {
+    QFETCH(HeaderList, headers);
+    RawConfigClient client([this] { return yieldToken(f.token); }, f.backend->baseUrl());
+    const ApiResponse response = runTask(client.config(headers));
+    QCOMPARE(response.status, 422);
+    QCOMPARE(wire::detailFrom(response.body), std::optional<QString>(QStringLiteral("Field required")));
+  }
+
+  // Bodies nested far beyond any real answer read as unreadable instead of exhausting the stack
+  // (200,000 levels crashed the client; 20,000 are enough on Windows' main thread).
+  void deeplyNestedBodies_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("message");
+    const Call sendCode = [](ApiClient& a) { return a.requestEmailCode(QStringLiteral("demo@orvex.test")); };
+    const Call profile = [](ApiClient& a) { return dropValue(a.fetchProfile()); };
+    const Call config = [](ApiClient& a) { return dropValue(a.fetchVpnConfig(false, std::nullopt)); };
+    const QString emailPath = QStringLiteral("/api/v1/app/auth/email/request");
+    QTest::newRow("error detail, 200000 deep") << emailPath << nested("detail", 200000) << sendCode
+                                               << QStringLiteral("The request was rejected. Please try again.");
+    QTest::newRow("error detail, 65 levels") << emailPath << nested("detail", 64) << sendCode
+                                             << QStringLiteral("The request was rejected. Please try again.");
+    QTest::newRow("profile") << QStringLiteral("/api/v1/app/profile") << nested("plan", 200000) << profile
+                             << QStringLiteral("Unexpected response from the server.");
+    QTest::newRow("configuration") << QStringLiteral("/api/v1/app/config") << nested("outbounds", 200000) << config
+                                   << QStringLiteral("The VPN configuration could not be read.");
+  }
+  void deeplyNestedBodies() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(Call, call);
+    QFETCH(QString, message);
+    const bool isError = path.endsWith(QStringLiteral("/request"));
+    f.backend->addFault(path, answer(isError ? 400 : 200, body));
+    const auto failure = apiFailure(call(*f.api));
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), message);
+    QCOMPARE(failure->detail(), std::optional<QString>());
+  }
+
+  void nestingUpToTheLimitIsRead() {
+    // 64 levels in all: the object and 63 arrays. The detail keeps its text form.
+    f.backend->addFault(QStringLiteral("/api/v1/app/auth/email/request"), answer(400, nested("detail", 63)));
+    const auto failure = apiFailure(f.api->requestEmailCode(QStringLiteral("demo@orvex.test")));
+    QVERIFY(failure);
+    const QString expected = QString(62, u'[') + u'1' + QString(62, u']');
+    QCOMPARE(failure->message(), expected);
   }
 
   void configurationBodies_data() {
@@ -362,6 +436,8 @@ class TstApiEndpoints : public QObject {
     QVERIFY_THROWS_EXCEPTION(ResponseFormatError, runTask(f.api->getMySupportTickets()));
     f.backend->addFault(QStringLiteral("/api/v1/app/support/tickets/mine"),
                         answer(200, "{\"tickets\":[{\"code\":\"\xff\"}]}"));
+    QVERIFY_THROWS_EXCEPTION(ResponseFormatError, runTask(f.api->getMySupportTickets()));
+    f.backend->addFault(QStringLiteral("/api/v1/app/support/tickets/mine"), answer(200, nested("tickets", 200000)));
     QVERIFY_THROWS_EXCEPTION(ResponseFormatError, runTask(f.api->getMySupportTickets()));
   }
 

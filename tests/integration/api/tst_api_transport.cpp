@@ -1,3 +1,4 @@
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
@@ -133,7 +134,10 @@ class TstApiTransport : public QObject {
     clock.start();
     const auto failure = apiFailure(f.api->fetchProfile(), std::chrono::seconds(30));
     QVERIFY(failure);
-    qInfo("time-out reported after %lld ms", static_cast<long long>(clock.elapsed()));
+    const qint64 elapsed = clock.elapsed();
+    qInfo("time-out reported after %lld ms", static_cast<long long>(elapsed));
+    // The limit itself: not earlier than 10 s less a timer's slack, and not much later.
+    QVERIFY2(elapsed >= 9500 && elapsed < 13000, qPrintable(QString::number(elapsed)));
     QCOMPARE(failure->message(), QStringLiteral("The server took too long to respond. Please try again."));
     QVERIFY(failure->isTimeout());
     QCOMPARE(failure->statusCode(), std::optional<int>());
@@ -182,6 +186,46 @@ class TstApiTransport : public QObject {
     ApiClient client([]() -> QCoro::Task<std::optional<QString>> { throw SecureStoreError("store locked"); },
                      f.backend->baseUrl());
     QVERIFY_THROWS_EXCEPTION(SecureStoreError, runTask(client.fetchProfile()));
+    QVERIFY(f.backend->requests().isEmpty());
+  }
+
+  // A request ends, with the transport's text, whatever happens to its client meanwhile; the test's
+  // own limit (3 s) is well under the request's 10 s, so only the client's end can finish it.
+  void requestEndsWhenItsClientGoes_data() {
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+  }
+  void requestEndsWhenItsClientGoes() {
+    QFETCH(bool, destroy);
+    f.backend->addFault(profilePath(), mode(dev::Fault::Mode::withhold));
+    auto pending = f.api->fetchProfile();
+    QTRY_COMPARE(f.backend->requests().size(), 1);
+    if (destroy)
+      f.api.reset();
+    else
+      f.api->close();
+    const auto failure = apiFailure(std::move(pending), std::chrono::seconds(3));
+    QVERIFY(failure);
+    QVERIFY2(failure->message().startsWith(QStringLiteral("Network error: ")), qPrintable(failure->message()));
+    QVERIFY(!failure->isTimeout());
+  }
+
+  void clientDestroyedWhileReadingTheTokenIsSafe() {
+    const auto slowToken = [](std::optional<QString> token) -> QCoro::Task<std::optional<QString>> {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+      co_return token;
+    };
+    auto client = std::make_unique<ApiClient>([&] { return slowToken(f.token); }, f.backend->baseUrl());
+    auto pending = client->fetchProfile();
+    auto config = client->fetchVpnConfig(false, std::nullopt);
+    client.reset();
+    const auto profileFailure = apiFailure(std::move(pending), std::chrono::seconds(3));
+    const auto configFailure = apiFailure(std::move(config), std::chrono::seconds(3));
+    for (const auto& failure : {profileFailure, configFailure}) {
+      QVERIFY(failure);
+      QCOMPARE(failure->message(), QStringLiteral("Network error: the client was closed"));
+    }
     QVERIFY(f.backend->requests().isEmpty());
   }
 

@@ -6,6 +6,7 @@
 #include "api/json_readers.h"
 #include "auth/real_auth_service.h"
 #include "backend_fixture.h"
+#include "platform/secure_store.h"
 
 using namespace orvex;
 using namespace orvex::test;
@@ -18,6 +19,11 @@ QCoro::Task<bool> opened(bool result) {
 QCoro::Task<bool> openerThatThrows() {
   throw std::runtime_error("no handler");
   co_return false;
+}
+
+QCoro::Task<std::optional<QString>> lockedStore() {
+  throw SecureStoreError("Secure storage read failed: store locked");
+  co_return std::nullopt;
 }
 
 QString loginOf(const QString& deepLink) {
@@ -143,6 +149,17 @@ class TstAuthService : public QObject {
     f.secure.failAll = true;
     runTask(auth->restoreSession());
     QCOMPARE(auth->status(), AuthStatus::signedOut);
+  }
+
+  void restoreWhoseRequestCannotReadTheTokenSignsOut() {
+    // The first read succeeds; the profile request's own read finds the store locked.
+    storeToken(f.backend->issueToken(QStringLiteral("u_demo")));
+    auth.reset();
+    api = std::make_unique<ApiClient>(&lockedStore, f.backend->baseUrl());
+    auth = std::make_unique<RealAuthService>(*api, UrlOpener(), *tokens);
+    runTask(auth->restoreSession());
+    QCOMPARE(auth->status(), AuthStatus::signedOut);
+    QVERIFY(storedToken());  // kept for the next start
   }
 
   void telegramApproved() {
@@ -341,6 +358,21 @@ class TstAuthService : public QObject {
     f.backend->account(QStringLiteral("u_demo"))->displayName = QStringLiteral("Renamed");
     runTask(auth->refreshProfile());
     QCOMPARE(auth->currentUser()->displayName, QStringLiteral("Renamed"));
+  }
+
+  void signOutWhileARefreshRunsStaysSignedOut() {
+    storeToken(f.backend->issueToken(QStringLiteral("u_demo")));
+    runTask(auth->restoreSession());
+    dev::Fault slow;
+    slow.delayMs = 300;
+    f.backend->addFault(QStringLiteral("/api/v1/app/profile"), slow);
+    auto refresh = auth->refreshProfile();
+    QVERIFY(!refresh.isReady());
+    runTask(auth->signOut());
+    runTask(std::move(refresh));
+    QVERIFY(f.backend->requests().constLast().path.endsWith("/profile"));
+    QCOMPARE(auth->status(), AuthStatus::signedOut);
+    QVERIFY(!auth->currentUser());
   }
 
   void signOutThenRestoreSendsNothing() {

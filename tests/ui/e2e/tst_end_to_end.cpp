@@ -138,6 +138,31 @@ class TstEndToEnd : public QObject {
     return false;
   }
 
+  int sigterms() const {
+    QFile marks(_dir.filePath(QStringLiteral("sigterm.log")));
+    return marks.open(QIODevice::ReadOnly) ? QString::fromUtf8(marks.readAll()).count(QStringLiteral("sigterm")) : 0;
+  }
+
+  void switchGroup(const QString& tag, const QString& previousPid, int sigtermsAfter, bool sheetShot) {
+    QVERIFY(click(QStringLiteral("homeServerPicker")));
+    const QString row = QStringLiteral("serverRow_") + tag;
+    QVERIFY2(waitFor(row), qPrintable("no row " + row + " in the server sheet"));
+    if (sheetShot) shoot(QStringLiteral("server-sheet"));
+    QVERIFY(click(row));
+    QObject* overlay = waitFor(QStringLiteral("switchingOverlayText"), 5000);
+    QVERIFY2(overlay, "no switching overlay");
+    QVERIFY2(overlay->property("text").toString().startsWith(said("Switching to", "Переключение на")),
+             qPrintable(overlay->property("text").toString()));
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")),
+             qPrintable(textOf(QStringLiteral("homeLastError"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(window(), QStringLiteral("switchingOverlay")), 20000);
+    QVERIFY2(textOf(QStringLiteral("homeLastError")).isEmpty(), qPrintable(textOf(QStringLiteral("homeLastError"))));
+    // The tunnel restarted: the earlier sing-box was asked to stop and another one runs.
+    const QString pid = singBoxPid();
+    QVERIFY2(!pid.isEmpty() && pid != previousPid, qPrintable(previousPid + " -> " + pid));
+    QCOMPARE(sigterms(), sigtermsAfter);
+  }
+
   void bootClient() {
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     orvex::testing::await(_preferences->setString(QStringLiteral("settings.language"),
@@ -222,26 +247,24 @@ class TstEndToEnd : public QObject {
     QVERIFY2(!laterTime.isEmpty() && laterTime != firstTime, qPrintable(firstTime + " -> " + laterTime));
     shoot(QStringLiteral("home-connected"));
 
-    // Switch group: the overlay names the target while the tunnel restarts.
-    QVERIFY(click(QStringLiteral("homeServerPicker")));
-    QVERIFY2(waitFor(QStringLiteral("serverRow_stealth")), "no Stealth row in the server sheet");
-    shoot(QStringLiteral("server-sheet"));
-    QVERIFY(click(QStringLiteral("serverRow_stealth")));
-    QObject* overlay = waitFor(QStringLiteral("switchingOverlayText"), 5000);
-    QVERIFY2(overlay, "no switching overlay");
-    QVERIFY2(overlay->property("text").toString().startsWith(said("Switching to", "Переключение на")),
-             qPrintable(overlay->property("text").toString()));
-    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")));
-    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(window(), QStringLiteral("switchingOverlay")), 20000);
-    // The tunnel restarted: the first sing-box was asked to stop and another one runs.
-    const QString secondPid = singBoxPid();
-    QVERIFY2(!secondPid.isEmpty() && secondPid != firstPid, qPrintable(firstPid + " -> " + secondPid));
-    QFile marks(_dir.filePath(QStringLiteral("sigterm.log")));
-    QVERIFY(marks.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(marks.readAll()).count(QStringLiteral("sigterm")), 1);
+    // Switch group twice: the overlay names the target while the tunnel restarts, each time
+    // through a fresh configuration request that carries the device identifier.
+    switchGroup(QStringLiteral("stealth"), firstPid, 1, true);
+    switchGroup(QStringLiteral("fast"), singBoxPid(), 2, false);
 
     QVERIFY(click(QStringLiteral("homePlanet")));
     QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Disconnected", "Не подключено")));
+    QTRY_VERIFY_WITH_TIMEOUT(sigterms() == 3, 10000);
+
+    // And a reconnect in the same run.
+    QVERIFY(click(QStringLiteral("homePlanet")));
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")),
+             qPrintable(textOf(QStringLiteral("homeStatusLabel")) + " / " + textOf(QStringLiteral("homeLastError"))));
+    QVERIFY(click(QStringLiteral("homePlanet")));
+    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Disconnected", "Не подключено")));
+    QTRY_VERIFY_WITH_TIMEOUT(sigterms() == 4, 10000);
+    // Start-up prefetches ask too, so at least one request per connect and switch.
+    QVERIFY(_backend.output().count(QStringLiteral("configuration issued")) >= 4);
 
     if (!_shots.isEmpty()) {
       QVERIFY(click(QStringLiteral("homeManageButton")));

@@ -17,7 +17,7 @@
 #include "l10n/l10n_bridge.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
-#include "vpn/one_shot.h"
+#include "core/one_shot.h"
 #include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)

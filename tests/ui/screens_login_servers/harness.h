@@ -11,7 +11,7 @@
 
 #include "auth/auth_service.h"
 #include "router/app_router.h"
-#include "vpn/one_shot.h"
+#include "core/one_shot.h"
 #include "vpn/vpn_service.h"
 #include "support/vpn_test_support.h"
 

@@ -1,3 +1,4 @@
+#include <QCoroTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,16 +83,33 @@ class TstCredentialStores : public QObject {
     QCOMPARE(_preferences->getString(QString::fromLatin1(HwidStore::kKey)), std::optional<QString>(id));
     // The same instance answers from its cache, even when the stored entry changes behind it.
     runTask(_preferences->setString(QString::fromLatin1(HwidStore::kKey), QStringLiteral("changed-elsewhere")));
-    QCOMPARE(runTask(first.readOrCreate()), id);
-    QCOMPARE(runTask(HwidStore(_preferences.get()).readOrCreate()), QStringLiteral("changed-elsewhere"));
+    // Every later call too: a connect, two switches and a reconnect each ask once.
+    for (int call = 2; call <= 6; ++call) QCOMPARE(runTask(first.readOrCreate()), id);
+    HwidStore second(_preferences.get());
+    for (int call = 1; call <= 4; ++call) QCOMPARE(runTask(second.readOrCreate()), QStringLiteral("changed-elsewhere"));
   }
 
   void overlappingFirstCallsShareOneIdentifier() {
-    HwidStore store(_preferences.get());
+    // The first call's write is still pending when the second call starts.
+    class SlowWriteStore : public HwidStore {
+     public:
+      using HwidStore::HwidStore;
+      int writes = 0;
+
+     protected:
+      QCoro::Task<> _write(QString id) override {
+        ++writes;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_await HwidStore::_write(id);
+      }
+    };
+    SlowWriteStore store(_preferences.get());
     auto first = store.readOrCreate();
     auto second = store.readOrCreate();
+    QVERIFY(!first.isReady());
     const QString a = runTask(std::move(first));
     QCOMPARE(runTask(std::move(second)), a);
+    QCOMPARE(store.writes, 1);
     QCOMPARE(_preferences->getString(QString::fromLatin1(HwidStore::kKey)), std::optional<QString>(a));
   }
 

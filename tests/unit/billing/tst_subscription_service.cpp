@@ -6,6 +6,7 @@
 #include "app/root_state.h"
 #include "billing/subscription_service.h"
 #include "billing_fakes.h"
+#include "configured_promo_codes.h"
 #include "support/task_wait.h"
 #include "build_config.h"
 #include "l10n/app_strings.h"
@@ -376,10 +377,17 @@ class SubscriptionServiceTest : public QObject {
   }
 
   void defaultValidatorUsesTheBuildList() {
+    // The test command configures codes (ORVEX100;WELCOME); each is accepted as typed in lower
+    // case, and a code outside the list is refused.
+    const QStringList configured = QString::fromUtf8(ORVEX_CONFIGURED_PROMO_CODES).split(u';', Qt::SkipEmptyParts);
+    for (const QString& code : configured) {
+      SubscriptionService plain(*api, *auth);
+      blockOn(plain.redeemPromo(code.trimmed().toLower()));
+      QVERIFY2(plain.promoStatus() == PromoStatus::success, qPrintable(code));
+    }
     SubscriptionService plain(*api, *auth);
-    blockOn(plain.redeemPromo(QStringLiteral("ORVEX100")));
-    const bool listed = parsePromoCodes(build::kPromoCodes).contains(QStringLiteral("ORVEX100"));
-    QCOMPARE(plain.promoStatus(), listed ? PromoStatus::success : PromoStatus::error);
+    blockOn(plain.redeemPromo(QStringLiteral("NOTACODE")));
+    QCOMPARE(plain.promoStatus(), PromoStatus::error);
   }
 
   void noticeResolvesInEnglish_data() {
@@ -397,8 +405,7 @@ class SubscriptionServiceTest : public QObject {
     // The service knows nothing of the chosen language: `notice` is always the English table's.
     QCOMPARE(service->notice(), std::optional<QString>(appStringsText(AppLanguage::en, notice.key, notice.args)));
     QCOMPARE(service->property("notice").toString(), *service->notice());
-    if (appStringsText(AppLanguage::en, notice.key, notice.args) == notice.key)
-      QSKIP("the string table has not landed in this tree yet");
+    QVERIFY2(appStringsText(AppLanguage::en, notice.key, notice.args) != notice.key, qPrintable(notice.key));
     QCOMPARE(*service->notice(), english);
     QVERIFY(appStringsText(AppLanguage::ru, notice.key, notice.args) != english);
   }

@@ -214,6 +214,9 @@ class TestAppStrings : public QObject {
     const AppStringTable& table = AppStringTable::builtIn();
     QStringList rowKeys;
     for (const AppStringRow& row : rows) rowKeys << QString::fromUtf8(row.key.data(), qsizetype(row.key.size()));
+    // The client's own keys follow the shipped ones.
+    for (const AppStringRow& row : clientStringRows())
+      rowKeys << QString::fromUtf8(row.key.data(), qsizetype(row.key.size()));
     QCOMPARE(table.keys(AppLanguage::en), rowKeys);
     QCOMPARE(table.keys(AppLanguage::ru), rowKeys);
 
@@ -233,7 +236,7 @@ class TestAppStrings : public QObject {
       QVERIFY2(placeholdersOf(en) == placeholdersOf(ru), qPrintable(key + QStringLiteral(": placeholders differ")));
     }
     const QMap<QString, int> expectedPerPrefix{
-        {"common", 5},  {"legal", 3},    {"login", 15}, {"home", 28},   {"server", 17},
+        {"common", 5},  {"legal", 3},    {"login", 15 + 1}, {"home", 28},   {"server", 17},
         {"profile", 44}, {"settings", 15}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
         {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11},
     };

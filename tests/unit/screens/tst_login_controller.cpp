@@ -22,7 +22,7 @@ class Gate : public QObject {
   void opened();
 };
 
-enum class Outcome { success, apiMessage, apiEmpty, otherError };
+enum class Outcome { success, apiMessage, apiEmpty, otherError, notStored };
 
 // Records every call and holds it until the test releases it with an outcome.
 class FakeAuth : public AuthService {
@@ -91,6 +91,8 @@ class FakeAuth : public AuthService {
         throw ApiException(QString(), 500);
       case Outcome::otherError:
         throw std::runtime_error("engine room on fire");
+      case Outcome::notStored:
+        throw SessionNotStoredError();
     }
   }
 
@@ -258,6 +260,13 @@ class LoginControllerTest : public QObject {
     QTest::newRow("verify without message") << "verify" << int(Outcome::apiEmpty) << "" << "en" << unavailableEn;
     QTest::newRow("telegram, not an api error") << "telegram" << int(Outcome::otherError) << "" << "en"
                                                 << unavailableEn;
+    QTest::newRow("session not stored, english")
+        << "verify" << int(Outcome::notStored) << "" << "en"
+        << "Could not save the session on this computer: the system's credential store is unavailable.";
+    QTest::newRow("session not stored, russian")
+        << "telegram" << int(Outcome::notStored) << "" << "ru"
+        << QString::fromUtf8("Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных "
+                             "недоступно.");
     QTest::newRow("fallback follows the language") << "telegram" << int(Outcome::otherError) << "" << "ru"
                                                    << unavailableRu;
   }

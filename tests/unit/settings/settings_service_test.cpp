@@ -208,6 +208,45 @@ class SettingsServiceTest : public QObject {
     QCOMPARE(changed.count(), 0);
   }
 
+  // QSettings remembers its first error for good; each write is judged by itself instead.
+  void malformedLineDoesNotFailLaterWrites() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefs.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nsettings.killSwitch=true\n[broken\n");
+    file.close();
+    PreferencesStore store(path);
+    SettingsService settings(store, device("en"));
+    QCOMPARE(settings.killSwitch(), true);
+    orvex::testing::await(settings.setAppLanguage(AppLanguage::ru));
+    orvex::testing::await(settings.setAutoConnect(true));
+    orvex::testing::await(store.setString(QStringLiteral("orvex_hwid"), QStringLiteral("id-1")));
+    PreferencesStore reread(path);
+    QCOMPARE(reread.getString(QStringLiteral("settings.language")), std::optional<QString>(QStringLiteral("ru")));
+    QCOMPARE(reread.getBool(QStringLiteral("settings.autoConnect")), std::optional<bool>(true));
+    QCOMPARE(reread.getBool(QStringLiteral("settings.killSwitch")), std::optional<bool>(true));
+    QCOMPARE(reread.getString(QStringLiteral("orvex_hwid")), std::optional<QString>(QStringLiteral("id-1")));
+  }
+
+  void writesRecoverOnceTheStoreIsWritableAgain() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferencesStore store(folder + QStringLiteral("/prefs.ini"));
+    QVERIFY_THROWS_EXCEPTION(PreferencesWriteError,
+                             orvex::testing::await(store.setBool(QStringLiteral("settings.killSwitch"), true)));
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    orvex::testing::await(store.setString(QStringLiteral("settings.language"), QStringLiteral("ru")));
+    PreferencesStore reread(folder + QStringLiteral("/prefs.ini"));
+    QCOMPARE(reread.getString(QStringLiteral("settings.language")), std::optional<QString>(QStringLiteral("ru")));
+    // The value that failed earlier is written with the next sync: memory and disk agree again.
+    QCOMPARE(reread.getBool(QStringLiteral("settings.killSwitch")), std::optional<bool>(true));
+  }
+
   // Two setters started without waiting: memory holds the last value set.
   void lastSetterWinsInMemory() {
     TempPreferences prefs;

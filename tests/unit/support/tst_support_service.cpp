@@ -47,12 +47,14 @@ class FakeSupportApi : public ApiClient {
     sent.append({message, subject});
     if (delay.count() > 0) co_await QCoro::sleepFor(delay);
     if (failure) throw *failure;
-    co_return reference;
+    std::optional<QString> answer = reference;  // a copy: co_return would move out of the member
+    co_return answer;
   }
 
   QCoro::Task<QList<SupportTicketThread>> getMySupportTickets() override {
     if (failure) throw *failure;
-    co_return threads;
+    QList<SupportTicketThread> answer = threads;
+    co_return answer;
   }
 };
 
