@@ -72,9 +72,13 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, QObject* paren
 
 VpnService::~VpnService() = default;
 
-const std::optional<QString>& VpnService::selectedServerTag() const { return _settings.selectedServerTag(); }
+const std::optional<QString>& VpnService::selectedServerTag() const {
+  return _settings.selectedServerTag();
+}
 
-void VpnService::_notify() { Q_EMIT changed(); }
+void VpnService::_notify() {
+  Q_EMIT changed();
+}
 
 void VpnService::_emit(const VpnStatus& status) {
   _status = status;
@@ -95,14 +99,26 @@ void VpnService::_stopSessionTicker() {
   _connectedAt.reset();
 }
 
+void VpnService::_becomeIdle() {
+  _stopSessionTicker();
+  _currentConfig.reset();
+  _emit(kIdleVpnStatus);
+}
+
 void VpnService::_tick() {
-  if (!_connectedAt) return;
+  if (!_connectedAt || _status.state != VpnConnectionState::connected) return;
   _emit(_status.copyWith(std::nullopt, since(*_connectedAt)));
 }
 
-QCoro::Task<> VpnService::_engineStart(QString configJson) { co_await _engine.start(std::move(configJson)); }
-QCoro::Task<> VpnService::_engineStop() { co_await _engine.stop(); }
-QCoro::Task<QString> VpnService::_engineStatus() { co_return co_await _engine.status(); }
+QCoro::Task<> VpnService::_engineStart(QString configJson) {
+  co_await _engine.start(std::move(configJson));
+}
+QCoro::Task<> VpnService::_engineStop() {
+  co_await _engine.stop();
+}
+QCoro::Task<QString> VpnService::_engineStatus() {
+  co_return co_await _engine.status();
+}
 
 QString VpnService::_connectErrorMessage(const ApiException& error) {
   switch (error.statusCode().value_or(0)) {
@@ -141,6 +157,7 @@ QCoro::Task<> VpnService::connect() {
   if (_status.state != VpnConnectionState::disconnected) co_return;
   QPointer<VpnService> self(this);
   const quint64 attempt = ++_connectAttempt;
+  const quint64 disconnectsBefore = _disconnects;
   _lastError.reset();
   _emit(_status.copyWith(VpnConnectionState::connecting));
 
@@ -149,7 +166,9 @@ QCoro::Task<> VpnService::connect() {
     nlohmann::ordered_json config =
         co_await _api.fetchVpnConfig(_settings.adsBlockEnabled(), _settings.selectedServerTag());
     if (!self) co_return;
-    if (_status.state != VpnConnectionState::connecting || attempt != _connectAttempt) co_return;
+    if (_status.state != VpnConnectionState::connecting || attempt != _connectAttempt ||
+        _disconnects != disconnectsBefore)
+      co_return;
     _currentConfig = std::move(config);
     _readSelector(*_currentConfig);
     _cacheEndpoints(*_currentConfig);
@@ -163,20 +182,24 @@ QCoro::Task<> VpnService::connect() {
   }
   if (!self) co_return;
   if (fetchFailure) {
-    // A newer connect owns the state; this one's failure is no longer news.
-    if (attempt != _connectAttempt) co_return;
-    _currentConfig.reset();
+    // A newer connect owns the state, or a disconnect won: either way this failure is no news, and
+    // going idle now would cut into the disconnect still under way.
+    if (attempt != _connectAttempt || _disconnects != disconnectsBefore) co_return;
     _lastError = fetchFailure;
-    _emit(kIdleVpnStatus);
+    _becomeIdle();
     co_return;
   }
 
   const QString configText =
       QString::fromStdString(_currentConfig->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   std::exception_ptr engineFailure;
+  bool cancelled = false;
   _engineAttempt = attempt;
   try {
     co_await _engineStart(configText);
+  } catch (const EngineStartCancelled&) {
+    engineFailure = std::current_exception();
+    cancelled = true;
   } catch (...) {
     engineFailure = std::current_exception();
   }
@@ -192,20 +215,28 @@ QCoro::Task<> VpnService::connect() {
     }
     co_return;
   }
-  if (engineFailure) {
-    _currentConfig.reset();
-    _lastError = _engineFailureMessage(engineFailure);
-    _emit(kIdleVpnStatus);
+  if (_disconnects != disconnectsBefore) {
+    // A disconnect came in while the engine started. A tunnel that came up all the same must not
+    // outlive it, and a synchronisation that took its start for a session must not either.
+    if (!engineFailure) {
+      qCDebug(lcVpn).noquote() << "[connect] disconnected during the engine start; stopping the engine again";
+      try {
+        co_await _engineStop();
+      } catch (...) {
+      }
+      if (!self || attempt != _connectAttempt) co_return;
+    } else if (!cancelled) {
+      _lastError = _engineFailureMessage(engineFailure);
+    }
+    if (_status.state == VpnConnectionState::disconnecting) co_return;  // that disconnect ends it
+    const bool takenForASession =
+        _status.state == VpnConnectionState::connecting || _status.state == VpnConnectionState::connected;
+    if (takenForASession || (engineFailure && !cancelled)) _becomeIdle();
     co_return;
   }
-  if (_status.state != VpnConnectionState::connecting) {
-    // A disconnect came in while the engine was still preparing and found no process to end;
-    // the tunnel that has come up since must not outlive it.
-    qCDebug(lcVpn).noquote() << "[connect] disconnected during the engine start; stopping the engine again";
-    try {
-      co_await _engineStop();
-    } catch (...) {
-    }
+  if (engineFailure) {
+    _lastError = _engineFailureMessage(engineFailure);
+    _becomeIdle();
     co_return;
   }
   _connectedAt = Clock::now();
@@ -217,6 +248,7 @@ QCoro::Task<> VpnService::connect() {
 QCoro::Task<> VpnService::disconnect() {
   if (_status.state != VpnConnectionState::connected && _status.state != VpnConnectionState::connecting) co_return;
   QPointer<VpnService> self(this);
+  ++_disconnects;
   _stopSessionTicker();
   _emit(VpnStatus{VpnConnectionState::disconnecting, _status.server, std::chrono::milliseconds(0), std::nullopt});
   try {
@@ -224,8 +256,7 @@ QCoro::Task<> VpnService::disconnect() {
   } catch (...) {
   }
   if (!self) co_return;
-  _currentConfig.reset();
-  _emit(kIdleVpnStatus);
+  _becomeIdle();
 }
 
 QCoro::Task<> VpnService::toggle() {
@@ -273,8 +304,7 @@ QCoro::Task<> VpnService::restart() {
 
 QCoro::Task<> VpnService::changeServer(std::optional<QString> tag) {
   QPointer<VpnService> self(this);
-  bool wasActive = _status.state == VpnConnectionState::connected ||
-                   _status.state == VpnConnectionState::connecting ||
+  bool wasActive = _status.state == VpnConnectionState::connected || _status.state == VpnConnectionState::connecting ||
                    _status.state == VpnConnectionState::disconnecting;
   if (!wasActive) wasActive = co_await _nativeTunnelUp();
   if (!self) co_return;
@@ -335,10 +365,7 @@ QCoro::Task<> VpnService::syncWithNative() {
   } else if (answer == engine_status::disconnecting) {
     if (state == VpnConnectionState::connected) _emit(_status.copyWith(VpnConnectionState::disconnecting));
   } else if (answer == engine_status::disconnected) {
-    if (state == VpnConnectionState::connected) {
-      _stopSessionTicker();
-      _emit(kIdleVpnStatus);
-    }
+    if (state == VpnConnectionState::connected) _becomeIdle();
   }
 }
 
@@ -373,13 +400,21 @@ int VpnService::pingFor(const VpnServer& server) {
   return int((hash < 0 ? -hash : hash) % 60) + 18 + int(_random.bounded(9));
 }
 
-void VpnService::toggleConnection() { startWithoutWaiting(toggle(), QStringLiteral("[toggle]")); }
-void VpnService::connectNow() { startWithoutWaiting(connect(), QStringLiteral("[connect]")); }
-void VpnService::disconnectNow() { startWithoutWaiting(disconnect(), QStringLiteral("[disconnect]")); }
+void VpnService::toggleConnection() {
+  startWithoutWaiting(toggle(), QStringLiteral("[toggle]"));
+}
+void VpnService::connectNow() {
+  startWithoutWaiting(connect(), QStringLiteral("[connect]"));
+}
+void VpnService::disconnectNow() {
+  startWithoutWaiting(disconnect(), QStringLiteral("[disconnect]"));
+}
 void VpnService::changeServerTo(const QString& tag) {
   startWithoutWaiting(changeServer(tag), QStringLiteral("[changeServer]"));
 }
-void VpnService::changeServerToAuto() { startWithoutWaiting(changeServer(std::nullopt), QStringLiteral("[changeServer]")); }
+void VpnService::changeServerToAuto() {
+  startWithoutWaiting(changeServer(std::nullopt), QStringLiteral("[changeServer]"));
+}
 void VpnService::selectServerByTag(const QString& tag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == tag) selectServer(server);
@@ -387,8 +422,12 @@ void VpnService::selectServerByTag(const QString& tag) {
 void VpnService::reapplyOptions() {
   startWithoutWaiting(reapplyConnectionOptions(), QStringLiteral("[reapplyConnectionOptions]"));
 }
-void VpnService::refreshServers() { startWithoutWaiting(prefetchServers(), QStringLiteral("[prefetchServers]")); }
-void VpnService::ping(const QString& tag) { startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]")); }
+void VpnService::refreshServers() {
+  startWithoutWaiting(prefetchServers(), QStringLiteral("[prefetchServers]"));
+}
+void VpnService::ping(const QString& tag) {
+  startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]"));
+}
 int VpnService::pingForTag(const QString& catalogueTag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == catalogueTag) return pingFor(server);

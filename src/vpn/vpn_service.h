@@ -136,6 +136,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   void _emit(const VpnStatus& status);
   void _startSessionTicker();
   void _stopSessionTicker();
+  // Every return to disconnected: the ticker stops, the configuration is forgotten, idle is emitted.
+  void _becomeIdle();
   void _tick();
   QCoro::Task<bool> _nativeTunnelUp();
   static QString _connectErrorMessage(const class ApiException& error);
@@ -180,6 +182,9 @@ class VpnService : public QObject, public VpnServiceInterface {
   quint64 _connectAttempt = 0;
   // The attempt that began the latest engine start.
   quint64 _engineAttempt = 0;
+  // Counts disconnects, so that a connect learns that one came in while it waited, whatever a
+  // synchronisation has made of the state since.
+  quint64 _disconnects = 0;
 };
 
 }  // namespace orvex

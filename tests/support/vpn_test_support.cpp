@@ -1,9 +1,14 @@
 #include "support/vpn_test_support.h"
 
+#include <QCoro/QCoroTimer>
+
+#include "vpn/engine/singbox_config.h"
+
 namespace orvex::test {
 
 QCoro::Task<CommandResult> RecordingCommandRunner::run(EngineCommand command) {
   commands.append(command);
+  if (delay > std::chrono::milliseconds(0)) co_await QCoro::sleepFor(delay);
   const auto answer = answers.constFind(command.toString());
   if (answer != answers.constEnd()) co_return *answer;
   CommandResult result;
@@ -19,7 +24,9 @@ QStringList RecordingCommandRunner::recorded() const {
 }
 
 namespace {
-QCoro::Task<std::optional<QString>> noToken() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> noToken() {
+  co_return std::nullopt;
+}
 }  // namespace
 
 FakeVpnApi::FakeVpnApi() : ApiClient(&noToken, QStringLiteral("http://127.0.0.1:9/api/v1/app")) {
@@ -39,22 +46,44 @@ QCoro::Task<nlohmann::ordered_json> FakeVpnApi::fetchVpnConfig(bool adsBlock, st
 
 QCoro::Task<> FakeVpnEngine::start(QString configJson) {
   startedWith.append(configJson);
+  const quint64 generation = ++_generation;
+  engineStatus = engine_status::disconnected;
+  if (prepareGate) {
+    QPointer<OneShot> waitOn = prepareGate;
+    _preparing = waitOn;
+    co_await waitForShot(waitOn.data());
+  }
+  if (generation != _generation && !startSurvivesStop) throw EngineStartCancelled();
   engineStatus = engine_status::connecting;
   if (startGate) {
     QPointer<OneShot> waitOn = startGate;
     co_await waitForShot(waitOn.data());
   }
+  const bool overtaken = generation != _generation && !startSurvivesStop;
   if (startFailure) {
-    engineStatus = engine_status::disconnected;
+    if (!overtaken) engineStatus = engine_status::disconnected;
     std::rethrow_exception(startFailure);
+  }
+  if (overtaken) {
+    throw EngineStateError(
+        singbox::startFailureMessage(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage, QString()));
   }
   if (engineStatus == engine_status::connecting) engineStatus = engine_status::connected;
 }
 
 QCoro::Task<> FakeVpnEngine::stop() {
   ++stopCalls;
+  ++_generation;
+  if (engineStatus != engine_status::disconnected) engineStatus = engine_status::disconnecting;
+  if (_preparing && !startSurvivesStop) {
+    QPointer<OneShot> waitOn = _preparing;
+    co_await waitForShot(waitOn.data());
+  }
+  if (stopGate) {
+    QPointer<OneShot> waitOn = stopGate;
+    co_await waitForShot(waitOn.data());
+  }
   engineStatus = engine_status::disconnected;
-  co_return;
 }
 
 QCoro::Task<QString> FakeVpnEngine::status() {
@@ -78,8 +107,10 @@ nlohmann::ordered_json sampleVpnConfig(const QString& host, int port) {
     "outbounds": [
       {"type": "selector", "tag": "Select", "outbounds": ["Auto", "Быстрый", "Стелс § 1", "Стелс § 2"], "default": "Auto"},
       {"type": "urltest", "tag": "Auto", "outbounds": ["Быстрый", "Стелс § 1"], "server": "127.0.0.1", "server_port": 1},
-      {"type": "vless", "tag": "Быстрый", "server": ")" + server + R"(", "server_port": )" + std::to_string(port) + R"(, "uuid": "secret-uuid"},
-      {"type": "trojan", "tag": "Стелс § 1", "server": ")" + server + R"(", "server_port": 8443.0, "password": "secret-password"},
+      {"type": "vless", "tag": "Быстрый", "server": ")" +
+                             server + R"(", "server_port": )" + std::to_string(port) + R"(, "uuid": "secret-uuid"},
+      {"type": "trojan", "tag": "Стелс § 1", "server": ")" +
+                             server + R"(", "server_port": 8443.0, "password": "secret-password"},
       {"type": "direct", "tag": "direct"}
     ],
     "route": {"rules": [{"protocol": "dns", "action": "hijack-dns"}], "final": "Select"}

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ class RecordingCommandRunner : public CommandRunner {
   QList<EngineCommand> commands;
   // Answers by the command's text ("ip -j -4 rule show"); anything else succeeds with no output.
   QHash<QString, CommandResult> answers;
+  // How long every command takes.
+  std::chrono::milliseconds delay{0};
 };
 
 // A backend whose only endpoint is the VPN configuration, answering what the test set.
@@ -55,7 +58,13 @@ class FakeVpnApi : public ApiClient {
   QPointer<OneShot> gate;
 };
 
-// An engine whose start, stop and status the test steers.
+// An engine whose start, stop and status the test steers, and which behaves as the sing-box driver
+// does: a start first stops what runs and answers "disconnected" while it prepares, then
+// "connecting" once the process is launched, "connected" when the process reported that it
+// started. A stop or a newer start that comes in while it prepares makes it give up without
+// launching (EngineStartCancelled), and a stop waits for the preparation step under way, as the
+// driver's turns do. A stop after the launch ends the process: the start then fails at its time
+// limit, as the driver's does.
 class FakeVpnEngine : public VpnEngine {
  public:
   QCoro::Task<> start(QString configJson) override;
@@ -64,14 +73,27 @@ class FakeVpnEngine : public VpnEngine {
 
   QString engineStatus = engine_status::disconnected;
   QStringList startedWith;
+  // Stops asked for by the caller; the stop a start makes first is not counted.
   int stopCalls = 0;
   int statusCalls = 0;
+  // Raised once the process is launched (sing-box failing during its start).
   std::exception_ptr startFailure;
   bool statusFails = false;
   // When set, the answer to every status query (e.g. an engine stuck at "disconnecting").
   std::optional<QString> stuckStatus;
-  // When set, start waits for it after the preparation.
+  // When set, start waits for it while preparing (cleanup commands, version probe).
+  QPointer<OneShot> prepareGate;
+  // When set, start waits for it after the launch, until sing-box reports.
   QPointer<OneShot> startGate;
+  // When set, stop waits for it in "disconnecting".
+  QPointer<OneShot> stopGate;
+  // An engine that comes up even though a stop came in during its start (an engine that does not
+  // order its calls; the driver did not before its starts and stops took turns).
+  bool startSurvivesStop = false;
+
+ private:
+  quint64 _generation = 0;
+  QPointer<OneShot> _preparing;
 };
 
 // A settings service over a preferences file of its own.

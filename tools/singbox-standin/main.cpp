@@ -9,6 +9,7 @@
 //                                        inbound fields "sniff" and "endpoint_independent_nat" are
 //                                        refused, before 1.10 "address" is, before 1.11 rule actions are
 //   SINGBOX_STANDIN_VERSION_BROKEN=1     `version` prints nothing readable and fails
+//   SINGBOX_STANDIN_VERSION_DELAY_MS=N   `version` answers after N ms (a slow first run)
 //   SINGBOX_STANDIN_START_DELAY_MS=N     report the start after N ms (default 50)
 //   SINGBOX_STANDIN_NEVER_START=1        never report the start (stay silent)
 //   SINGBOX_STANDIN_LOG_LINES=N          write N numbered log lines before anything else
@@ -20,11 +21,21 @@
 //   SINGBOX_STANDIN_EXIT_AFTER_START_MS=N  exit N ms after the start, with SINGBOX_STANDIN_EXIT_CODE (default 1)
 //   SINGBOX_STANDIN_IGNORE_SIGTERM=1     keep running on SIGTERM (only SIGKILL ends it)
 //   SINGBOX_STANDIN_MARK_FILE=PATH       append "sigterm" to PATH when SIGTERM ends it
+//
+// Like sing-box, it decodes the whole configuration first and refuses, with a FATAL "decode
+// config at ..." line and exit code 1, what sing-box's decoder refuses of the parts it reads:
+// "outbounds" as anything but a list of objects, a tag that is not a text, a selector's or
+// urltest's "outbounds" as anything but a list of texts, a "log" that is not an object. Its log
+// lines follow the configuration's "log" section: "disabled", "level", "output" (stderr, stdout
+// or a file) and "timestamp". A failure to start is reported on stderr whatever that says, as
+// sing-box's own fatal logger does.
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -41,7 +52,9 @@ namespace {
 
 volatile std::sig_atomic_t gTerminated = 0;
 
-void onTerminate(int) { gTerminated = 1; }
+void onTerminate(int) {
+  gTerminated = 1;
+}
 
 struct Version {
   int major = 1, minor = 13, patch = 3;
@@ -70,15 +83,105 @@ std::string versionText(const Version& v) {
   return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 }
 
-void logLine(const std::string& level, const std::string& text) {
-  const std::string line = level + "[0000] " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+// Where the configuration's "log" section sends the service's log lines.
+struct LogSettings {
+  bool disabled = false;
+  int level = 0;  // trace
+  std::string output;
+  bool timestamp = false;
+};
+LogSettings gLog;
+
+int levelRank(const std::string& level) {
+  static const std::vector<std::string> order = {"trace", "debug", "info", "warn", "error", "fatal", "panic"};
+  if (level == "warning") return 3;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == level) return int(i);
+  return -1;
 }
 
+std::string timestampNow() {
+  char text[64];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(text, sizeof text, "%z %Y-%m-%d %H:%M:%S", std::localtime(&now));
+  return text;
+}
+
+void writeLine(const std::string& line, FILE* stream) {
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fflush(stream);
+}
+
+// A line of the service's own logger, as the "log" section says.
+void logLine(const std::string& level, const std::string& text) {
+  if (gLog.disabled) return;
+  std::string lower;
+  for (const char c : level) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  if (levelRank(lower) < gLog.level) return;
+  const std::string line =
+      gLog.timestamp ? timestampNow() + " " + level + " " + text + "\n" : level + "[0000] " + text + "\n";
+  if (gLog.output.empty() || gLog.output == "stderr") return writeLine(line, stderr);
+  if (gLog.output == "stdout") return writeLine(line, stdout);
+  std::ofstream(gLog.output, std::ios::app) << line;
+}
+
+// A start that fails ends through sing-box's fatal logger, which writes to stderr always.
 [[noreturn]] void fatal(const std::string& text) {
-  logLine("FATAL", text);
+  writeLine("FATAL[0000] " + text + "\n", stderr);
   std::exit(1);
+}
+
+// Go's name for the kind of a JSON value, as its decoder reports it.
+std::string goKind(const nlohmann::json& value) {
+  if (value.is_object()) return "object";
+  if (value.is_array()) return "array";
+  if (value.is_string()) return "string";
+  if (value.is_boolean()) return "bool";
+  return "number";
+}
+
+[[noreturn]] void refuseDecode(const std::string& path, const std::string& field, const nlohmann::json& value,
+                               const std::string& goType) {
+  fatal("decode config at " + path + ": " + field + ": json: cannot unmarshal " + goKind(value) +
+        " into Go value of type " + goType);
+}
+
+// What sing-box's decoder refuses of the parts the client and the stand-in read.
+void checkDecodes(const std::string& path, const nlohmann::json& config) {
+  if (config.contains("log") && !config["log"].is_null() && !config["log"].is_object())
+    refuseDecode(path, "log", config["log"], "option.LogOptions");
+  if (!config.contains("outbounds") || config["outbounds"].is_null()) return;
+  const auto& outbounds = config["outbounds"];
+  if (!outbounds.is_array()) refuseDecode(path, "outbounds", outbounds, "[]option.Outbound");
+  for (size_t i = 0; i < outbounds.size(); ++i) {
+    const std::string at = "outbounds[" + std::to_string(i) + "]";
+    const auto& outbound = outbounds[i];
+    if (!outbound.is_object()) refuseDecode(path, at, outbound, "option.Outbound");
+    if (outbound.contains("tag") && !outbound["tag"].is_null() && !outbound["tag"].is_string())
+      refuseDecode(path, at + ".tag", outbound["tag"], "string");
+    const std::string type =
+        outbound.contains("type") && outbound["type"].is_string() ? outbound["type"].get<std::string>() : "";
+    if ((type != "selector" && type != "urltest") || !outbound.contains("outbounds") || outbound["outbounds"].is_null())
+      continue;
+    const auto& members = outbound["outbounds"];
+    if (!members.is_array()) refuseDecode(path, at + ".outbounds", members, "[]string");
+    for (size_t j = 0; j < members.size(); ++j)
+      if (!members[j].is_string())
+        refuseDecode(path, at + ".outbounds[" + std::to_string(j) + "]", members[j], "string");
+  }
+}
+
+void applyLogSettings(const nlohmann::json& config) {
+  if (!config.contains("log") || !config["log"].is_object()) return;
+  const auto& log = config["log"];
+  gLog.disabled = log.value("disabled", false);
+  if (log.contains("level") && log["level"].is_string()) {
+    const int rank = levelRank(log["level"].get<std::string>());
+    if (rank < 0) fatal("create service: parse log options: unknown log level: " + log["level"].get<std::string>());
+    gLog.level = rank;
+  }
+  if (log.contains("output") && log["output"].is_string()) gLog.output = log["output"].get<std::string>();
+  gLog.timestamp = log.value("timestamp", false);
 }
 
 // Sleeps in small steps so that SIGTERM is answered at once; returns true when terminated.
@@ -108,7 +211,10 @@ void checkConfig(const std::string& path, const Version& version) {
   } catch (const nlohmann::json::exception& e) {
     fatal("decode config at " + path + ": " + e.what());
   }
-  if (!config.is_object()) fatal("decode config at " + path + ": json: cannot unmarshal array into Go value of type option._Options");
+  if (!config.is_object())
+    fatal("decode config at " + path + ": json: cannot unmarshal array into Go value of type option._Options");
+  checkDecodes(path, config);
+  applyLogSettings(config);
   if (!config.contains("inbounds") || !config["inbounds"].is_array())
     fatal("decode config at " + path + ": missing inbounds");
   const auto& inbounds = config["inbounds"];
@@ -116,13 +222,23 @@ void checkConfig(const std::string& path, const Version& version) {
   const auto& tun = inbounds[0];
   if (!tun.is_object() || tun.value("type", "") != "tun") fatal("standin: the inbound is not of type tun");
 
-  static const std::set<std::string> known = {
-      "type", "tag", "interface_name", "address", "mtu", "auto_route", "strict_route", "stack",
-      "sniff", "endpoint_independent_nat", "iproute2_table_index", "iproute2_rule_index",
-      "route_address", "route_exclude_address", "udp_timeout"};
+  static const std::set<std::string> known = {"type",
+                                              "tag",
+                                              "interface_name",
+                                              "address",
+                                              "mtu",
+                                              "auto_route",
+                                              "strict_route",
+                                              "stack",
+                                              "sniff",
+                                              "endpoint_independent_nat",
+                                              "iproute2_table_index",
+                                              "iproute2_rule_index",
+                                              "route_address",
+                                              "route_exclude_address",
+                                              "udp_timeout"};
   for (const auto& [key, value] : tun.items()) {
-    if (!known.count(key))
-      fatal("decode config at " + path + ": inbounds[0].unknown field \"" + key + "\"");
+    if (!known.count(key)) fatal("decode config at " + path + ": inbounds[0].unknown field \"" + key + "\"");
     (void)value;
   }
   for (const char* required : {"tag", "interface_name", "address", "mtu", "auto_route", "strict_route", "stack"})
@@ -130,8 +246,9 @@ void checkConfig(const std::string& path, const Version& version) {
   if (!version.atLeast(1, 10, 0) && tun.contains("address"))
     fatal("decode config at " + path + ": inbounds[0].unknown field \"address\"");
   if (version.atLeast(1, 13, 3) && (tun.contains("sniff") || tun.contains("endpoint_independent_nat")))
-    fatal("legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
-          "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
+    fatal(
+        "legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
+        "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
   if (config.contains("route") && config["route"].is_object() && config["route"].contains("rules") &&
       config["route"]["rules"].is_array()) {
     for (const auto& rule : config["route"]["rules"])
@@ -145,10 +262,13 @@ int runVersion() {
     std::fputs("fatal error: unexpected signal during runtime execution\n", stderr);
     return 2;
   }
+  const long delay = envNumber("SINGBOX_STANDIN_VERSION_DELAY_MS", 0);
+  if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   const Version version = playedVersion();
-  std::printf("sing-box version %s\n\nEnvironment: go1.23.6 linux/amd64\nTags: with_gvisor,with_quic\n"
-              "Revision: standin\nCGO: disabled\n",
-              versionText(version).c_str());
+  std::printf(
+      "sing-box version %s\n\nEnvironment: go1.23.6 linux/amd64\nTags: with_gvisor,with_quic\n"
+      "Revision: standin\nCGO: disabled\n",
+      versionText(version).c_str());
   return 0;
 }
 
@@ -182,7 +302,8 @@ int runRun(const std::string& configPath) {
   if (!fatalText.empty()) fatal(fatalText);
   const std::string panicText = env("SINGBOX_STANDIN_PANIC");
   if (!panicText.empty()) {
-    const std::string dump = "panic: " + panicText + "\n\ngoroutine 1 [running]:\nmain.main()\n\t/standin/main.go:1 +0x1d\n";
+    const std::string dump =
+        "panic: " + panicText + "\n\ngoroutine 1 [running]:\nmain.main()\n\t/standin/main.go:1 +0x1d\n";
     std::fwrite(dump.data(), 1, dump.size(), stderr);
     std::fflush(stderr);
     std::exit(2);
@@ -216,7 +337,10 @@ int runRun(const std::string& configPath) {
 }
 
 int usage() {
-  std::fputs("Usage:\n  sing-box [command]\n\nAvailable Commands:\n  run         Run service\n  version     Print current version of sing-box\n", stderr);
+  std::fputs(
+      "Usage:\n  sing-box [command]\n\nAvailable Commands:\n  run         Run service\n  version     Print current "
+      "version of sing-box\n",
+      stderr);
   return 1;
 }
 

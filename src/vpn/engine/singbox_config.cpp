@@ -22,7 +22,9 @@ std::optional<Version> parseVersion(const QByteArray& output) {
   return version;
 }
 
-bool usesRuleActions(const std::optional<Version>& version) { return version && *version >= Version{1, 11, 0}; }
+bool usesRuleActions(const std::optional<Version>& version) {
+  return version && *version >= Version{1, 11, 0};
+}
 
 ordered_json tunInbound(bool ruleActions, const ordered_json& extra) {
   ordered_json inbound = ordered_json::object();
@@ -70,7 +72,27 @@ void prependSniffRule(ordered_json& config) {
   rules->insert(rules->begin(), sniffRule());
 }
 
+bool levelShowsStartLine(const ordered_json& level) {
+  if (!level.is_string()) return false;
+  const std::string text = level.get<std::string>();
+  return text == "trace" || text == "debug" || text == "info";
+}
+
 }  // namespace
+
+void keepStartLineInReach(ordered_json& config) {
+  const auto log = config.find("log");
+  // Absent or null: sing-box logs everything to stderr. Anything but an object it refuses itself.
+  if (log == config.end() || !log->is_object()) return;
+  log->erase("disabled");
+  const auto output = log->find("output");
+  if (output != log->end() && !(output->is_string() && (*output == "stderr" || *output == "stdout")))
+    log->erase(output);
+  const auto level = log->find("level");
+  if (level != log->end() && !levelShowsStartLine(*level)) *level = "info";
+  // Without timestamps the lines read "INFO[0000] ...", as the log tail quotes them.
+  log->erase("timestamp");
+}
 
 std::string buildDesktopConfig(const QString& configJson, const ordered_json& inbound, bool ruleActions) {
   ordered_json config;
@@ -82,12 +104,12 @@ std::string buildDesktopConfig(const QString& configJson, const ordered_json& in
   if (!config.is_object()) throw EngineStateError(kUnreadableConfigMessage);
   config["inbounds"] = ordered_json::array({inbound});
   if (ruleActions) prependSniffRule(config);
+  keepStartLineInReach(config);
   return config.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents) {
-  const QFileDevice::Permissions ownerDir =
-      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const QFileDevice::Permissions ownerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   if (!QDir().mkpath(directory)) return false;
   const QFileInfo dirInfo(directory);

@@ -36,10 +36,17 @@ bool usesRuleActions(const std::optional<Version>& version);
 
 // The client's own TUN inbound. `ruleActions` drops the legacy "sniff" and
 // "endpoint_independent_nat" fields; `extra` members are appended after the common ones.
-nlohmann::ordered_json tunInbound(bool ruleActions, const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
+nlohmann::ordered_json tunInbound(bool ruleActions,
+                                  const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
+
+// The driver learns that sing-box started only from its log on the pipes, so the backend's "log"
+// section may not hide it: "disabled" and "timestamp" go, an "output" other than stderr or stdout
+// goes, a level above info becomes info. Everything else in the section stays as the backend chose.
+void keepStartLineInReach(nlohmann::ordered_json& config);
 
 // The file sing-box runs: the backend's configuration with its keys in order, "inbounds" replaced
-// by exactly `inbound`, and, with rule actions, a sniff rule for it first in "route"."rules".
+// by exactly `inbound`, with rule actions a sniff rule for it first in "route"."rules", and a
+// "log" section that lets the start line through.
 // Raises EngineStateError with the unreadable-configuration text for anything but a JSON object.
 std::string buildDesktopConfig(const QString& configJson, const nlohmann::ordered_json& inbound, bool ruleActions);
 

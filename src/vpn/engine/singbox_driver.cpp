@@ -72,7 +72,7 @@ QCoro::Task<std::optional<singbox::Version>> SingBoxDriver::_versionOf(QString e
   const QString key = info.canonicalFilePath();
   const auto cached = _versions.constFind(key);
   if (cached != _versions.constEnd() && cached->size == info.size() && cached->modified == info.lastModified())
-    co_return cached->version;
+    co_return std::optional<singbox::Version>(cached->version);
 
   std::optional<singbox::Version> version;
   QProcess probe;
@@ -86,7 +86,12 @@ QCoro::Task<std::optional<singbox::Version>> SingBoxDriver::_versionOf(QString e
       probe.kill(), probe.waitForFinished(1000);
   }
   _logVersion(version);
-  _versions.insert(key, CachedVersion{info.size(), info.lastModified(), version});
+  // A probe that failed once (a slow first run under a virus scan) is asked again next time:
+  // remembering the failure would write the legacy inbound for every later start.
+  if (version)
+    _versions.insert(key, CachedVersion{info.size(), info.lastModified(), version});
+  else
+    _versions.remove(key);
   co_return version;
 }
 
@@ -104,15 +109,66 @@ QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool
   co_return configPath();
 }
 
+// Holds the driver's turn and passes it on however the holder ends.
+class SingBoxDriver::Turn {
+ public:
+  explicit Turn(SingBoxDriver& driver) : _driver(&driver) {}
+  ~Turn() { pass(); }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  void pass() {
+    if (!_driver) return;
+    SingBoxDriver* driver = _driver;
+    _driver = nullptr;
+    driver->_passTurn();
+  }
+
+ private:
+  QPointer<SingBoxDriver> _driver;
+};
+
+QCoro::Task<> SingBoxDriver::_awaitTurn() {
+  if (!_turnTaken) {
+    _turnTaken = true;
+    co_return;
+  }
+  OneShot shot;
+  _turnWaiters.push_back(&shot);
+  co_await waitForShot(&shot);
+}
+
+void SingBoxDriver::_passTurn() {
+  while (!_turnWaiters.empty()) {
+    const QPointer<OneShot> next = _turnWaiters.front();
+    _turnWaiters.pop_front();
+    if (!next) continue;
+    // Handed over from the event loop, so the next holder never runs inside this one's unwinding;
+    // the turn stays taken meanwhile, so nobody slips in between.
+    QTimer::singleShot(0, next.data(), &OneShot::fire);
+    return;
+  }
+  _turnTaken = false;
+}
+
+void SingBoxDriver::_giveUpIfOvertaken(quint64 generation) const {
+  if (generation != _generation) throw EngineStartCancelled();
+}
+
 QCoro::Task<> SingBoxDriver::start(QString configJson) {
-  const quint64 generation = ++_startGeneration;
-  co_await stop();
+  const quint64 generation = ++_generation;
+  co_await _awaitTurn();
+  Turn turn(*this);
+  _giveUpIfOvertaken(generation);
+  co_await _stopInTurn();
+  _giveUpIfOvertaken(generation);
   co_await _system->cleanupRoutes(*_runner);
+  _giveUpIfOvertaken(generation);
 
   const QString executable = _system->executablePath();
   if (executable.isEmpty() || !QFileInfo(executable).isFile())
     throw EngineStateError(_system->missingExecutableMessage());
   const auto version = co_await _versionOf(executable);
+  _giveUpIfOvertaken(generation);
   const QString path = co_await _writeDesktopConfig(configJson, singbox::usesRuleActions(version));
   qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" starting ") + executable +
                                      QStringLiteral(" -c ") + path;
@@ -152,27 +208,31 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   bool launchFailed = false;
   OneShot* launchShot = launched.get();
   QObject::connect(process, &QProcess::started, launchShot, [launchShot] { launchShot->fire(); });
-  QObject::connect(process, &QProcess::errorOccurred, launchShot, [launchShot, &launchFailed](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart || launchShot->fired()) return;
-    launchFailed = true;
-    launchShot->fire();
-  });
+  QObject::connect(process, &QProcess::errorOccurred, launchShot,
+                   [launchShot, &launchFailed](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart || launchShot->fired()) return;
+                     launchFailed = true;
+                     launchShot->fire();
+                   });
   process->start(QIODevice::ReadOnly);
   co_await waitForShot(launchShot);
   launched.reset();
   if (launchFailed) {
     const QString reason = process->errorString();
-    if (generation == _startGeneration) co_await stop();
+    if (generation == _generation) co_await _stopInTurn();
     throw EngineLaunchError(reason);
   }
   _system->processLaunched(process->processId(), path);
+  // From here on a stop may come in and end this process while the start line is awaited.
+  turn.pass();
 
   QTimer limit;
   limit.setSingleShot(true);
   limit.setTimerType(Qt::PreciseTimer);
   StartWatch* rawWatch = watch.get();
-  QObject::connect(&limit, &QTimer::timeout, rawWatch,
-                   [rawWatch] { rawWatch->fail(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage); });
+  QObject::connect(&limit, &QTimer::timeout, rawWatch, [rawWatch] {
+    rawWatch->fail(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage);
+  });
   limit.start(_startLimit);
   co_await waitForShot(rawWatch);
   limit.stop();
@@ -180,7 +240,7 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   if (rawWatch->failure) {
     const QString excerpt = _tail.excerpt();
     // A newer start owns the engine now; stopping would end its process.
-    if (generation == _startGeneration) co_await stop();
+    if (generation == _generation) co_await stop();
     throw EngineStateError(singbox::startFailureMessage(*rawWatch->failure, excerpt));
   }
   if (_run == run && _status == engine_status::connecting) {
@@ -216,6 +276,14 @@ void SingBoxDriver::_onExit(SingBoxRun* run, int exitCode) {
 }
 
 QCoro::Task<> SingBoxDriver::stop() {
+  ++_generation;
+  if (_status != engine_status::disconnected) _status = engine_status::disconnecting;
+  co_await _awaitTurn();
+  Turn turn(*this);
+  co_await _stopInTurn();
+}
+
+QCoro::Task<> SingBoxDriver::_stopInTurn() {
   if (_status != engine_status::disconnected) _status = engine_status::disconnecting;
   QPointer<SingBoxRun> run = _run;
   _run = nullptr;
@@ -229,6 +297,8 @@ QCoro::Task<> SingBoxDriver::stop() {
   _status = engine_status::disconnected;
 }
 
-void SingBoxDriver::_removeConfig() { QFile::remove(configPath()); }
+void SingBoxDriver::_removeConfig() {
+  QFile::remove(configPath());
+}
 
 }  // namespace orvex

@@ -8,6 +8,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,7 @@ class SingBoxSystem {
 namespace detail {
 class SingBoxRun;
 }
+class OneShot;
 
 // Drives sing-box as a child process: writes the configuration with the client's TUN inbound,
 // starts it, watches its log until it reports that it started, and stops it with a cleanup.
@@ -76,6 +78,15 @@ class SingBoxDriver : public QObject, public VpnEngine {
   SingBoxSystem& system() { return *_system; }
 
  private:
+  class Turn;
+
+  // Starts and stops take turns: a start prepares and launches in its turn, a stop runs in its
+  // turn. A stop that waited for a preparing start finds no process of it, because the start,
+  // seeing that it was overtaken, gives up before launching.
+  QCoro::Task<> _awaitTurn();
+  void _passTurn();
+  QCoro::Task<> _stopInTurn();
+  void _giveUpIfOvertaken(quint64 generation) const;
   QCoro::Task<QString> _writeDesktopConfig(QString configJson, bool ruleActions);
   QCoro::Task<std::optional<singbox::Version>> _versionOf(QString executable);
   void _onLine(detail::SingBoxRun* run, const QString& line);
@@ -88,7 +99,10 @@ class SingBoxDriver : public QObject, public VpnEngine {
   QString _status = engine_status::disconnected;
   QPointer<detail::SingBoxRun> _run;
   singbox::LogTail _tail;
-  quint64 _startGeneration = 0;
+  // Counts starts and stops: a start that sees it change was overtaken by a later call.
+  quint64 _generation = 0;
+  bool _turnTaken = false;
+  std::deque<QPointer<OneShot>> _turnWaiters;
   std::chrono::milliseconds _startLimit = kStartLimit;
   struct CachedVersion {
     qint64 size = -1;

@@ -11,12 +11,21 @@ namespace orvex {
 // A failure of the engine driver's own checks. Its message is ready for the user as it is.
 class EngineStateError : public std::runtime_error {
  public:
-  explicit EngineStateError(const QString& message)
-      : std::runtime_error(message.toStdString()), _message(message) {}
+  explicit EngineStateError(const QString& message) : std::runtime_error(message.toStdString()), _message(message) {}
   const QString& message() const { return _message; }
 
  private:
   QString _message;
+};
+
+// A start given up because a stop or a newer start came in before sing-box was launched. Its
+// message is user-facing like any state error, though the caller that stopped usually ignores it.
+class EngineStartCancelled : public EngineStateError {
+ public:
+  EngineStartCancelled()
+      : EngineStateError(
+            QStringLiteral("Could not start the VPN engine. The connection was stopped while it was being prepared.")) {
+  }
 };
 
 // The operating system refused to start the engine's process.

@@ -7,11 +7,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 
+#include "app/async.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/singbox_driver.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -27,7 +29,9 @@ namespace {
 const QString kStandIn = QStringLiteral(ORVEX_SINGBOX_STANDIN);
 QStringList gMessages;
 
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) { gMessages.append(message); }
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) {
+  gMessages.append(message);
+}
 
 int modeOf(const QString& path) {
   struct stat info {};
@@ -69,12 +73,42 @@ QString startFailure(SingBoxDriver& driver, const QString& config = configText()
   return {};
 }
 
+// The pids of the sing-box processes that run from `appDir`, from /proc.
+QList<qint64> singBoxesFrom(const QString& appDir) {
+  const QString executable = QDir(appDir).filePath(QStringLiteral("sing-box"));
+  QList<qint64> pids;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    const QStringList args = commandLineOf(pid);
+    if (args.size() >= 2 && args.at(0) == executable && args.at(1) == QStringLiteral("run")) pids.append(pid);
+  }
+  return pids;
+}
+
+// Counts the sing-box processes of `appDir` every few milliseconds while it lives.
+class SingBoxCensus : public QObject {
+ public:
+  explicit SingBoxCensus(QString appDir) : _appDir(std::move(appDir)) {
+    connect(&_timer, &QTimer::timeout, this, [this] { _most = std::max(_most, int(singBoxesFrom(_appDir).size())); });
+    _timer.start(10);
+  }
+  int most() const { return _most; }
+
+ private:
+  QString _appDir;
+  QTimer _timer;
+  int _most = 0;
+};
+
 void clearStandInEnvironment() {
-  for (const char* name : {"SINGBOX_STANDIN_VERSION", "SINGBOX_STANDIN_VERSION_BROKEN", "SINGBOX_STANDIN_START_DELAY_MS",
-                           "SINGBOX_STANDIN_NEVER_START", "SINGBOX_STANDIN_LOG_LINES", "SINGBOX_STANDIN_FLOOD_LINES",
-                           "SINGBOX_STANDIN_INVALID_UTF8", "SINGBOX_STANDIN_FATAL", "SINGBOX_STANDIN_PANIC",
-                           "SINGBOX_STANDIN_EXIT_DURING_START", "SINGBOX_STANDIN_EXIT_AFTER_START_MS",
-                           "SINGBOX_STANDIN_EXIT_CODE", "SINGBOX_STANDIN_IGNORE_SIGTERM", "SINGBOX_STANDIN_MARK_FILE"})
+  for (const char* name :
+       {"SINGBOX_STANDIN_VERSION", "SINGBOX_STANDIN_VERSION_BROKEN", "SINGBOX_STANDIN_VERSION_DELAY_MS",
+        "SINGBOX_STANDIN_START_DELAY_MS", "SINGBOX_STANDIN_NEVER_START", "SINGBOX_STANDIN_LOG_LINES",
+        "SINGBOX_STANDIN_FLOOD_LINES", "SINGBOX_STANDIN_INVALID_UTF8", "SINGBOX_STANDIN_FATAL", "SINGBOX_STANDIN_PANIC",
+        "SINGBOX_STANDIN_EXIT_DURING_START", "SINGBOX_STANDIN_EXIT_AFTER_START_MS", "SINGBOX_STANDIN_EXIT_CODE",
+        "SINGBOX_STANDIN_IGNORE_SIGTERM", "SINGBOX_STANDIN_MARK_FILE"})
     qunsetenv(name);
 }
 
@@ -127,6 +161,13 @@ class TestSingBoxDriver : public QObject {
   void leftoversEndedForeignLeftAlone();
   void windowsStepsRunEndToEnd();
   void systemRefusingTheProcess();
+  void failedVersionProbeIsAskedAgain();
+  void logSectionCannotHideTheStart_data();
+  void logSectionCannotHideTheStart();
+  void serverSwitchWhilePreparingLeavesOneSingBox();
+  void disconnectWhilePreparingLeavesNone();
+  void standInRefusesWhatSingBoxCannotDecode_data();
+  void standInRefusesWhatSingBoxCannotDecode();
 };
 
 void TestSingBoxDriver::init() {
@@ -149,8 +190,8 @@ void TestSingBoxDriver::startsAndStopsCleanly() {
   QVERIFY(alive(pid));
   const QString config = f.driver->configPath();
   QCOMPARE(config, QDir(f.stateDir).filePath(QStringLiteral("singbox-config.json")));
-  QCOMPARE(commandLineOf(pid), (QStringList{QDir(f.appDir).filePath(QStringLiteral("sing-box")), "run", "-c", config,
-                                            "--disable-color"}));
+  QCOMPARE(commandLineOf(pid),
+           (QStringList{QDir(f.appDir).filePath(QStringLiteral("sing-box")), "run", "-c", config, "--disable-color"}));
   QCOMPARE(modeOf(f.stateDir), 0700);
   QCOMPARE(modeOf(config), 0600);
   QCOMPARE(readText(f.pidFile()).trimmed().toLongLong(), pid);
@@ -173,7 +214,8 @@ void TestSingBoxDriver::startsAndStopsCleanly() {
   QCOMPARE(readText(f.markFile), QStringLiteral("sigterm\n"));  // ended with SIGTERM, not killed
   QVERIFY(!QFile::exists(config));
   QVERIFY(!QFile::exists(f.pidFile()));
-  for (const QString& command : f.runner->recorded()) QVERIFY2(command.startsWith(QStringLiteral("ip ")), qPrintable(command));
+  for (const QString& command : f.runner->recorded())
+    QVERIFY2(command.startsWith(QStringLiteral("ip ")), qPrintable(command));
   QVERIFY(f.runner->recorded().contains(QStringLiteral("ip -6 route flush table 2102")));
 
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineLinux] starting ") +
@@ -213,10 +255,11 @@ void TestSingBoxDriver::startFailures_data() {
   QTest::addColumn<bool>("exact");
   using Env = Environment;
   const QString prefix = QStringLiteral("Could not start the VPN engine. ");
-  const QString tunFatal =
-      QStringLiteral("FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted");
+  const QString tunFatal = QStringLiteral(
+      "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted");
   QTest::newRow("fatal line before the start line")
-      << Env{{"SINGBOX_STANDIN_FATAL", "start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted"}}
+      << Env{{"SINGBOX_STANDIN_FATAL",
+              "start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted"}}
       << prefix + QStringLiteral("Bad state: sing-box failed: ") + tunFatal + u'\n' + tunFatal << true;
   QTest::newRow("exit with code 1 during start")
       << Env{{"SINGBOX_STANDIN_EXIT_DURING_START", "1"}}
@@ -228,15 +271,17 @@ void TestSingBoxDriver::startFailures_data() {
       << prefix + QStringLiteral("Bad state: sing-box exited during start (code 1)\n") + quoted.join(u'\n') << true;
   QTest::newRow("go panic")
       << Env{{"SINGBOX_STANDIN_PANIC", "runtime error: invalid memory address or nil pointer dereference"}}
-      << prefix + QStringLiteral("Bad state: sing-box failed: panic: runtime error: invalid memory address or nil "
-                                 "pointer dereference\npanic: runtime error")
+      << prefix + QStringLiteral(
+                      "Bad state: sing-box failed: panic: runtime error: invalid memory address or nil "
+                      "pointer dereference\npanic: runtime error")
       << false;
   // Without a readable version the inbound is written as older versions need it, which a
   // current sing-box refuses with its own words.
   QTest::newRow("unreadable version meets a current sing-box")
       << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.13.3"}}
-      << prefix + QStringLiteral("Bad state: sing-box failed: FATAL[0000] legacy inbound fields are deprecated in "
-                                 "sing-box 1.11.0 and removed in sing-box 1.13.0")
+      << prefix + QStringLiteral(
+                      "Bad state: sing-box failed: FATAL[0000] legacy inbound fields are deprecated in "
+                      "sing-box 1.11.0 and removed in sing-box 1.13.0")
       << false;
 }
 
@@ -363,9 +408,9 @@ void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   LinuxFixture f;
   // What an earlier run left: its configuration and a sing-box running it, plus another user's
   // sing-box with a configuration of its own.
-  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("singbox-config.json"),
-                                      QByteArray::fromStdString(singbox::buildDesktopConfig(
-                                          configText(), singbox::tunInbound(true), true))));
+  QVERIFY(singbox::writeOwnerOnlyFile(
+      f.stateDir, QStringLiteral("singbox-config.json"),
+      QByteArray::fromStdString(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true))));
   const QString foreignConfig = f.root.filePath(QStringLiteral("foreign.json"));
   QVERIFY(QFile::copy(f.driver->configPath(), foreignConfig));
   QProcess leftover;
@@ -377,12 +422,14 @@ void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   QTRY_VERIFY((leftoverLog += leftover.readAllStandardError()).contains("sing-box started"));
 
   // A PID file that names another program's process: that process is left alone.
-  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"), QByteArray::number(foreign.processId())));
+  QVERIFY(
+      singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"), QByteArray::number(foreign.processId())));
   test::awaitTask(f.driver->stop());
   QVERIFY(alive(foreign.processId()));
   QVERIFY(alive(leftover.processId()));
 
-  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"), QByteArray::number(leftover.processId())));
+  QVERIFY(singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"),
+                                      QByteArray::number(leftover.processId())));
   QCOMPARE(startFailure(*f.driver), QString());
   QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
   QCOMPARE(leftover.exitCode(), 0);  // SIGTERM, so it could remove its routes
@@ -441,6 +488,164 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
   // It keeps its own kind, and the engine is not left "connecting".
   QCOMPARE(driver.currentStatus(), QStringLiteral("disconnected"));
   QVERIFY(!QFile::exists(driver.configPath()));
+}
+
+void TestSingBoxDriver::failedVersionProbeIsAskedAgain() {
+  // The first `sing-box version` fails (a virus scan holding the first run up, say): that start
+  // writes the legacy inbound and a current sing-box refuses it.
+  qputenv("SINGBOX_STANDIN_VERSION", "1.13.3");
+  qputenv("SINGBOX_STANDIN_VERSION_BROKEN", "1");
+  LinuxFixture f;
+  QVERIFY(startFailure(*f.driver).contains(QStringLiteral("legacy inbound fields")));
+  // The next connect asks again and writes what this version accepts.
+  qunsetenv("SINGBOX_STANDIN_VERSION_BROKEN");
+  QCOMPARE(startFailure(*f.driver), QString());
+  const ordered_json written = ordered_json::parse(readText(f.driver->configPath()).toStdString());
+  QVERIFY(!written["inbounds"][0].contains("sniff"));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
+  test::awaitTask(f.driver->stop());
+}
+
+void TestSingBoxDriver::logSectionCannotHideTheStart_data() {
+  QTest::addColumn<QString>("log");
+  QTest::newRow("disabled") << R"({"disabled":true})";
+  QTest::newRow("level warn") << R"({"level":"warn"})";
+  QTest::newRow("level error") << R"({"level":"error"})";
+  QTest::newRow("output to a file") << R"({"level":"info","output":"%1"})";
+  QTest::newRow("timestamps") << R"({"level":"info","timestamp":true})";
+}
+
+void TestSingBoxDriver::logSectionCannotHideTheStart() {
+  QFETCH(QString, log);
+  LinuxFixture f;
+  // Waiting out the full 15 s says nothing more than 5 s does.
+  f.driver->setStartLimit(std::chrono::seconds(5));
+  const QString logFile = f.root.filePath(QStringLiteral("box.log"));
+  ordered_json config = test::sampleVpnConfig();
+  config["log"] = ordered_json::parse(log.arg(logFile).toStdString());
+  QCOMPARE(startFailure(*f.driver, configText(config)), QString());
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
+  QVERIFY2(f.driver->logTail().lines().last().startsWith(QStringLiteral("INFO[0000] sing-box started (")),
+           qPrintable(f.driver->logTail().lines().join(u'\n')));
+  QVERIFY(!QFile::exists(logFile));
+  test::awaitTask(f.driver->stop());
+}
+
+void TestSingBoxDriver::serverSwitchWhilePreparingLeavesOneSingBox() {
+  // Cleanup commands and the first version probe outlast the configuration request, so the
+  // switch's restart overtakes the first start while it still prepares.
+  qputenv("SINGBOX_STANDIN_VERSION_DELAY_MS", "1500");
+  LinuxFixture f;
+  f.runner->delay = std::chrono::milliseconds(100);
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, *f.driver);
+  SingBoxCensus census(f.appDir);
+
+  auto first = service.connect();
+  QTRY_VERIFY(!f.runner->commands.isEmpty());
+  test::awaitTask(service.changeServer(QStringLiteral("Стелс § 1")));
+  QCOMPARE(service.status().state, VpnConnectionState::connected);
+  try {
+    test::awaitTask(std::move(first));
+  } catch (...) {
+  }
+  // Long enough for a start that was overtaken to have launched its sing-box if it were going to.
+  QTest::qWait(2500);
+  QCOMPARE(service.status().state, VpnConnectionState::connected);
+  const QList<qint64> running = singBoxesFrom(f.appDir);
+  QCOMPARE(running, QList<qint64>{f.driver->processId()});
+  QCOMPARE(readText(f.pidFile()).trimmed().toLongLong(), f.driver->processId());
+  QCOMPARE(census.most(), 1);
+
+  // A later connect and disconnect leave nothing behind either.
+  test::awaitTask(service.disconnect());
+  QCOMPARE(singBoxesFrom(f.appDir), QList<qint64>{});
+  test::awaitTask(service.connect());
+  QCOMPARE(singBoxesFrom(f.appDir).size(), 1);
+  test::awaitTask(service.disconnect());
+  QTest::qWait(300);
+  QCOMPARE(singBoxesFrom(f.appDir), QList<qint64>{});
+  QCOMPARE(census.most(), 1);
+  QCOMPARE(service.status(), kIdleVpnStatus);
+}
+
+void TestSingBoxDriver::disconnectWhilePreparingLeavesNone() {
+  qputenv("SINGBOX_STANDIN_VERSION_DELAY_MS", "800");
+  qputenv("SINGBOX_STANDIN_START_DELAY_MS", "400");
+  LinuxFixture f;
+  f.runner->delay = std::chrono::milliseconds(100);
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, *f.driver);
+  SingBoxCensus census(f.appDir);
+  // The root state's synchronisation, faster than its real period.
+  QTimer sync;
+  QObject::connect(&sync, &QTimer::timeout, &service,
+                   [&service] { startWithoutWaiting(service.syncWithNative(), QStringLiteral("[sync]")); });
+  sync.start(50);
+
+  auto pending = service.connect();
+  QTRY_VERIFY(!f.runner->commands.isEmpty());
+  test::awaitTask(service.disconnect());
+  try {
+    test::awaitTask(std::move(pending));
+  } catch (...) {
+  }
+  QTest::qWait(2000);
+  sync.stop();
+  QCOMPARE(service.status(), kIdleVpnStatus);
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QCOMPARE(singBoxesFrom(f.appDir), QList<qint64>{});
+  QCOMPARE(census.most(), 0);
+  QVERIFY(!service.lastError());
+}
+
+void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("outbounds as an object")
+      << "outbounds"
+      << R"({"type":"direct","tag":"direct"})"
+      << "outbounds: json: cannot unmarshal object into Go value of type []option.Outbound";
+  QTest::newRow("selector members as a text")
+      << "selector"
+      << R"("Быстрый")"
+      << "outbounds[0].outbounds: json: cannot unmarshal string into Go value of type []string";
+  QTest::newRow("numeric tag") << "tag"
+                               << "7"
+                               << "outbounds[2].tag: json: cannot unmarshal number into Go value of type string";
+  QTest::newRow("log as a text") << "log"
+                                 << R"("debug")"
+                                 << "log: json: cannot unmarshal string into Go value of type option.LogOptions";
+}
+
+void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode() {
+  QFETCH(QString, field);
+  QFETCH(QString, value);
+  QFETCH(QString, error);
+  QTemporaryDir dir;
+  ordered_json config = ordered_json::parse(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true));
+  const ordered_json bad = ordered_json::parse(value.toStdString());
+  if (field == QStringLiteral("outbounds")) config["outbounds"] = bad;
+  if (field == QStringLiteral("selector")) config["outbounds"][0]["outbounds"] = bad;
+  if (field == QStringLiteral("tag")) config["outbounds"][2]["tag"] = bad;
+  if (field == QStringLiteral("log")) config["log"] = bad;
+  const QString path = dir.filePath(QStringLiteral("config.json"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(config.dump(2)));
+  file.close();
+
+  QProcess standIn;
+  standIn.start(kStandIn, {"run", "-c", path, "--disable-color"});
+  QVERIFY(standIn.waitForFinished(5000));
+  QCOMPARE(standIn.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(standIn.exitCode(), 1);
+  QCOMPARE(QString::fromUtf8(standIn.readAllStandardError()),
+           QStringLiteral("FATAL[0000] decode config at %1: %2\n").arg(path, error));
+  QCOMPARE(standIn.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestSingBoxDriver)

@@ -50,6 +50,8 @@ class TestSingBoxConfig : public QObject {
   void ruleActionsByVersion();
   void sniffRulePlacement_data();
   void sniffRulePlacement();
+  void logSectionLetsTheStartLineThrough_data();
+  void logSectionLetsTheStartLineThrough();
   void versionParsing_data();
   void versionParsing();
   void tailKeepsFortyAndQuotesTwenty();
@@ -155,12 +157,12 @@ void TestSingBoxConfig::sniffRulePlacement_data() {
   QTest::addColumn<QString>("config");
   QTest::addColumn<QString>("route");
   const QString sniff = QStringLiteral(R"({"inbound":"tun-in","action":"sniff"})");
-  QTest::newRow("no route") << QStringLiteral(R"({"outbounds":[]})")
-                            << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
+  QTest::newRow("no route") << QStringLiteral(R"({"outbounds":[]})") << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
   QTest::newRow("route without rules") << QStringLiteral(R"({"route":{"final":"Select"}})")
                                        << QStringLiteral(R"({"final":"Select","rules":[%1]})").arg(sniff);
-  QTest::newRow("rules first") << QStringLiteral(R"({"route":{"rules":[{"protocol":"dns","action":"hijack-dns"}]}})")
-                               << QStringLiteral(R"({"rules":[%1,{"protocol":"dns","action":"hijack-dns"}]})").arg(sniff);
+  QTest::newRow("rules first")
+      << QStringLiteral(R"({"route":{"rules":[{"protocol":"dns","action":"hijack-dns"}]}})")
+      << QStringLiteral(R"({"rules":[%1,{"protocol":"dns","action":"hijack-dns"}]})").arg(sniff);
   QTest::newRow("already first") << QStringLiteral(R"({"route":{"rules":[%1]}})").arg(sniff)
                                  << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
 }
@@ -171,6 +173,52 @@ void TestSingBoxConfig::sniffRulePlacement() {
   const ordered_json written =
       ordered_json::parse(singbox::buildDesktopConfig(config, singbox::tunInbound(true), true));
   QCOMPARE(QString::fromStdString(written["route"].dump()), route);
+}
+
+void TestSingBoxConfig::logSectionLetsTheStartLineThrough_data() {
+  QTest::addColumn<QString>("log");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("disabled") << R"({"disabled":true,"level":"info"})"
+                            << R"({"level":"info"})";
+  QTest::newRow("warn") << R"({"level":"warn","disable_color":true})"
+                        << R"({"level":"info","disable_color":true})";
+  QTest::newRow("warning") << R"({"level":"warning"})"
+                           << R"({"level":"info"})";
+  QTest::newRow("error") << R"({"level":"error"})"
+                         << R"({"level":"info"})";
+  QTest::newRow("fatal") << R"({"level":"fatal"})"
+                         << R"({"level":"info"})";
+  QTest::newRow("panic") << R"({"level":"panic"})"
+                         << R"({"level":"info"})";
+  QTest::newRow("unknown level") << R"({"level":"loud"})"
+                                 << R"({"level":"info"})";
+  QTest::newRow("level as a number") << R"({"level":3})"
+                                     << R"({"level":"info"})";
+  QTest::newRow("output to a file") << R"({"level":"debug","output":"box.log"})"
+                                    << R"({"level":"debug"})";
+  QTest::newRow("output to stdout stays") << R"({"output":"stdout","level":"trace"})"
+                                          << R"({"output":"stdout","level":"trace"})";
+  QTest::newRow("timestamps") << R"({"timestamp":true,"level":"info"})"
+                              << R"({"level":"info"})";
+  QTest::newRow("all at once") << R"({"disabled":true,"level":"error","output":"/var/log/box.log","timestamp":true})"
+                               << R"({"level":"info"})";
+  QTest::newRow("empty") << R"({})"
+                         << R"({})";
+  QTest::newRow("not an object is sing-box's to refuse") << R"("loud")"
+                                                         << R"("loud")";
+}
+
+void TestSingBoxConfig::logSectionLetsTheStartLineThrough() {
+  QFETCH(QString, log);
+  QFETCH(QString, written);
+  const QString config = QStringLiteral(R"({"log":%1,"outbounds":[{"type":"direct","tag":"direct"}]})").arg(log);
+  const ordered_json result = ordered_json::parse(singbox::buildDesktopConfig(config, singbox::tunInbound(true), true));
+  QCOMPARE(QString::fromStdString(result["log"].dump()), written);
+  QCOMPARE(result.begin().key(), std::string("log"));
+  // No section: sing-box's own default logs everything to stderr, and none is added.
+  const ordered_json without = ordered_json::parse(
+      singbox::buildDesktopConfig(QStringLiteral(R"({"outbounds":[]})"), singbox::tunInbound(true), true));
+  QVERIFY(!without.contains("log"));
 }
 
 void TestSingBoxConfig::versionParsing_data() {
@@ -204,7 +252,8 @@ void TestSingBoxConfig::failureMessageShape() {
            QStringLiteral("Could not start the VPN engine. Bad state: sing-box exited during start (code 1)"));
   QCOMPARE(singbox::startFailureMessage(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage,
                                         QStringLiteral("a\nb")),
-           QStringLiteral("Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 s\na\nb"));
+           QStringLiteral(
+               "Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 s\na\nb"));
 }
 
 void TestSingBoxConfig::lineSplitting_data() {
@@ -259,18 +308,17 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
 
   test::RecordingCommandRunner runner;
   // Every command fails, as on a machine without them: the steps still run to the end.
-  for (const QString& command : {QStringLiteral("taskkill /F /IM sing-box.exe"),
-                                 QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
+  for (const QString& command :
+       {QStringLiteral("taskkill /F /IM sing-box.exe"), QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
     runner.answers.insert(command, CommandResult{});
   test::awaitTask(system.endLeftovers(runner));
   test::awaitTask(system.cleanupRoutes(runner));
-  QCOMPARE(runner.commands,
-           (QList<EngineCommand>{
-               {"taskkill", {"/F", "/IM", "sing-box.exe"}},
-               {"route", {"delete", "0.0.0.0", "mask", "128.0.0.0"}},
-               {"route", {"delete", "128.0.0.0", "mask", "128.0.0.0"}},
-               {"netsh", {"interface", "ip", "set", "interface", "orvex-tun", "admin=disable"}},
-           }));
+  QCOMPARE(runner.commands, (QList<EngineCommand>{
+                                {"taskkill", {"/F", "/IM", "sing-box.exe"}},
+                                {"route", {"delete", "0.0.0.0", "mask", "128.0.0.0"}},
+                                {"route", {"delete", "128.0.0.0", "mask", "128.0.0.0"}},
+                                {"netsh", {"interface", "ip", "set", "interface", "orvex-tun", "admin=disable"}},
+                            }));
 }
 
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {

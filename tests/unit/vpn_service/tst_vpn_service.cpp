@@ -50,6 +50,11 @@ class TestVpnService : public QObject {
   void disconnectDuringFetchWins();
   void disconnectDuringEngineStartStopsTheTunnel();
   void disconnectWhileProcessStartsRecordsTheLateFailure();
+  void disconnectWhileEnginePreparesEndsDisconnected_data();
+  void disconnectWhileEnginePreparesEndsDisconnected();
+  void connectFailureDuringDisconnectLeavesItToTheDisconnect();
+  void failedConnectStopsTheSessionClock_data();
+  void failedConnectStopsTheSessionClock();
   void changeServerWithTunnelDown();
   void changeServerWithTunnelUp_data();
   void changeServerWithTunnelUp();
@@ -92,8 +97,9 @@ void TestVpnService::backendFailures_data() {
   QTest::newRow("401") << api(401) << "Sign in to connect.";
   QTest::newRow("503") << api(503) << "The VPN config service is unavailable. Please try again.";
   QTest::newRow("500 keeps the backend's message") << api(500) << "Server said 500";
-  QTest::newRow("time-out") << std::make_exception_ptr(ApiException(QStringLiteral("Request timed out. Please try again."),
-                                                                   std::nullopt, std::nullopt, true))
+  QTest::newRow("time-out") << std::make_exception_ptr(
+                                   ApiException(QStringLiteral("Request timed out. Please try again."), std::nullopt,
+                                                std::nullopt, true))
                             << "Request timed out. Please try again.";
   QTest::newRow("device identifier store")
       << std::make_exception_ptr(SecureStoreError("locked"))
@@ -123,10 +129,12 @@ void TestVpnService::backendFailures() {
 void TestVpnService::engineFailures_data() {
   QTest::addColumn<std::exception_ptr>("failure");
   QTest::addColumn<QString>("message");
-  const QString stateText = QStringLiteral("Could not start the VPN engine. Bad state: sing-box exited during start (code 1)");
+  const QString stateText =
+      QStringLiteral("Could not start the VPN engine. Bad state: sing-box exited during start (code 1)");
   QTest::newRow("driver state error") << std::make_exception_ptr(EngineStateError(stateText)) << stateText;
   QTest::newRow("platform error with message")
-      << std::make_exception_ptr(EnginePlatformError(QStringLiteral("TUN permission denied"))) << "TUN permission denied";
+      << std::make_exception_ptr(EnginePlatformError(QStringLiteral("TUN permission denied")))
+      << "TUN permission denied";
   QTest::newRow("platform error without message")
       << std::make_exception_ptr(EnginePlatformError(std::nullopt)) << "Could not start the VPN engine.";
   QTest::newRow("process refused by the system")
@@ -193,6 +201,8 @@ void TestVpnService::disconnectDuringFetchWins() {
 
 void TestVpnService::disconnectDuringEngineStartStopsTheTunnel() {
   Rig r;
+  // An engine that comes up in spite of the stop: the service ends that tunnel itself.
+  r.engine.startSurvivesStop = true;
   OneShot engineReady;
   r.engine.startGate = &engineReady;
   auto pending = r.service.connect();
@@ -247,6 +257,7 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
 
   // The same, but the older start succeeds late: its tunnel is ended, the newer connect proceeds.
   Rig t;
+  t.engine.startSurvivesStop = true;
   OneShot olderUp;
   t.engine.startGate = &olderUp;
   auto older = t.service.connect();
@@ -269,6 +280,113 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
   QCOMPARE(t.engine.engineStatus, engine_status::connected);
 }
 
+void TestVpnService::disconnectWhileEnginePreparesEndsDisconnected_data() {
+  QTest::addColumn<bool>("startSurvivesStop");
+  QTest::newRow("the engine gives the start up") << false;
+  QTest::newRow("the engine comes up all the same") << true;
+}
+
+void TestVpnService::disconnectWhileEnginePreparesEndsDisconnected() {
+  QFETCH(bool, startSurvivesStop);
+  Rig r;
+  r.engine.startSurvivesStop = startSurvivesStop;
+  OneShot prepared;
+  OneShot reported;
+  r.engine.prepareGate = &prepared;
+  r.engine.startGate = &reported;
+  auto pending = r.service.connect();
+  QTRY_COMPARE(r.engine.startedWith.size(), 1);
+  auto stopping = r.service.disconnect();
+  // Synchronisation ticks keep coming while the engine prepares, launches and reports.
+  test::awaitTask(r.service.syncWithNative());
+  prepared.fire();
+  QTest::qWait(20);
+  test::awaitTask(r.service.syncWithNative());
+  reported.fire();
+  test::awaitTask(std::move(pending));
+  test::awaitTask(std::move(stopping));
+  test::awaitTask(r.service.syncWithNative());
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QCOMPARE(r.engine.engineStatus, engine_status::disconnected);
+  QVERIFY(!r.states.contains(State::connected));
+  QVERIFY(!r.service.lastError());
+  QTest::qWait(1100);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+
+  r.engine.prepareGate = nullptr;
+  r.engine.startGate = nullptr;
+  test::awaitTask(r.service.connect());
+  QCOMPARE(r.service.status().state, State::connected);
+  QCOMPARE(r.engine.engineStatus, engine_status::connected);
+}
+
+void TestVpnService::connectFailureDuringDisconnectLeavesItToTheDisconnect() {
+  Rig r;
+  OneShot answered;
+  OneShot stopped;
+  r.api.gate = &answered;
+  r.api.failure = std::make_exception_ptr(
+      ApiException(QStringLiteral("Request timed out. Please try again."), std::nullopt, std::nullopt, true));
+  r.engine.stopGate = &stopped;
+  auto pending = r.service.connect();
+  auto stopping = r.service.disconnect();
+  QCOMPARE(r.service.status().state, State::disconnecting);
+  answered.fire();
+  test::awaitTask(std::move(pending));
+  // The disconnect won; the failure is no news and does not end the disconnect early.
+  QCOMPARE(r.service.status().state, State::disconnecting);
+  QVERIFY(!r.service.lastError());
+  r.api.gate = nullptr;
+  r.api.failure = nullptr;
+  auto tooEarly = r.service.connect();
+  stopped.fire();
+  test::awaitTask(std::move(tooEarly));
+  test::awaitTask(std::move(stopping));
+  QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnecting, State::disconnected}));
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QCOMPARE(r.engine.engineStatus, engine_status::disconnected);
+
+  r.engine.stopGate = nullptr;
+  test::awaitTask(r.service.connect());
+  QCOMPARE(r.service.status().state, State::connected);
+  QCOMPARE(r.engine.engineStatus, engine_status::connected);
+}
+
+void TestVpnService::failedConnectStopsTheSessionClock_data() {
+  QTest::addColumn<bool>("backendFails");
+  QTest::newRow("the backend fails") << true;
+  QTest::newRow("the engine fails after reporting the tunnel up") << false;
+}
+
+void TestVpnService::failedConnectStopsTheSessionClock() {
+  QFETCH(bool, backendFails);
+  Rig r;
+  OneShot gate;
+  if (backendFails) {
+    // A tunnel the engine runs already, found by a synchronisation while the backend answers.
+    r.engine.engineStatus = engine_status::connected;
+    r.api.gate = &gate;
+    r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("down"), 503));
+  } else {
+    r.engine.startGate = &gate;
+    r.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("engine failed")));
+  }
+  auto pending = r.service.connect();
+  if (!backendFails) {
+    QTRY_COMPARE(r.engine.engineStatus, engine_status::connecting);
+    r.engine.engineStatus = engine_status::connected;
+  }
+  test::awaitTask(r.service.syncWithNative());
+  QCOMPARE(r.service.status().state, State::connected);
+  gate.fire();
+  test::awaitTask(std::move(pending));
+  QVERIFY(r.service.lastError());
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QTest::qWait(1300);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QCOMPARE(r.states.last(), State::disconnected);
+}
+
 void TestVpnService::changeServerWithTunnelDown() {
   Rig r;
   QTest::ignoreMessage(QtDebugMsg, "[changeServer] tag=Стелс § 2 disconnected wasActive=false");
@@ -284,7 +402,8 @@ void TestVpnService::changeServerWithTunnelUp_data() {
   QTest::addColumn<std::optional<QString>>("tag");
   QTest::addColumn<QString>("switchingTo");
   QTest::addColumn<QString>("tagText");
-  QTest::newRow("to automatic") << std::optional<QString>() << "Auto (Fastest)" << "null";
+  QTest::newRow("to automatic") << std::optional<QString>() << "Auto (Fastest)"
+                                << "null";
   QTest::newRow("to a group") << std::optional<QString>(QStringLiteral("Макс Стелс § NL-2")) << "Max Stealth"
                               << "Макс Стелс § NL-2";
 }
@@ -300,8 +419,10 @@ void TestVpnService::changeServerWithTunnelUp() {
   QObject::connect(&r.service, &VpnService::statusEmitted, &r.service, [&](const VpnStatus& status) {
     if (status.state == State::connecting) seenDuringConnecting.append(r.service.switchingTo().value_or("-"));
   });
-  QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[changeServer] tag=%1 connected wasActive=true").arg(tagText)));
-  QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
+  QTest::ignoreMessage(QtDebugMsg,
+                       qPrintable(QStringLiteral("[changeServer] tag=%1 connected wasActive=true").arg(tagText)));
+  QTest::ignoreMessage(QtDebugMsg,
+                       qPrintable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
   QTest::ignoreMessage(QtDebugMsg, "[changeServer] restart done, switchingTo cleared");
   test::awaitTask(r.service.changeServer(tag));
   QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected, State::connecting, State::connected}));
@@ -341,12 +462,14 @@ void TestVpnService::syncWithNative_data() {
   QTest::addColumn<QString>("engineAnswer");
   QTest::addColumn<bool>("queryFails");
   QTest::addColumn<QList<State>>("emitted");
-  QTest::newRow("engine ended by itself") << true << engine_status::disconnected << false
-                                          << QList<State>{State::disconnected};
-  QTest::newRow("engine stopping") << true << engine_status::disconnecting << false << QList<State>{State::disconnecting};
+  QTest::newRow("engine ended by itself")
+      << true << engine_status::disconnected << false << QList<State>{State::disconnected};
+  QTest::newRow("engine stopping") << true << engine_status::disconnecting << false
+                                   << QList<State>{State::disconnecting};
   QTest::newRow("connected and connected") << true << engine_status::connected << false << QList<State>{};
   QTest::newRow("tunnel found running") << false << engine_status::connected << false << QList<State>{State::connected};
-  QTest::newRow("tunnel found starting") << false << engine_status::connecting << false << QList<State>{State::connecting};
+  QTest::newRow("tunnel found starting") << false << engine_status::connecting << false
+                                         << QList<State>{State::connecting};
   QTest::newRow("idle and idle") << false << engine_status::disconnected << false << QList<State>{};
   QTest::newRow("odd answer") << true << QStringLiteral("paused") << false << QList<State>{};
   QTest::newRow("query fails") << true << engine_status::disconnected << true << QList<State>{};
