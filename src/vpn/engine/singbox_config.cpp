@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/bounded_json.h"
 #include "vpn/engine/vpn_engine.h"
 
 namespace orvex::singbox {
@@ -95,13 +96,10 @@ void keepStartLineInReach(ordered_json& config) {
 }
 
 std::string buildDesktopConfig(const QString& configJson, const ordered_json& inbound, bool ruleActions) {
-  ordered_json config;
-  try {
-    config = ordered_json::parse(configJson.toStdString());
-  } catch (const ordered_json::exception&) {
-    throw EngineStateError(kUnreadableConfigMessage);
-  }
-  if (!config.is_object()) throw EngineStateError(kUnreadableConfigMessage);
+  // Bounded like every outside body: the dump below recurses once per level.
+  std::optional<ordered_json> parsed = parseBoundedJson(configJson.toStdString());
+  if (!parsed || !parsed->is_object()) throw EngineStateError(kUnreadableConfigMessage);
+  ordered_json config = std::move(*parsed);
   config["inbounds"] = ordered_json::array({inbound});
   if (ruleActions) prependSniffRule(config);
   keepStartLineInReach(config);

@@ -122,6 +122,9 @@ void TestSingBoxConfig::writerRefusesWhatIsNotAnObject_data() {
   QTest::newRow("text") << QStringLiteral(R"("config")");
   QTest::newRow("broken") << QStringLiteral(R"({"outbounds": [)");
   QTest::newRow("empty") << QString();
+  // The writer dumps what it read: 200,000 levels would overflow the stack there.
+  QTest::newRow("nested 200000 deep")
+      << QStringLiteral("{\"outbounds\":") + QString(200000, u'[') + QString(200000, u']') + u'}';
 }
 
 void TestSingBoxConfig::writerRefusesWhatIsNotAnObject() {
