@@ -94,7 +94,7 @@ Item {
                 color: root.labelColor
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            AppText {
                 id: label
                 visible: root.text !== ""
                 anchors.verticalCenter: parent.verticalCenter

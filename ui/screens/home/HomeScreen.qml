@@ -148,7 +148,7 @@ Item {
                 Item {
                     width: parent.width
                     height: timerText.opacity > 0 ? 4 + timerText.implicitHeight : 0
-                    Text {
+                    AppText {
                         id: timerText
                         objectName: "homeSessionTimer"
                         y: 4
@@ -184,7 +184,7 @@ Item {
             }
         }
         Item { width: 1; height: 10; visible: VpnService.hasLastError }
-        Text {
+        AppText {
             objectName: "homeLastError"
             visible: VpnService.hasLastError
             width: body.width
@@ -235,7 +235,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: overlay.visible
             }
-            Text {
+            AppText {
                 objectName: "switchingOverlayText"
                 width: parent.width
                 text: Tr.t("home.switching", [VpnService.switchingTo])
@@ -266,7 +266,7 @@ Item {
                 dotColor: manage.active ? AppTheme.success : AppTheme.primary
             }
             Item { width: 1; height: 10 }
-            Text {
+            AppText {
                 width: manage.width
                 text: Tr.t(manage.active ? "home.planActive" : "home.planInactive")
                 horizontalAlignment: Text.AlignHCenter
@@ -310,7 +310,7 @@ Item {
                             size: 18
                             color: AppTheme.primary
                         }
-                        Text {
+                        AppText {
                             anchors.left: autoRenewIcon.right
                             anchors.leftMargin: 10
                             anchors.right: autoRenewSwitch.left
@@ -415,7 +415,7 @@ Item {
                         color: AppTheme.muted
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    AppText {
                         text: Tr.t("server.refresh")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
@@ -458,7 +458,7 @@ Item {
         }
         Component.onCompleted: first.text = text
 
-        Text {
+        AppText {
             id: first
             objectName: fade._firstShown ? fade.currentName : ""
             width: parent.width
@@ -475,7 +475,7 @@ Item {
             font.weight: fade.weight
             font.letterSpacing: fade.letterSpacing
         }
-        Text {
+        AppText {
             id: second
             objectName: fade._firstShown ? "" : fade.currentName
             width: parent.width
@@ -560,7 +560,7 @@ Item {
                     color: pill.dotColor
                 }
             }
-            Text {
+            AppText {
                 text: pill.text
                 color: AppTheme.at("white", 0.7)
                 font.family: AppTheme.fontFamily
@@ -595,7 +595,7 @@ Item {
                 color: AppTheme.at("white", 0.45)
             }
             Item { width: 1; height: 8 }
-            Text {
+            AppText {
                 width: parent.width
                 height: 18
                 text: tile.value
@@ -608,7 +608,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
             }
             Item { width: 1; height: 2 }
-            Text {
+            AppText {
                 width: parent.width
                 text: tile.label
                 color: AppTheme.at("white", 0.4)
@@ -633,7 +633,7 @@ Item {
                 size: 12
                 color: AppTheme.at("white", 0.45)
             }
-            Text {
+            AppText {
                 id: usageText
                 objectName: "homeUsageText"
                 anchors.left: usageIcon.right
@@ -643,7 +643,7 @@ Item {
                 font.family: AppTheme.fontFamily
                 font.pointSize: AppTheme.px(11.5)
             }
-            Text {
+            AppText {
                 objectName: "homeUsagePercent"
                 anchors.right: parent.right
                 text: usageBar.usage.percentText || ""
@@ -701,7 +701,7 @@ Item {
                         size: 13
                         color: "#FFFF4040"
                     }
-                    Text {
+                    AppText {
                         objectName: "homeBalanceText"
                         text: balancePill.balanceRub + " \u20BD"
                         color: "white"
@@ -781,7 +781,7 @@ Item {
                     }
                 }
                 Item { width: 1; height: 4 }
-                Text {
+                AppText {
                     width: cardColumn.width
                     text: Tr.t(statusCardRoot.card.captionKey || "home.planInactive")
                     color: AppTheme.at("white", 0.7)
@@ -792,7 +792,7 @@ Item {
                     lineHeight: 1.3
                 }
                 Item { width: 1; height: 6; visible: !statusCardRoot.card.active }
-                Text {
+                AppText {
                     objectName: "homeNoPlanNotice"
                     visible: !statusCardRoot.card.active
                     width: cardColumn.width
@@ -853,7 +853,7 @@ Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        Text {
+                        AppText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Tr.t("home.manage.open")
                             color: AppTheme.at("white", 0.55)
@@ -898,7 +898,7 @@ Item {
             size: 16
             color: AppTheme.at("white", 0.45)
         }
-        Text {
+        AppText {
             anchors.left: statIcon.right
             anchors.leftMargin: 10
             anchors.right: valueText.left
@@ -912,7 +912,7 @@ Item {
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
         }
-        Text {
+        AppText {
             id: valueText
             anchors.right: parent.right
             anchors.rightMargin: 14

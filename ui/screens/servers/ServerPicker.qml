@@ -92,7 +92,7 @@ PressableSpring {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 1
-                Text {
+                AppText {
                     text: Tr.t("home.server")
                     color: AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
@@ -100,7 +100,7 @@ PressableSpring {
                     font.weight: Font.Bold
                     font.letterSpacing: 1.6
                 }
-                Text {
+                AppText {
                     text: ServerCatalog.name(root.entry)
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily

@@ -85,7 +85,7 @@ Item {
             size: 14
             color: AppTheme.primary
         }
-        Text {
+        AppText {
             id: bannerText
             objectName: "serversSwitchingText"
             anchors.left: bannerSpinner.right
