@@ -39,7 +39,7 @@ Item {
             RotationAnimation on rotation {
                 from: 0; to: 360; duration: 900
                 loops: Animation.Infinite
-                running: spinner.visible
+                running: spinner.visible && OrvexMotion.live
             }
         }
     }

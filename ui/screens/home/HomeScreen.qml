@@ -518,7 +518,7 @@ Item {
                 to: 360
                 duration: 900
                 loops: Animation.Infinite
-                running: spinner.running && spinner.visible
+                running: spinner.running && spinner.visible && OrvexMotion.live
             }
         }
     }

@@ -32,7 +32,7 @@ PressableSpring {
         to: 1
         duration: 1600
         loops: Animation.Infinite
-        running: root.visible && !root.isAuto
+        running: root.visible && !root.isAuto && OrvexMotion.live
     }
 
     Item {
