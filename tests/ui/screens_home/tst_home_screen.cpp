@@ -26,6 +26,8 @@ using namespace orvex;
 using namespace orvex::testing;
 using State = VpnConnectionState;
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 
 // A signed-in account whose user the test sets; none means signed out.
@@ -253,6 +255,32 @@ class HomeScreenTest : public QObject {
     build(saved);
     QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
     QCOMPARE(vpn->selectedServer().tag, selected);
+  }
+
+  // The pill names the group a saved option belongs to, whether or not the backend's options are
+  // known yet, and also when two options belong to one group.
+  void serverPillShowsTheSavedGroup_data() {
+    QTest::addColumn<std::optional<QString>>("saved");
+    QTest::addColumn<bool>("prefetch");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing saved") << std::optional<QString>() << true << "auto";
+    QTest::newRow("first of two options, before prefetch") << std::optional<QString>("Стелс § 1") << false << "stealth";
+    QTest::newRow("first of two options") << std::optional<QString>("Стелс § 1") << true << "stealth";
+    QTest::newRow("second of two options") << std::optional<QString>("Стелс § 2") << true << "stealth";
+    QTest::newRow("single option, before prefetch") << std::optional<QString>("Быстрый") << false << "fast";
+    QTest::newRow("catalogue tag") << std::optional<QString>("secure") << false << "secure";
+    QTest::newRow("no such group") << std::optional<QString>("Germany § 3") << true << "auto";
+  }
+  void serverPillShowsTheSavedGroup() {
+    QFETCH(std::optional<QString>, saved);
+    QFETCH(bool, prefetch);
+    QFETCH(QString, shown);
+    build(saved);
+    if (prefetch) test::awaitTask(vpn->prefetchServers());
+    QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
+    const QVariantMap entry = find(QStringLiteral("homeServerPicker"))->property("entry").toMap();
+    QCOMPARE(entry.value(QStringLiteral("tag")).toString(), shown);
+    QCOMPARE(entry.value(QStringLiteral("tag")).toString(), catalogueServerForTag(*vpn).tag);
   }
 
   void manageSheetRowsAndAutoRenew() {

@@ -6,7 +6,10 @@ import Orvex
 // Defaults follow the chosen group; `tapped()` is for opening the server sheet.
 PressableSpring {
     id: root
-    property var entry: ServerCatalog.chosenEntry()
+    // The group the saved choice stands for, by the catalogue rule in C++.
+    property var entry: ServerCatalog.entryForTag(ServerLogic.catalogueServerTag(
+        SettingsService.hasSelectedServerTag, SettingsService.selectedServerTag,
+        VpnService.selectedServer ? (VpnService.selectedServer.tag || "") : ""))
     property int latency: {
         VpnService.state
         root._pingTick
