@@ -91,125 +91,133 @@ Item {
     }
     Component.onCompleted: start.start()
 
-    BrandHeader {
-        id: header
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-    }
+    // A small window (down to 360 x 640, under the bottom bar) cannot hold the whole screen: it
+    // scrolls then, and only then.
+    Flickable {
+        id: scroller
+        objectName: "homeScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.y + body.height + 28
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: interactive
 
-    Column {
-        id: body
-        anchors.top: header.bottom
-        anchors.topMargin: 4
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-
-        StaggeredFadeSlide {
-            index: 0
-            width: body.width
-            height: planet.height
-            PlanetHero {
-                id: planet
-                objectName: "homePlanet"
-                readonly property real side: Math.min(0.62 * root.width, 260)
-                width: side
-                height: side
-                x: (body.width - side) / 2
-                connected: root.connected
-                action: HomeLogic.planetTappable(root.vpnState) ? function() {
-                    Haptics.lightImpact()
-                    VpnService.toggleConnection()
-                } : null
-            }
+        BrandHeader {
+            id: header
+            width: scroller.width
         }
-        Item { width: 1; height: 8 }
-        StaggeredFadeSlide {
-            index: 1
-            width: body.width
-            height: statusColumn.height
-            Column {
-                id: statusColumn
+
+        Column {
+            id: body
+            y: header.height + 4
+            x: 20
+            width: scroller.width - 40
+
+            StaggeredFadeSlide {
+                index: 0
                 width: body.width
-                CrossFadeText {
-                    id: statusLabel
-                    width: parent.width
-                    height: 18
-                    readonly property var label: HomeLogic.statusLabel(root.vpnState, root.switching, VpnService.switchingTo)
-                    currentName: "homeStatusLabel"
-                    text: Tr.t(label.key, label.args)
-                    color: label.color
-                    pixelSize: 12
-                    weight: Font.DemiBold
-                    letterSpacing: 1.6
+                height: planet.height
+                PlanetHero {
+                    id: planet
+                    objectName: "homePlanet"
+                    readonly property real side: Math.min(0.62 * root.width, 260)
+                    width: side
+                    height: side
+                    x: (body.width - side) / 2
+                    connected: root.connected
+                    action: HomeLogic.planetTappable(root.vpnState) ? function() {
+                        Haptics.lightImpact()
+                        VpnService.toggleConnection()
+                    } : null
                 }
-                Item {
-                    width: parent.width
-                    height: timerText.opacity > 0 ? 4 + timerText.implicitHeight : 0
-                    AppText {
-                        id: timerText
-                        objectName: "homeSessionTimer"
-                        y: 4
+            }
+            Item { width: 1; height: 8 }
+            StaggeredFadeSlide {
+                index: 1
+                width: body.width
+                height: statusColumn.height
+                Column {
+                    id: statusColumn
+                    width: body.width
+                    CrossFadeText {
+                        id: statusLabel
                         width: parent.width
-                        visible: opacity > 0
-                        opacity: root.connected ? 1 : 0
-                        Behavior on opacity {
-                            NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+                        height: 18
+                        readonly property var label: HomeLogic.statusLabel(root.vpnState, root.switching, VpnService.switchingTo)
+                        currentName: "homeStatusLabel"
+                        text: Tr.t(label.key, label.args)
+                        color: label.color
+                        pixelSize: 12
+                        weight: Font.DemiBold
+                        letterSpacing: 1.6
+                    }
+                    Item {
+                        width: parent.width
+                        height: timerText.opacity > 0 ? 4 + timerText.implicitHeight : 0
+                        AppText {
+                            id: timerText
+                            objectName: "homeSessionTimer"
+                            y: 4
+                            width: parent.width
+                            visible: opacity > 0
+                            opacity: root.connected ? 1 : 0
+                            Behavior on opacity {
+                                NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+                            }
+                            text: HomeLogic.sessionTime(VpnService.elapsedSeconds)
+                            horizontalAlignment: Text.AlignHCenter
+                            color: AppTheme.at("white", 0.55)
+                            font.family: AppTheme.displayFamily
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: 1.2
                         }
-                        text: HomeLogic.sessionTime(VpnService.elapsedSeconds)
-                        horizontalAlignment: Text.AlignHCenter
-                        color: AppTheme.at("white", 0.55)
-                        font.family: AppTheme.displayFamily
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        font.letterSpacing: 1.2
                     }
                 }
             }
-        }
-        Item { width: 1; height: 14 }
-        StaggeredFadeSlide {
-            index: 2
-            width: body.width
-            height: picker.height
-            ServerPicker {
-                id: picker
-                objectName: "homeServerPicker"
-                x: (body.width - width) / 2
-                width: implicitWidth
-                height: implicitHeight
-                onTapped: root.openServerSheet()
-            }
-        }
-        Item { width: 1; height: 10; visible: VpnService.hasLastError }
-        AppText {
-            objectName: "homeLastError"
-            visible: VpnService.hasLastError
-            width: body.width
-            text: VpnService.lastError
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            color: "#FFFF4040"
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 12
-            lineHeight: 1.4
-        }
-        Item { width: 1; height: 16 }
-        StaggeredFadeSlide {
-            index: 4
-            width: body.width
-            height: statusCard.height
-            StatusCard {
-                id: statusCard
+            Item { width: 1; height: 14 }
+            StaggeredFadeSlide {
+                index: 2
                 width: body.width
-                slide: root.slide
-                card: root.card
-                active: root.active
-                balanceRub: SubscriptionService.balanceRub
-                onManage: root.openManageSheet()
-                onBalance: Router.go("/balance")
+                height: picker.height
+                ServerPicker {
+                    id: picker
+                    objectName: "homeServerPicker"
+                    x: (body.width - width) / 2
+                    width: implicitWidth
+                    height: implicitHeight
+                    onTapped: root.openServerSheet()
+                }
+            }
+            Item { width: 1; height: 10; visible: VpnService.hasLastError }
+            AppText {
+                objectName: "homeLastError"
+                visible: VpnService.hasLastError
+                width: body.width
+                text: VpnService.lastError
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: "#FFFF4040"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+                lineHeight: 1.4
+            }
+            Item { width: 1; height: 16 }
+            StaggeredFadeSlide {
+                index: 4
+                width: body.width
+                height: statusCard.height
+                StatusCard {
+                    id: statusCard
+                    width: body.width
+                    slide: root.slide
+                    card: root.card
+                    active: root.active
+                    balanceRub: SubscriptionService.balanceRub
+                    onManage: root.openManageSheet()
+                    onBalance: Router.go("/balance")
+                }
             }
         }
     }
