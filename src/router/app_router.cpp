@@ -145,12 +145,23 @@ bool AppRouter::pop() {
   const auto oldTop = _top;
   const auto oldBranches = _branches;
   const QString oldLocation = location();
+  const int oldBranch = _currentBranch;
   if (_shellOnTop() && _branches[size_t(_currentBranch)].size() > 1)
     _branches[size_t(_currentBranch)].pop_back();
   else
     _top.pop_back();
   qCDebug(lcRouter).noquote() << "[AppRouter] pop to" << location();
-  _emitChanges(oldTop, oldBranches, _currentBranch, oldLocation);
+  // The page uncovered may have been left behind by a change of session while it was hidden;
+  // it is redirected before anything shows it.
+  if (const auto target = _rule(_auth ? _auth->status() : AuthStatus::signedOut, parseLocation(location()).path)) {
+    if (const std::optional<Location> loc = _resolve(*target)) {
+      if (const RouteDef* route = findRoute(loc->path)) {
+        _place(*loc, *route, Mode::go);
+        _setError({});
+      }
+    }
+  }
+  _emitChanges(oldTop, oldBranches, oldBranch, oldLocation);
   return true;
 }
 
@@ -205,7 +216,11 @@ void AppRouter::_apply(const Location& loc, const RouteDef& route, Mode mode) {
   const auto oldBranches = _branches;
   const int oldBranch = _currentBranch;
   const QString oldLocation = location();
+  _place(loc, route, mode);
+  _emitChanges(oldTop, oldBranches, oldBranch, oldLocation);
+}
 
+void AppRouter::_place(const Location& loc, const RouteDef& route, Mode mode) {
   const int branch = branchOf(route.place);
   if (branch < 0) {
     if (mode == Mode::go) _top.clear();
@@ -235,7 +250,6 @@ void AppRouter::_apply(const Location& loc, const RouteDef& route, Mode mode) {
     _currentBranch = branch;
   }
   qCDebug(lcRouter).noquote() << (mode == Mode::go ? "[AppRouter] go" : "[AppRouter] push") << loc.path;
-  _emitChanges(oldTop, oldBranches, oldBranch, oldLocation);
 }
 
 void AppRouter::goBranch(int index) {

@@ -121,6 +121,8 @@ class AppRouter : public QObject {
   enum class Mode { go, push };
   bool _navigate(const QString& location, Mode mode);
   void _apply(const Location& loc, const RouteDef& route, Mode mode);
+  // _apply without telling anyone: the caller reports the change.
+  void _place(const Location& loc, const RouteDef& route, Mode mode);
   std::optional<Location> _resolve(const QString& location);
   void _onAuthChanged();
   PageEntry _entry(const Location& loc, const RouteDef& route);

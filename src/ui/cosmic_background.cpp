@@ -5,6 +5,8 @@
 #include <QSGVertexColorMaterial>
 #include <QScreen>
 
+#include "ui/window_exposure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -154,6 +156,14 @@ CosmicBackground::CosmicBackground(QQuickItem* parent) : QQuickItem(parent) {
   connect(this, &QQuickItem::visibleChanged, this, [this] {
     if (_animating()) _tick();
   });
+  connect(WindowExposure::instance(), &WindowExposure::windowsChanged, this, &CosmicBackground::_onExposureChanged);
+}
+
+void CosmicBackground::_onExposureChanged() {
+  if (!_animating())
+    _pace.stop();
+  else if (!_pace.isActive())
+    _tick();
 }
 
 void CosmicBackground::setRunning(bool running) {
@@ -163,7 +173,9 @@ void CosmicBackground::setRunning(bool running) {
   if (_animating()) _tick();
 }
 
-bool CosmicBackground::_animating() const { return _running && _window && isVisible(); }
+bool CosmicBackground::_animating() const {
+  return _running && _window && isVisible() && WindowExposure::isShown(_window);
+}
 
 void CosmicBackground::itemChange(ItemChange change, const ItemChangeData& data) {
   if (change == ItemSceneChange) _attach(data.window);
@@ -215,8 +227,11 @@ void CosmicBackground::_onSwapped() {
   const qint64 since = _clock.nsecsElapsed() - _lastTickNs;
   if (_lastTickNs < 0 || since >= _intervalNs())
     _tick();
-  else
+  else {
     _pace.start(int(std::ceil(double(_intervalNs() - since) / 1e6)));
+    ++_frameRequests;
+    Q_EMIT frameRequested();
+  }
 }
 
 void CosmicBackground::_tick() {
@@ -227,6 +242,8 @@ void CosmicBackground::_tick() {
   ++_ticks;
   // Dirty for the frame being prepared; the window then schedules the next one.
   update();
+  ++_frameRequests;
+  Q_EMIT frameRequested();
   Q_EMIT ticked();
 }
 

@@ -20,7 +20,8 @@ namespace orvex {
 // interval of the screen. A frame that the window prepares anyway (other animations) takes the
 // sky's tick when one is due; after each frame shown, the sky asks for the next one, at once when
 // a tick is due, otherwise by a timer when it will be, so a display without vsync (Xvfb) never
-// spins the sky uncapped.
+// spins the sky uncapped. While its window is not shown (hidden, minimised, unmapped) the clock
+// stands still and the sky asks for no frames; it picks up again when the window is shown.
 class CosmicBackground : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
@@ -29,6 +30,8 @@ class CosmicBackground : public QQuickItem {
   Q_PROPERTY(double clock READ clock NOTIFY ticked)
   Q_PROPERTY(int meteorCount READ meteorCount NOTIFY ticked)
   Q_PROPERTY(int tickCount READ tickCount NOTIFY ticked)
+  // How many times the sky has asked for a frame, at once or by its pacing timer.
+  Q_PROPERTY(int frameRequestCount READ frameRequestCount NOTIFY frameRequested)
 
  public:
   explicit CosmicBackground(QQuickItem* parent = nullptr);
@@ -39,11 +42,13 @@ class CosmicBackground : public QQuickItem {
   double clock() const { return _sky.clock(); }
   int meteorCount() const { return int(_sky.meteors().size()); }
   int tickCount() const { return _ticks; }
+  int frameRequestCount() const { return _frameRequests; }
 
  Q_SIGNALS:
   void runningChanged();
   void geometryRebuilt();
   void ticked();
+  void frameRequested();
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -57,11 +62,13 @@ class CosmicBackground : public QQuickItem {
   qint64 _intervalNs() const;
   void _tick();
   bool _animating() const;
+  void _onExposureChanged();
 
   cosmos::Sky _sky;
   bool _running = true;
   bool _staticDirty = true;
   int _ticks = 0;
+  int _frameRequests = 0;
   QElapsedTimer _clock;
   qint64 _lastTickNs = -1;
   QTimer _pace;

@@ -73,12 +73,15 @@ QList<VpnServer> orderedServers() {
 }
 
 VpnServer catalogueServerForTag(const VpnService& service) {
-  const std::optional<QString>& tag = service.selectedServerTag();
-  if (!tag) return autoVpnServer();
-  const QString key = friendlyServerName(*tag).toLower();
+  return catalogueServerForTag(service.selectedServerTag(), service.selectedServer());
+}
+
+VpnServer catalogueServerForTag(const std::optional<QString>& chosenTag, const VpnServer& selected) {
+  if (!chosenTag) return autoVpnServer();
+  const QString key = friendlyServerName(*chosenTag).toLower();
   for (const VpnServer& server : vpnServerCatalogue())
     if (!server.isAuto && server.name.toLower() == key) return server;
-  return service.selectedServer();
+  return selected;
 }
 
 QString serverCopy(AppLanguage language, const QString& key, const QString& fallback) {

@@ -45,6 +45,8 @@ QList<VpnServer> orderedServers();
 // The catalogue entry for the settings' chosen tag: Auto when none is chosen, the entry whose name
 // matches the tag's friendly name, else the service's selected server.
 VpnServer catalogueServerForTag(const VpnService& service);
+// The same rule over the chosen tag (none when nothing is chosen) and the selected server.
+VpnServer catalogueServerForTag(const std::optional<QString>& chosenTag, const VpnServer& selected);
 
 // The string table's text for `key`, or `fallback` when the table has none.
 QString serverCopy(AppLanguage language, const QString& key, const QString& fallback);

@@ -29,7 +29,7 @@ Item {
 
     SequentialAnimation {
         id: breathing
-        running: root.variant === "primary" && OrvexMotion.enabled && root.visible
+        running: root.variant === "primary" && OrvexMotion.live && root.visible
         loops: Animation.Infinite
         onRunningChanged: if (!running) root.breathValue = 0.5
         NumberAnimation { target: root; property: "breathValue"; from: 0; to: 1; duration: 2800; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOut }
@@ -94,7 +94,7 @@ Item {
                 color: root.labelColor
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            AppText {
                 id: label
                 visible: root.text !== ""
                 anchors.verticalCenter: parent.verticalCenter

@@ -14,7 +14,7 @@ Item {
 
     SequentialAnimation {
         id: breath
-        running: OrvexMotion.enabled && root.visible
+        running: OrvexMotion.live && root.visible
         loops: Animation.Infinite
         NumberAnimation { target: root; property: "breathValue"; from: 0; to: 1; duration: 4000; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOut }
         NumberAnimation { target: root; property: "breathValue"; from: 1; to: 0; duration: 4000; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOut }

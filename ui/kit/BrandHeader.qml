@@ -81,13 +81,13 @@ Item {
         Item { Layout.preferredWidth: 14 }
         Row {
             Layout.alignment: Qt.AlignVCenter
-            Text {
+            AppText {
                 text: "Orvex"
                 color: "white"
                 font: root.wordMarkFont
                 lineHeight: 1
             }
-            Text {
+            AppText {
                 text: "Proxy"
                 color: AppTheme.at("white", 0.55)
                 font: root.wordMarkFont

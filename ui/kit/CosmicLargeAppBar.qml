@@ -37,7 +37,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    Text {
+    AppText {
         readonly property real t: Math.max(0, Math.min(1, root.collapse))
         text: "Servers"
         color: AppTheme.textColor

@@ -34,7 +34,7 @@ Item {
             radius: 2.5
             color: AppTheme.at("white", 0.25)
         }
-        Text {
+        AppText {
             id: titleText
             y: 29
             width: parent.width - 40

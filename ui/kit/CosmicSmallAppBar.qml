@@ -19,7 +19,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         onClicked: { root.backRequested(); Router.pop() }
     }
-    Text {
+    AppText {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * (toggle.width + 16))
         text: root.title

@@ -27,7 +27,7 @@ Item {
         sky: cosmicBackground
     }
 
-    component Caption: Text {
+    component Caption: AppText {
         color: AppTheme.muted
         font.family: AppTheme.fontFamily
         font.pixelSize: 11
@@ -78,7 +78,7 @@ Item {
                     radius: 18
                     color: AppTheme.at(AppTheme.surface, 0.4)
                     border.color: AppTheme.at("white", 0.1)
-                    Text { anchors.centerIn: parent; text: "Press and hold"; color: AppTheme.textColor; font: AppTheme.bodyMedium }
+                    AppText { anchors.centerIn: parent; text: "Press and hold"; color: AppTheme.textColor; font: AppTheme.bodyMedium }
                 }
             }
         }
@@ -95,23 +95,23 @@ Item {
                 title: "Glass panel"
                 subtitle: "Title, subtitle and badge"
                 badge: StatusBadge { text: "ACTIVE"; status: "active" }
-                Text { text: "Content stretches to the panel's width."; color: AppTheme.textColor; font: AppTheme.bodyMedium; wrapMode: Text.Wrap }
+                AppText { text: "Content stretches to the panel's width."; color: AppTheme.textColor; font: AppTheme.bodyMedium; wrapMode: Text.Wrap }
             }
             GlassCard {
                 width: parent.width
                 accent: true
                 elevated: true
                 title: "Accent, elevated"
-                Text { text: "Red-tinted border and fill, deeper shadow."; color: AppTheme.textColor; font: AppTheme.bodyMedium; wrapMode: Text.Wrap }
+                AppText { text: "Red-tinted border and fill, deeper shadow."; color: AppTheme.textColor; font: AppTheme.bodyMedium; wrapMode: Text.Wrap }
             }
             GlassCard {
                 width: parent.width
                 badge: StatusBadge { text: "INACTIVE"; status: "inactive" }
-                Text { text: "Only a badge: the header row stays."; color: AppTheme.muted; font: AppTheme.bodyMedium }
+                AppText { text: "Only a badge: the header row stays."; color: AppTheme.muted; font: AppTheme.bodyMedium }
             }
             GlassCard {
                 width: parent.width
-                Text { text: "No header at all."; color: AppTheme.muted; font: AppTheme.bodyMedium }
+                AppText { text: "No header at all."; color: AppTheme.muted; font: AppTheme.bodyMedium }
             }
             Frosted {
                 width: parent.width
@@ -119,7 +119,7 @@ Item {
                 radius: 20
                 blur: 18
                 Rectangle { anchors.fill: parent; radius: 20; color: AppTheme.at(AppTheme.primary, 0.08) }
-                Text { x: 18; anchors.verticalCenter: parent.verticalCenter; text: "English"; color: AppTheme.textColor; font: AppTheme.bodyLarge }
+                AppText { x: 18; anchors.verticalCenter: parent.verticalCenter; text: "English"; color: AppTheme.textColor; font: AppTheme.bodyLarge }
                 Icon { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; name: "check_circle"; size: 22; color: AppTheme.primary }
             }
             AnimatedButton {
@@ -183,7 +183,7 @@ Item {
                             spacing: 12
                             anchors.verticalCenter: parent.verticalCenter
                             IconTile { icon: "star"; size: 28 }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: "Entry " + (entry.modelData + 1); color: AppTheme.textColor; font: AppTheme.titleMedium }
+                            AppText { anchors.verticalCenter: parent.verticalCenter; text: "Entry " + (entry.modelData + 1); color: AppTheme.textColor; font: AppTheme.titleMedium }
                         }
                     }
                 }
@@ -209,7 +209,7 @@ Item {
                         accent: index % 3 === 0
                         title: "Panel " + (index + 1)
                         subtitle: "glass over the sky"
-                        Text { text: "•"; color: AppTheme.primary; font.pixelSize: 14 }
+                        AppText { text: "•"; color: AppTheme.primary; font.pixelSize: 14 }
                     }
                 }
             }

@@ -98,7 +98,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 spacing: 2
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     visible: root.title !== ""
                     text: root.title
@@ -109,7 +109,7 @@ Item {
                     font.letterSpacing: -0.4
                     elide: Text.ElideRight
                 }
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     visible: root.subtitle !== ""
                     text: root.subtitle

@@ -2,7 +2,7 @@ import QtQuick
 import Orvex
 
 // A Material Icons glyph by its ligature name ("home", "settings", "power_settings_new").
-Text {
+AppText {
     property string name
     property real size: 24
     text: name

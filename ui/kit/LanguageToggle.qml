@@ -43,7 +43,7 @@ Item {
             color1: AppTheme.secondary
             stop1: 1
         }
-        Text {
+        AppText {
             id: labelText
             anchors.centerIn: parent
             text: segment.label

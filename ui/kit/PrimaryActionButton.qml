@@ -87,7 +87,7 @@ Item {
                 color: root.labelColor
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            AppText {
                 visible: root.text !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.width - 24 - (root.icon !== "" ? 24 : 0))

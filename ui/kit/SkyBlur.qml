@@ -23,7 +23,7 @@ Item {
         height: root.height
         textureSize.width: root.width
         textureSize.height: root.height
-        live: true
+        live: WindowExposure.exposed
         smooth: true
         visible: false
     }
@@ -45,7 +45,7 @@ Item {
         sourceItem: blur
         width: root.width
         height: root.height
-        live: true
+        live: WindowExposure.exposed
         hideSource: true
         smooth: true
         visible: false

@@ -49,7 +49,7 @@ Item {
                 color: root.dotColor
             }
         }
-        Text {
+        AppText {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: AppTheme.textColor

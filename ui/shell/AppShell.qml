@@ -78,7 +78,7 @@ Item {
                     size: 16.8
                     color: nav.selected ? AppTheme.primary : AppTheme.at("white", 0.35)
                 }
-                Text {
+                AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: nav.label
                     color: nav.selected ? "white" : AppTheme.at("white", 0.4)

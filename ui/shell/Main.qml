@@ -32,7 +32,7 @@ Window {
             entries: Router.topStack
         }
 
-        Text {
+        AppText {
             visible: Router.topStack.length === 0 && Router.error !== ""
             anchors.centerIn: parent
             width: parent.width - 48

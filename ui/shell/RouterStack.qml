@@ -24,6 +24,9 @@ StackView {
         const next = entries ? entries : []
         const nextKeys = next.map((e) => e.key)
         const old = _keys
+        // The first pages of an empty stack (a tab opened for the first time) appear as they are:
+        // whatever brought the stack on screen has its own transition.
+        if (old.length === 0) initial = true
         let common = 0
         while (common < old.length && common < nextKeys.length && old[common] === nextKeys[common]) ++common
         if (common === old.length && nextKeys.length === common + 1 && !initial) {

@@ -37,7 +37,7 @@ Item {
             glow: true
         }
         Item { width: 1; height: 24 }
-        Text {
+        AppText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "OrvexProxy"
             color: "white"
@@ -47,7 +47,7 @@ Item {
             font.letterSpacing: 4
         }
         Item { width: 1; height: 8 }
-        Text {
+        AppText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Private. Fast. Yours."
             color: AppTheme.primary

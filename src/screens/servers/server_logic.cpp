@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "screens/home/home_logic.h"
+#include "vpn/vpn_server.h"
 
 namespace orvex::servers {
 
@@ -152,6 +153,16 @@ QString ServerLogic::selectedKey(const QVariantList& ordered, bool selectorOptio
                                  const QString& chosenTag, const QString& selectedServerTag) const {
   return servers::selectedKey(entriesFromList(ordered), selectorOptionsEmpty, chosen(hasChosenTag, chosenTag),
                               selectedServerTag);
+}
+
+QString ServerLogic::catalogueServerTag(bool hasChosenTag, const QString& chosenTag,
+                                        const QString& selectedServerTag) const {
+  const QList<VpnServer>& catalogue = vpnServerCatalogue();
+  const auto selected = std::find_if(catalogue.begin(), catalogue.end(),
+                                     [&](const VpnServer& server) { return server.tag == selectedServerTag; });
+  return catalogueServerForTag(chosen(hasChosenTag, chosenTag),
+                               selected != catalogue.end() ? *selected : autoVpnServer())
+      .tag;
 }
 
 QString ServerLogic::selectionAction(const QVariantMap& entry) const {

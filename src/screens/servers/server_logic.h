@@ -89,6 +89,10 @@ class ServerLogic : public QObject {
                               const QString& selectedServerTag) const;
   Q_INVOKABLE QString selectedKey(const QVariantList& ordered, bool selectorOptionsEmpty, bool hasChosenTag,
                                   const QString& chosenTag, const QString& selectedServerTag) const;
+  // The catalogue tag of the group the chosen tag stands for (catalogueServerForTag): "auto" while
+  // nothing is chosen, else the group named by the tag, else the selected server.
+  Q_INVOKABLE QString catalogueServerTag(bool hasChosenTag, const QString& chosenTag,
+                                         const QString& selectedServerTag) const;
   // "changeServerToAuto", "changeServerToTag" or "selectServer".
   Q_INVOKABLE QString selectionAction(const QVariantMap& entry) const;
   // `measured` null, undefined or negative means none.

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 #include <optional>
@@ -81,6 +82,27 @@ class TstEndToEnd : public QObject {
   }
 
   QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
+
+  // The home at the smallest window, before and after the wheel brings the plan card up from under
+  // the bottom bar; the window gets its size back afterwards.
+  void shootSmallestWindow() {
+    if (_shots.isEmpty()) return;
+    const QSize before = window()->size();
+    window()->resize(window()->minimumSize());
+    shoot(QStringLiteral("home-smallest"));
+    const QPoint centre(window()->width() / 2, window()->height() / 3);
+    ulong timestamp = 1000;
+    for (int i = 0; i < 10; ++i) {
+      QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      wheel.setTimestamp(timestamp += 120);
+      QCoreApplication::sendEvent(window(), &wheel);
+      QTest::qWait(20);
+    }
+    shoot(QStringLiteral("home-smallest-scrolled"));
+    window()->resize(before);
+    QTest::qWait(300);
+  }
 
   QObject* waitFor(const QString& name, int timeoutMs = 15000) {
     QObject* found = nullptr;
@@ -235,6 +257,7 @@ class TstEndToEnd : public QObject {
     bootClient();
     signInByEmail(QStringLiteral("demo@orvex.test"), true);
     shoot(QStringLiteral("home-disconnected"));
+    shootSmallestWindow();
 
     QVERIFY(click(QStringLiteral("homePlanet")));
     QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")),

@@ -81,6 +81,34 @@ Item {
             tryCompare(profile, "busy", false)
         }
 
+        // A tab's first page is part of the tab appearing, not a navigation of its own.
+        function test_tabRootPageAppearsInPlace() {
+            Router.go("/home")
+            const shell = createTemporaryObject(shellComponent, root)
+            const home = branchView(shell, 0)
+            verify(!home.busy)
+            compare(home.currentItem.x, 0)
+
+            Router.goBranch(1)
+            const bonuses = branchView(shell, 1)
+            verify(bonuses)
+            compare(bonuses.currentItem.path, "/bonuses")
+            verify(!bonuses.busy, "the tab's first page is animating")
+            wait(60)
+            compare(bonuses.currentItem.x, 0)
+            compare(bonuses.currentItem.opacity, 1)
+
+            // Later pages of the tab still slide in.
+            Router.goBranch(2)
+            const profile = branchView(shell, 2)
+            verify(!profile.busy)
+            Router.push("/subscription")
+            verify(profile.busy)
+            tryCompare(profile, "busy", false)
+            Router.pop()
+            tryCompare(profile, "busy", false)
+        }
+
         function test_slidePageEntersFromTheRight() {
             Router.go("/legal/terms")
             const stack = createTemporaryObject(stackComponent, root, { entries: Router.topStack })

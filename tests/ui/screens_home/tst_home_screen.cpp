@@ -15,6 +15,7 @@
 #include "app/qml_services.h"
 #include "billing/billing_qml.h"
 #include "l10n/l10n_bridge.h"
+#include "router/app_router.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
 #include "core/one_shot.h"
@@ -25,6 +26,8 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 using namespace orvex;
 using namespace orvex::testing;
 using State = VpnConnectionState;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -253,6 +256,86 @@ class HomeScreenTest : public QObject {
     build(saved);
     QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
     QCOMPARE(vpn->selectedServer().tag, selected);
+  }
+
+  // The pill names the group a saved option belongs to, whether or not the backend's options are
+  // known yet, and also when two options belong to one group.
+  void serverPillShowsTheSavedGroup_data() {
+    QTest::addColumn<std::optional<QString>>("saved");
+    QTest::addColumn<bool>("prefetch");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing saved") << std::optional<QString>() << true << "auto";
+    QTest::newRow("first of two options, before prefetch") << std::optional<QString>("Стелс § 1") << false << "stealth";
+    QTest::newRow("first of two options") << std::optional<QString>("Стелс § 1") << true << "stealth";
+    QTest::newRow("second of two options") << std::optional<QString>("Стелс § 2") << true << "stealth";
+    QTest::newRow("single option, before prefetch") << std::optional<QString>("Быстрый") << false << "fast";
+    QTest::newRow("catalogue tag") << std::optional<QString>("secure") << false << "secure";
+    QTest::newRow("no such group") << std::optional<QString>("Germany § 3") << true << "auto";
+  }
+  void serverPillShowsTheSavedGroup() {
+    QFETCH(std::optional<QString>, saved);
+    QFETCH(bool, prefetch);
+    QFETCH(QString, shown);
+    build(saved);
+    if (prefetch) test::awaitTask(vpn->prefetchServers());
+    QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
+    const QVariantMap entry = find(QStringLiteral("homeServerPicker"))->property("entry").toMap();
+    QCOMPARE(entry.value(QStringLiteral("tag")).toString(), shown);
+    QCOMPARE(entry.value(QStringLiteral("tag")).toString(), catalogueServerForTag(*vpn).tag);
+  }
+
+  // The page the shell leaves above its bottom bar: at the smallest window (360 x 640) the plan
+  // card's lower half with the balance pill lies below it unless the screen scrolls.
+  void lowerCardReachableAtEverySize_data() {
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("smallest window") << QSize(360, 554) << true;
+    QTest::newRow("smallest width, default height") << QSize(360, 794) << false;
+    QTest::newRow("default window") << QSize(430, 794) << false;
+    QTest::newRow("wide and short") << QSize(1000, 554) << true;
+    QTest::newRow("tall") << QSize(430, 1400) << false;
+  }
+  void lowerCardReachableAtEverySize() {
+    QFETCH(QSize, page);
+    QFETCH(bool, scrolls);
+    build();
+    auth->setUser(activeUser());
+    view->resize(page);
+    QTRY_COMPARE(screen()->size(), QSizeF(page));
+    QQuickItem* pill = find(QStringLiteral("homeBalancePill"));
+    QVERIFY(pill);
+    const auto pillRect = [&] { return pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height())); };
+    const auto pillOnScreen = [&] { return pillRect().top() >= 0 && pillRect().bottom() <= view->height(); };
+    // Once the card's entrance has played.
+    QTRY_VERIFY(pill->isVisible());
+    QQuickItem* entrance = find(QStringLiteral("homeManageButton"));
+    while (entrance && entrance->property("progress").isNull())
+      entrance = entrance->parentItem();
+    QVERIFY(entrance);
+    QTRY_COMPARE(entrance->property("progress").toDouble(), 1.0);
+    const QRectF settled = pillRect();
+    QCOMPARE(pillOnScreen(), !scrolls);
+
+    // The mouse wheel, turned down as far as it goes.
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    ulong timestamp = 1000;
+    for (int i = 0; i < 20; ++i) {
+      QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      wheel.setTimestamp(timestamp += 120);
+      QCoreApplication::sendEvent(view.get(), &wheel);
+      QTest::qWait(20);
+    }
+    QTRY_VERIFY2(pillOnScreen(), "the balance pill cannot be scrolled into view");
+    // A screen that fits stays where it was.
+    if (!scrolls) QCOMPARE(pillRect(), settled);
+    // The whole card's bottom edge too.
+    QQuickItem* card = find(QStringLiteral("homeManageButton"));
+    QTRY_VERIFY(card->mapToScene(QPointF(0, card->height())).y() <= view->height());
+
+    // And it works there: its tap opens the balance page.
+    click(pill);
+    QTRY_COMPARE(AppRouter::published ? AppRouter::published->location() : QString(), QStringLiteral("/balance"));
   }
 
   void manageSheetRowsAndAutoRenew() {

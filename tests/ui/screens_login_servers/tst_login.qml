@@ -93,6 +93,8 @@ Item {
                 { tag: "api message", failure: "The Telegram login timed out. Please try again.",
                   shown: "The Telegram login timed out. Please try again." },
                 { tag: "no message", failure: "plain", shown: "This sign-in method is not available yet." },
+                { tag: "markup in the backend's detail", failure: '<b>x</b><img src="http://127.0.0.1:1/a.png">',
+                  shown: '<b>x</b><img src="http://127.0.0.1:1/a.png">', plain: true },
             ]
         }
         function test_telegramFailureTexts(data) {
@@ -102,6 +104,16 @@ Item {
             mouseClick(find(screen, "loginTelegramButton"))
             tryCompare(find(screen, "loginSnackBar"), "shown", true)
             compare(snackText(screen), data.shown)
+            if (data.plain) {
+                // Shown as the characters sent: its natural width is that of the whole string.
+                const text = find(screen, "loginSnackBarText")
+                compare(text.textFormat, Text.PlainText)
+                const metrics = createTemporaryQmlObject("import QtQuick; TextMetrics {}", root)
+                metrics.font = text.font
+                metrics.text = data.shown
+                verify(Math.abs(text.implicitWidth - metrics.advanceWidth) < 1.5,
+                       "laid out as " + text.implicitWidth + ", literal " + metrics.advanceWidth)
+            }
             compare(harness.telegramCalls(), calls + 1)
             // Still usable: the button works again.
             tryCompare(screen, "busy", false)

@@ -241,6 +241,38 @@ class TestAppRouter : public QObject {
     QCOMPARE(router.location(), QStringLiteral("/home"));
   }
 
+  // Signed out while reading a legal page above the shell: going back must not uncover the tabs.
+  void popReappliesTheRedirect() {
+    FakeAuth auth(AuthStatus::signedIn);
+    AppRouter router(&auth, "/home");
+    router.push("/servers");
+    router.push("/legal/terms");
+    QCOMPARE(paths(router.topStack()), (QStringList{"shell", "/legal/terms"}));
+    auth.set(AuthStatus::signedOut);
+    QCOMPARE(router.location(), QStringLiteral("/legal/terms"));
+
+    QSignalSpy location(&router, &AppRouter::locationChanged);
+    QSignalSpy top(&router, &AppRouter::topStackChanged);
+    QStringList seen;
+    connect(&router, &AppRouter::locationChanged, this, [&] { seen << router.location(); });
+    QVERIFY(router.pop());
+    QCOMPARE(router.location(), QStringLiteral("/login"));
+    QCOMPARE(paths(router.topStack()), QStringList{"/login"});
+    QVERIFY(router.branch(0).empty());
+    // The tab under the page is never published on the way.
+    QCOMPARE(seen, QStringList{"/login"});
+    QCOMPARE(top.count(), 1);
+    QVERIFY(!router.canPop());
+
+    // A pop the rule has nothing to say about stays a plain pop.
+    auth.set(AuthStatus::signedIn);
+    router.push("/servers");
+    router.push("/settings");
+    QVERIFY(router.pop());
+    QCOMPARE(router.location(), QStringLiteral("/servers"));
+    QCOMPARE(paths(router.branch(0)), (QStringList{"/home", "/servers"}));
+  }
+
   void pushingATabRouteFromAboveTheShellLandsInItsTab() {
     FakeAuth auth(AuthStatus::signedIn);
     AppRouter router(&auth, "/home");

@@ -39,7 +39,7 @@ Item {
             RotationAnimation on rotation {
                 from: 0; to: 360; duration: 900
                 loops: Animation.Infinite
-                running: spinner.visible
+                running: spinner.visible && OrvexMotion.live
             }
         }
     }
@@ -69,7 +69,7 @@ Item {
             size: 20
             color: input.activeFocus ? AppTheme.primary : AppTheme.muted
         }
-        Text {
+        AppText {
             id: labelText
             anchors.left: leading.right
             anchors.leftMargin: 12
@@ -107,7 +107,7 @@ Item {
     }
 
     // "Welcome to OrvexProxy" with the brand drawn as "Orvex" + a dimmer "Proxy".
-    component WelcomeTitle: Text {
+    component WelcomeTitle: AppText {
         // {hasBrand, before, after} from LoginController.welcomeTitleParts.
         property var parts: ({ hasBrand: false, before: "", after: "" })
         function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
@@ -147,7 +147,7 @@ Item {
                 width: parent.width
                 parts: controller.welcomeTitleParts(Tr.t("login.welcome"))
             }
-            Text {
+            AppText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Tr.t("login.subtitle")
@@ -178,7 +178,7 @@ Item {
                             size: 20
                             color: "#FF54A9EB"
                         }
-                        Text {
+                        AppText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Tr.t("login.telegram")
                             color: AppTheme.textColor
@@ -201,7 +201,7 @@ Item {
                     height: 1
                     color: AppTheme.at("white", 0.1)
                 }
-                Text {
+                AppText {
                     id: orText
                     anchors.centerIn: parent
                     text: Tr.t("login.orEmail")
@@ -254,7 +254,7 @@ Item {
                 }
             }
 
-            Text {
+            AppText {
                 id: resend
                 objectName: "loginResendButton"
                 visible: controller.codeSent
@@ -277,7 +277,7 @@ Item {
 
             Item { width: 1; height: 4 }
 
-            Text {
+            AppText {
                 id: terms
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -332,7 +332,7 @@ Item {
         border.color: AppTheme.at(AppTheme.primary, 0.3)
         Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
         Behavior on opacity { NumberAnimation { duration: 180 } }
-        Text {
+        AppText {
             id: snackText
             objectName: "loginSnackBarText"
             anchors.verticalCenter: parent.verticalCenter

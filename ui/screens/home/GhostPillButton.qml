@@ -35,7 +35,7 @@ Item {
         anchors.fill: parent
         radius: height / 2
     }
-    Text {
+    AppText {
         id: label
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width - 40)

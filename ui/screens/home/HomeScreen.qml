@@ -91,125 +91,133 @@ Item {
     }
     Component.onCompleted: start.start()
 
-    BrandHeader {
-        id: header
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-    }
+    // A small window (down to 360 x 640, under the bottom bar) cannot hold the whole screen: it
+    // scrolls then, and only then.
+    Flickable {
+        id: scroller
+        objectName: "homeScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.y + body.height + 28
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: interactive
 
-    Column {
-        id: body
-        anchors.top: header.bottom
-        anchors.topMargin: 4
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-
-        StaggeredFadeSlide {
-            index: 0
-            width: body.width
-            height: planet.height
-            PlanetHero {
-                id: planet
-                objectName: "homePlanet"
-                readonly property real side: Math.min(0.62 * root.width, 260)
-                width: side
-                height: side
-                x: (body.width - side) / 2
-                connected: root.connected
-                action: HomeLogic.planetTappable(root.vpnState) ? function() {
-                    Haptics.lightImpact()
-                    VpnService.toggleConnection()
-                } : null
-            }
+        BrandHeader {
+            id: header
+            width: scroller.width
         }
-        Item { width: 1; height: 8 }
-        StaggeredFadeSlide {
-            index: 1
-            width: body.width
-            height: statusColumn.height
-            Column {
-                id: statusColumn
+
+        Column {
+            id: body
+            y: header.height + 4
+            x: 20
+            width: scroller.width - 40
+
+            StaggeredFadeSlide {
+                index: 0
                 width: body.width
-                CrossFadeText {
-                    id: statusLabel
-                    width: parent.width
-                    height: 18
-                    readonly property var label: HomeLogic.statusLabel(root.vpnState, root.switching, VpnService.switchingTo)
-                    currentName: "homeStatusLabel"
-                    text: Tr.t(label.key, label.args)
-                    color: label.color
-                    pixelSize: 12
-                    weight: Font.DemiBold
-                    letterSpacing: 1.6
+                height: planet.height
+                PlanetHero {
+                    id: planet
+                    objectName: "homePlanet"
+                    readonly property real side: Math.min(0.62 * root.width, 260)
+                    width: side
+                    height: side
+                    x: (body.width - side) / 2
+                    connected: root.connected
+                    action: HomeLogic.planetTappable(root.vpnState) ? function() {
+                        Haptics.lightImpact()
+                        VpnService.toggleConnection()
+                    } : null
                 }
-                Item {
-                    width: parent.width
-                    height: timerText.opacity > 0 ? 4 + timerText.implicitHeight : 0
-                    Text {
-                        id: timerText
-                        objectName: "homeSessionTimer"
-                        y: 4
+            }
+            Item { width: 1; height: 8 }
+            StaggeredFadeSlide {
+                index: 1
+                width: body.width
+                height: statusColumn.height
+                Column {
+                    id: statusColumn
+                    width: body.width
+                    CrossFadeText {
+                        id: statusLabel
                         width: parent.width
-                        visible: opacity > 0
-                        opacity: root.connected ? 1 : 0
-                        Behavior on opacity {
-                            NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+                        height: 18
+                        readonly property var label: HomeLogic.statusLabel(root.vpnState, root.switching, VpnService.switchingTo)
+                        currentName: "homeStatusLabel"
+                        text: Tr.t(label.key, label.args)
+                        color: label.color
+                        pixelSize: 12
+                        weight: Font.DemiBold
+                        letterSpacing: 1.6
+                    }
+                    Item {
+                        width: parent.width
+                        height: timerText.opacity > 0 ? 4 + timerText.implicitHeight : 0
+                        AppText {
+                            id: timerText
+                            objectName: "homeSessionTimer"
+                            y: 4
+                            width: parent.width
+                            visible: opacity > 0
+                            opacity: root.connected ? 1 : 0
+                            Behavior on opacity {
+                                NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+                            }
+                            text: HomeLogic.sessionTime(VpnService.elapsedSeconds)
+                            horizontalAlignment: Text.AlignHCenter
+                            color: AppTheme.at("white", 0.55)
+                            font.family: AppTheme.displayFamily
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: 1.2
                         }
-                        text: HomeLogic.sessionTime(VpnService.elapsedSeconds)
-                        horizontalAlignment: Text.AlignHCenter
-                        color: AppTheme.at("white", 0.55)
-                        font.family: AppTheme.displayFamily
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        font.letterSpacing: 1.2
                     }
                 }
             }
-        }
-        Item { width: 1; height: 14 }
-        StaggeredFadeSlide {
-            index: 2
-            width: body.width
-            height: picker.height
-            ServerPicker {
-                id: picker
-                objectName: "homeServerPicker"
-                x: (body.width - width) / 2
-                width: implicitWidth
-                height: implicitHeight
-                onTapped: root.openServerSheet()
-            }
-        }
-        Item { width: 1; height: 10; visible: VpnService.hasLastError }
-        Text {
-            objectName: "homeLastError"
-            visible: VpnService.hasLastError
-            width: body.width
-            text: VpnService.lastError
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            color: "#FFFF4040"
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 12
-            lineHeight: 1.4
-        }
-        Item { width: 1; height: 16 }
-        StaggeredFadeSlide {
-            index: 4
-            width: body.width
-            height: statusCard.height
-            StatusCard {
-                id: statusCard
+            Item { width: 1; height: 14 }
+            StaggeredFadeSlide {
+                index: 2
                 width: body.width
-                slide: root.slide
-                card: root.card
-                active: root.active
-                balanceRub: SubscriptionService.balanceRub
-                onManage: root.openManageSheet()
-                onBalance: Router.go("/balance")
+                height: picker.height
+                ServerPicker {
+                    id: picker
+                    objectName: "homeServerPicker"
+                    x: (body.width - width) / 2
+                    width: implicitWidth
+                    height: implicitHeight
+                    onTapped: root.openServerSheet()
+                }
+            }
+            Item { width: 1; height: 10; visible: VpnService.hasLastError }
+            AppText {
+                objectName: "homeLastError"
+                visible: VpnService.hasLastError
+                width: body.width
+                text: VpnService.lastError
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: "#FFFF4040"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+                lineHeight: 1.4
+            }
+            Item { width: 1; height: 16 }
+            StaggeredFadeSlide {
+                index: 4
+                width: body.width
+                height: statusCard.height
+                StatusCard {
+                    id: statusCard
+                    width: body.width
+                    slide: root.slide
+                    card: root.card
+                    active: root.active
+                    balanceRub: SubscriptionService.balanceRub
+                    onManage: root.openManageSheet()
+                    onBalance: Router.go("/balance")
+                }
             }
         }
     }
@@ -235,7 +243,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: overlay.visible
             }
-            Text {
+            AppText {
                 objectName: "switchingOverlayText"
                 width: parent.width
                 text: Tr.t("home.switching", [VpnService.switchingTo])
@@ -266,7 +274,7 @@ Item {
                 dotColor: manage.active ? AppTheme.success : AppTheme.primary
             }
             Item { width: 1; height: 10 }
-            Text {
+            AppText {
                 width: manage.width
                 text: Tr.t(manage.active ? "home.planActive" : "home.planInactive")
                 horizontalAlignment: Text.AlignHCenter
@@ -310,7 +318,7 @@ Item {
                             size: 18
                             color: AppTheme.primary
                         }
-                        Text {
+                        AppText {
                             anchors.left: autoRenewIcon.right
                             anchors.leftMargin: 10
                             anchors.right: autoRenewSwitch.left
@@ -415,7 +423,7 @@ Item {
                         color: AppTheme.muted
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    AppText {
                         text: Tr.t("server.refresh")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
@@ -458,7 +466,7 @@ Item {
         }
         Component.onCompleted: first.text = text
 
-        Text {
+        AppText {
             id: first
             objectName: fade._firstShown ? fade.currentName : ""
             width: parent.width
@@ -475,7 +483,7 @@ Item {
             font.weight: fade.weight
             font.letterSpacing: fade.letterSpacing
         }
-        Text {
+        AppText {
             id: second
             objectName: fade._firstShown ? "" : fade.currentName
             width: parent.width
@@ -518,7 +526,7 @@ Item {
                 to: 360
                 duration: 900
                 loops: Animation.Infinite
-                running: spinner.running && spinner.visible
+                running: spinner.running && spinner.visible && OrvexMotion.live
             }
         }
     }
@@ -560,7 +568,7 @@ Item {
                     color: pill.dotColor
                 }
             }
-            Text {
+            AppText {
                 text: pill.text
                 color: AppTheme.at("white", 0.7)
                 font.family: AppTheme.fontFamily
@@ -595,7 +603,7 @@ Item {
                 color: AppTheme.at("white", 0.45)
             }
             Item { width: 1; height: 8 }
-            Text {
+            AppText {
                 width: parent.width
                 height: 18
                 text: tile.value
@@ -608,7 +616,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
             }
             Item { width: 1; height: 2 }
-            Text {
+            AppText {
                 width: parent.width
                 text: tile.label
                 color: AppTheme.at("white", 0.4)
@@ -633,7 +641,7 @@ Item {
                 size: 12
                 color: AppTheme.at("white", 0.45)
             }
-            Text {
+            AppText {
                 id: usageText
                 objectName: "homeUsageText"
                 anchors.left: usageIcon.right
@@ -643,7 +651,7 @@ Item {
                 font.family: AppTheme.fontFamily
                 font.pointSize: AppTheme.px(11.5)
             }
-            Text {
+            AppText {
                 objectName: "homeUsagePercent"
                 anchors.right: parent.right
                 text: usageBar.usage.percentText || ""
@@ -701,7 +709,7 @@ Item {
                         size: 13
                         color: "#FFFF4040"
                     }
-                    Text {
+                    AppText {
                         objectName: "homeBalanceText"
                         text: balancePill.balanceRub + " \u20BD"
                         color: "white"
@@ -781,7 +789,7 @@ Item {
                     }
                 }
                 Item { width: 1; height: 4 }
-                Text {
+                AppText {
                     width: cardColumn.width
                     text: Tr.t(statusCardRoot.card.captionKey || "home.planInactive")
                     color: AppTheme.at("white", 0.7)
@@ -792,7 +800,7 @@ Item {
                     lineHeight: 1.3
                 }
                 Item { width: 1; height: 6; visible: !statusCardRoot.card.active }
-                Text {
+                AppText {
                     objectName: "homeNoPlanNotice"
                     visible: !statusCardRoot.card.active
                     width: cardColumn.width
@@ -853,7 +861,7 @@ Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        Text {
+                        AppText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Tr.t("home.manage.open")
                             color: AppTheme.at("white", 0.55)
@@ -898,7 +906,7 @@ Item {
             size: 16
             color: AppTheme.at("white", 0.45)
         }
-        Text {
+        AppText {
             anchors.left: statIcon.right
             anchors.leftMargin: 10
             anchors.right: valueText.left
@@ -912,7 +920,7 @@ Item {
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
         }
-        Text {
+        AppText {
             id: valueText
             anchors.right: parent.right
             anchors.rightMargin: 14

@@ -3,7 +3,7 @@ import Orvex
 
 // "42 ms" in the display face. Qt 6.4 cannot ask a font for tabular figures (font.features
 // arrived in 6.6), so the digits keep the face's own widths.
-Text {
+AppText {
     property int latency: 0
     property bool coloured: true
     text: ServerLogic.latencyText(latency)

@@ -44,17 +44,6 @@ QtObject {
         return null
     }
 
-    // The chosen catalogue entry: Auto while nothing is chosen, else the entry whose selector tag
-    // is the chosen one, else the service's selected server.
-    function chosenEntry() {
-        if (!SettingsService.hasSelectedServerTag) return entries.length > 0 ? entries[0] : null
-        for (let i = 0; i < entries.length; ++i)
-            if (entries[i].selectorTag !== "" && entries[i].selectorTag === SettingsService.selectedServerTag)
-                return entries[i]
-        const selected = VpnService.selectedServer
-        return entryForTag(selected ? selected.tag : "") || (entries.length > 0 ? entries[0] : null)
-    }
-
     function isSelected(entry) {
         return ServerLogic.isSelected(entry, SettingsService.hasSelectedServerTag, SettingsService.selectedServerTag,
                                       VpnService.selectedServer ? (VpnService.selectedServer.tag || "") : "")

@@ -43,7 +43,7 @@ PressableSpring {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
+            AppText {
                 width: parent.width
                 text: ServerCatalog.name(root.entry)
                 color: AppTheme.textColor
@@ -53,7 +53,7 @@ PressableSpring {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Text {
+            AppText {
                 width: parent.width
                 text: ServerCatalog.description(root.entry)
                 color: AppTheme.muted

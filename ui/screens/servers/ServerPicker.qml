@@ -6,7 +6,10 @@ import Orvex
 // Defaults follow the chosen group; `tapped()` is for opening the server sheet.
 PressableSpring {
     id: root
-    property var entry: ServerCatalog.chosenEntry()
+    // The group the saved choice stands for, by the catalogue rule in C++.
+    property var entry: ServerCatalog.entryForTag(ServerLogic.catalogueServerTag(
+        SettingsService.hasSelectedServerTag, SettingsService.selectedServerTag,
+        VpnService.selectedServer ? (VpnService.selectedServer.tag || "") : ""))
     property int latency: {
         VpnService.state
         root._pingTick
@@ -32,7 +35,7 @@ PressableSpring {
         to: 1
         duration: 1600
         loops: Animation.Infinite
-        running: root.visible && !root.isAuto
+        running: root.visible && !root.isAuto && OrvexMotion.live
     }
 
     Item {
@@ -92,7 +95,7 @@ PressableSpring {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 1
-                Text {
+                AppText {
                     text: Tr.t("home.server")
                     color: AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
@@ -100,7 +103,7 @@ PressableSpring {
                     font.weight: Font.Bold
                     font.letterSpacing: 1.6
                 }
-                Text {
+                AppText {
                     text: ServerCatalog.name(root.entry)
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily

@@ -65,7 +65,7 @@ PressableSpring {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
-            Text {
+            AppText {
                 width: parent.width
                 text: root.entry ? root.entry.name : ""
                 color: AppTheme.textColor
@@ -74,7 +74,7 @@ PressableSpring {
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
-            Text {
+            AppText {
                 width: parent.width
                 text: root.entry ? root.entry.description : ""
                 color: AppTheme.muted

@@ -42,7 +42,7 @@ Item {
                 size: 22
                 color: AppTheme.textColor
                 RotationAnimation on rotation {
-                    running: measurement.measuring
+                    running: measurement.measuring && OrvexMotion.live
                     loops: Animation.Infinite
                     from: 0
                     to: 360
@@ -85,7 +85,7 @@ Item {
             size: 14
             color: AppTheme.primary
         }
-        Text {
+        AppText {
             id: bannerText
             objectName: "serversSwitchingText"
             anchors.left: bannerSpinner.right

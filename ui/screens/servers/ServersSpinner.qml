@@ -30,7 +30,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.visible
+            running: root.visible && OrvexMotion.live
         }
     }
     onColorChanged: ring.requestPaint()
