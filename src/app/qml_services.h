@@ -7,6 +7,7 @@
 #include <QtQml/qqml.h>
 
 #include "auth/auth_service.h"
+#include "core/qml_registry.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -14,23 +15,6 @@ class QQmlEngine;
 
 namespace orvex {
 
-// The instances QML sees as singletons. The root sets them before loading QML; tests set fakes.
-struct QmlServices {
-  static inline QPointer<SettingsService> settings;
-  static inline QPointer<AuthService> auth;
-  static inline QPointer<VpnService> vpn;
-};
-
-namespace detail {
-template <typename T>
-T* publishToQml(T* instance, QJSEngine* engine) {
-  Q_ASSERT_X(instance, "QmlServices", "service published to QML before it was built");
-  // The root owns the services; the QML engine must never delete them.
-  if (instance) QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
-  (void)engine;
-  return instance;
-}
-}  // namespace detail
 
 struct SettingsServiceForeign {
   Q_GADGET
@@ -39,7 +23,7 @@ struct SettingsServiceForeign {
   QML_SINGLETON
  public:
   static SettingsService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlServices::settings.data(), engine);
+    return detail::publishToQml(QmlInstance<SettingsService>::current.data(), engine);
   }
 };
 
@@ -50,7 +34,7 @@ struct AuthServiceForeign {
   QML_SINGLETON
  public:
   static AuthService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlServices::auth.data(), engine);
+    return detail::publishToQml(QmlInstance<AuthService>::current.data(), engine);
   }
 };
 
@@ -61,7 +45,7 @@ struct VpnServiceForeign {
   QML_SINGLETON
  public:
   static VpnService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlServices::vpn.data(), engine);
+    return detail::publishToQml(QmlInstance<VpnService>::current.data(), engine);
   }
 };
 

@@ -4,7 +4,7 @@
 #include <QQuickWindow>
 
 #include "app/lifecycle.h"
-#include "app/logging.h"
+#include "core/logging.h"
 #include "app/qml_services.h"
 #include "app/root_state.h"
 #include "auth/real_auth_service.h"
@@ -19,13 +19,13 @@ namespace orvex {
 VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent)
     : QObject(parent), _services(std::move(services)), _vpnService(std::move(vpn)) {
   _auth = _services.auth.get();
-  QmlServices::settings = _services.settings.get();
-  QmlServices::auth = _auth;
+  QmlInstance<SettingsService>::current = _services.settings.get();
+  QmlInstance<AuthService>::current = _auth;
   _subscription = _services.subscription.get();
-  BillingQmlServices::subscription = _services.subscription.get();
+  QmlInstance<SubscriptionService>::current = _services.subscription.get();
   if (VpnService* vpnService = _vpnService.get()) {
     _vpn = vpnService;
-    QmlServices::vpn = vpnService;
+    QmlInstance<VpnService>::current = vpnService;
     ServersMeasurement::setDefaultSource({[vpnService] { return vpnService->selectorOptions(); },
                                           [vpnService] { return vpnService->prefetchServers(); },
                                           [vpnService](QString tag) { return vpnService->pingServerTag(std::move(tag)); }});

@@ -1,7 +1,7 @@
 #include "app/root_state.h"
 
-#include "app/async.h"
-#include "app/logging.h"
+#include "core/async.h"
+#include "core/logging.h"
 #include "auth/auth_service.h"
 #include "billing/subscription_service_interface.h"
 #include "settings/settings_service.h"

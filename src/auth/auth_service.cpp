@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "api/api_exception.h"
-#include "app/async.h"
-#include "app/logging.h"
+#include "core/async.h"
+#include "core/logging.h"
 
 namespace orvex {
 

@@ -8,7 +8,7 @@
 #include "api/api_client.h"
 #include "api/credential_stores.h"
 #include "api/json_readers.h"
-#include "app/logging.h"
+#include "core/logging.h"
 #include "platform/secure_store.h"
 
 namespace orvex {

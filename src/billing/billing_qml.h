@@ -6,17 +6,12 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/qml_services.h"
 #include "billing/subscription_service.h"
+#include "core/qml_registry.h"
 
 class QQmlEngine;
 
 namespace orvex {
-
-// The subscription service as QML sees it; the root sets the instance before loading QML.
-struct BillingQmlServices {
-  static inline QPointer<SubscriptionService> subscription;
-};
 
 struct SubscriptionServiceForeign {
   Q_GADGET
@@ -25,7 +20,7 @@ struct SubscriptionServiceForeign {
   QML_SINGLETON
  public:
   static SubscriptionService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(BillingQmlServices::subscription.data(), engine);
+    return detail::publishToQml(QmlInstance<SubscriptionService>::current.data(), engine);
   }
 };
 

@@ -7,7 +7,7 @@
 
 #include "api/api_client.h"
 #include "api/api_exception.h"
-#include "app/logging.h"
+#include "core/logging.h"
 #include "auth/auth_service.h"
 #include "build_config.h"
 

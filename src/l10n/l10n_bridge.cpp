@@ -1,6 +1,6 @@
 #include "l10n/l10n_bridge.h"
 
-#include "app/qml_services.h"
+#include "core/qml_registry.h"
 #include "l10n/app_strings.h"
 #include "settings/settings_service.h"
 
@@ -8,7 +8,7 @@
 
 namespace orvex {
 
-L10nBridge::L10nBridge(QObject* parent) : QObject(parent) { _follow(QmlServices::settings); }
+L10nBridge::L10nBridge(QObject* parent) : QObject(parent) { _follow(QmlInstance<SettingsService>::current); }
 
 void L10nBridge::_follow(SettingsService* settings) {
   _settings = settings;

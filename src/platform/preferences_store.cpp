@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 namespace orvex {
 

@@ -6,8 +6,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "app/logging.h"
-#include "app/qml_services.h"
+#include "auth/auth_service.h"
+#include "core/logging.h"
+#include "core/qml_registry.h"
 
 namespace orvex {
 
@@ -113,7 +114,7 @@ AppRouter::AppRouter(AuthService* auth, QString initialLocation, RedirectRule ru
 
 AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) {
   if (!published) {
-    published = new AppRouter(QmlServices::auth.data());
+    published = new AppRouter(QmlInstance<AuthService>::current.data());
     // Built here, the QML engine owns it; a router set by the root stays the root's.
     return published;
   }

@@ -1,6 +1,6 @@
 #include "settings/settings_service.h"
 
-#include "app/async.h"
+#include "core/async.h"
 #include "platform/preferences_store.h"
 #include "platform/system.h"
 

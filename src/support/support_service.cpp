@@ -7,7 +7,7 @@
 
 #include "api/api_client.h"
 #include "api/api_exception.h"
-#include "app/logging.h"
+#include "core/logging.h"
 #include "api/credential_stores.h"
 
 namespace orvex {

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 namespace orvex {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFontDatabase>
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 namespace orvex {
 

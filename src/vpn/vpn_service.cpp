@@ -5,8 +5,8 @@
 
 #include "api/api_client.h"
 #include "api/api_exception.h"
-#include "app/async.h"
-#include "app/logging.h"
+#include "core/async.h"
+#include "core/logging.h"
 #include "platform/secure_store.h"
 #include "settings/settings_service.h"
 #include "vpn/latency.h"

@@ -4,18 +4,23 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
-namespace orvex::testing {
+#include "api/api_exception.h"
+
+// The one way tests block on a coroutine.
+namespace orvex::test {
 
 // Blocks on a task while the event loop runs, and rethrows what it raised. QCoro 0.8's waitFor
 // never returns when the task throws, so tests use this instead. A task still running after
-// `limitMs` fails the wait rather than hanging the suite.
+// `limit` fails the wait rather than hanging the suite.
 template <typename T>
-T await(QCoro::Task<T> task, int limitMs = 60000) {
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   QEventLoop loop;
   bool done = false;
   std::exception_ptr error;
@@ -37,7 +42,7 @@ T await(QCoro::Task<T> task, int limitMs = 60000) {
   };
   auto running = runner(std::move(task), done, error, result, loop);
   if (!done) {
-    QTimer::singleShot(limitMs, &loop, [&loop] { loop.quit(); });
+    QTimer::singleShot(limit, &loop, [&loop] { loop.quit(); });
     loop.exec();
   }
   if (!done) throw std::runtime_error("task did not finish within the test's limit");
@@ -45,4 +50,23 @@ T await(QCoro::Task<T> task, int limitMs = 60000) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-}  // namespace orvex::testing
+// The ApiException a task ends with; absent when it succeeds. Other exceptions pass through.
+template <typename T>
+std::optional<ApiException> apiFailure(QCoro::Task<T> task,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  try {
+    runTask(std::move(task), limit);
+  } catch (const ApiException& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+// Runs the event loop for a while (lets servers and timers work).
+inline void spin(std::chrono::milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace orvex::test

@@ -23,12 +23,6 @@
 
 namespace orvex::test {
 
-// Blocks on a task while the event loop runs (orvex::testing::await).
-template <typename T>
-T awaitTask(QCoro::Task<T> task) {
-  return orvex::testing::await(std::move(task));
-}
-
 // Records every command and answers from a script; runs nothing on the machine.
 class RecordingCommandRunner : public CommandRunner {
  public:

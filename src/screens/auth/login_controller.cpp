@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "api/api_exception.h"
-#include "app/async.h"
-#include "app/logging.h"
-#include "app/qml_services.h"
 #include "auth/auth_service.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "core/qml_registry.h"
 #include "l10n/app_strings.h"
 #include "settings/settings_service.h"
 
@@ -16,7 +16,7 @@ namespace {
 const QString kBrand = QStringLiteral("OrvexProxy");
 }
 
-LoginController::LoginController(QObject* parent) : LoginController(QmlServices::auth.data(), parent) {}
+LoginController::LoginController(QObject* parent) : LoginController(QmlInstance<AuthService>::current.data(), parent) {}
 
 LoginController::LoginController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {
   _resendTimer.setInterval(kResendTickMs);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/async.h"
-#include "app/logging.h"
+#include "core/async.h"
+#include "core/logging.h"
 
 namespace orvex {
 

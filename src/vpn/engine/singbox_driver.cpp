@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "app/logging.h"
+#include "core/logging.h"
 #include "core/one_shot.h"
 
 namespace orvex {

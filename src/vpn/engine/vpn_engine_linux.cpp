@@ -14,7 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 namespace orvex {
 

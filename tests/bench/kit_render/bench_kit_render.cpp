@@ -112,7 +112,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir temp;
     orvex::PreferencesStore prefs(temp.filePath("prefs.ini"));
     orvex::SettingsService settings(prefs, [] { return QStringLiteral("en"); });
-    orvex::QmlServices::settings = &settings;
+    orvex::QmlInstance<orvex::SettingsService>::current = &settings;
     return runScenario(QString::fromLocal8Bit(argv[1]));
   }
   QCoreApplication app(argc, argv);

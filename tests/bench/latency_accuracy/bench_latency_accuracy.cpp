@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
       QList<double> raw, measured;
       for (int i = 0; i < probes; ++i) {
         raw.append(rawConnectTo(address.constData(), 443));
-        const auto probe = test::awaitTask(
+        const auto probe = test::runTask(
             measureTcpConnect(QString::fromLatin1(address), 443, std::chrono::milliseconds(1500)));
         if (probe) measured.append(*probe);
       }
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < probes; ++i) {
     const double trueMs = rawConnectMs(server.serverPort());
     const auto probe =
-        test::awaitTask(measureTcpConnect(QStringLiteral("127.0.0.1"), server.serverPort(), std::chrono::milliseconds(1500)));
+        test::runTask(measureTcpConnect(QStringLiteral("127.0.0.1"), server.serverPort(), std::chrono::milliseconds(1500)));
     if (!probe || trueMs < 0) continue;
     truth.append(trueMs);
     measured.append(*probe);
@@ -244,7 +244,7 @@ int runDeadPass(const QString& host, int port) {
   test::FakeVpnEngine engine;
   test::TestSettings settings;
   VpnService service(api, *settings.settings, engine);
-  test::awaitTask(service.prefetchServers());
+  test::runTask(service.prefetchServers());
   QElapsedTimer pass;
   pass.start();
   for (int batch = 0; batch < tags.size(); batch += 4) {

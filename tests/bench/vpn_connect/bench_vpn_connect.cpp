@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   gClock.start();
   qInstallMessageHandler(timeEngineLines);
   // The first connect also asks sing-box for its version (cached afterwards); keep it out.
-  test::awaitTask(service.toggle());
-  test::awaitTask(service.toggle());
+  test::runTask(service.toggle());
+  test::runTask(service.toggle());
 
   QList<double> total, fetch, prepare, commands, process, bare, overhead;
   int commandsPerConnect = 0;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     runner->spentNs = 0;
     runner->count = 0;
     const qint64 begin = gClock.nsecsElapsed();
-    test::awaitTask(service.toggle());
+    test::runTask(service.toggle());
     const qint64 end = gClock.nsecsElapsed();
     if (service.status().state != VpnConnectionState::connected) {
       std::fprintf(stderr, "connect failed: %s\n", qPrintable(service.lastError().value_or(QString())));
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     commands.append(commandsMs);
     process.append(processMs);
     // Write a configuration the bare run can read, as the engine did.
-    test::awaitTask(service.toggle());
+    test::runTask(service.toggle());
     QFile::copy(QDir(options.stateDirectory).filePath(QStringLiteral("singbox-config.json")), root.filePath("bare.json"));
     if (!QFile::exists(root.filePath("bare.json"))) {
       QFile out(root.filePath("bare.json"));

@@ -11,7 +11,7 @@
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "support/task_runner.h"
+#include "support/await.h"
 
 namespace orvex::test {
 

@@ -15,7 +15,7 @@
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "support/dev_backend_process.h"
-#include "support/task_runner.h"
+#include "support/await.h"
 
 using namespace orvex;
 using namespace orvex::test;

@@ -30,7 +30,7 @@ void TestLatency::listeningPortAnswers() {
       socket->deleteLater();
     }
   });
-  const auto latency = test::awaitTask(probeLatency(QStringLiteral("127.0.0.1"), server.serverPort()));
+  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), server.serverPort()));
   QVERIFY(latency.has_value());
   QVERIFY(*latency >= 0 && *latency < 1500);
   QTRY_COMPARE(accepted, 3);  // three attempts, each a real connection, each closed again
@@ -39,7 +39,7 @@ void TestLatency::listeningPortAnswers() {
 void TestLatency::closedPortFailsAtOnce() {
   QElapsedTimer timer;
   timer.start();
-  const auto latency = test::awaitTask(probeLatency(QStringLiteral("127.0.0.1"), test::closedLoopbackPort()));
+  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), test::closedLoopbackPort()));
   QVERIFY(!latency);
   // A refusal ends an attempt; waiting out the 1.5 s limit would mean the refusal went unseen.
   QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
@@ -50,7 +50,7 @@ void TestLatency::silentPortFailsWithinThreeAttempts() {
   QVERIFY(silent.isValid());
   QElapsedTimer timer;
   timer.start();
-  const auto latency = test::awaitTask(probeLatency(QStringLiteral("127.0.0.1"), silent.port()));
+  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), silent.port()));
   const qint64 elapsed = timer.elapsed();
   QVERIFY(!latency);
   qInfo() << "silent endpoint gave up after" << elapsed << "ms";
@@ -66,13 +66,13 @@ void TestLatency::serviceStoresWhatItMeasured() {
   test::FakeVpnEngine engine;
   test::TestSettings settings;
   VpnService service(api, *settings.settings, engine);
-  test::awaitTask(service.prefetchServers());
+  test::runTask(service.prefetchServers());
 
   // No endpoint for the tag: none, and nothing stored.
-  QVERIFY(!test::awaitTask(service.pingServerTag(QStringLiteral("Стелс § 2"))));
+  QVERIFY(!test::runTask(service.pingServerTag(QStringLiteral("Стелс § 2"))));
   QVERIFY(!service.pings().contains(QStringLiteral("Стелс § 2")));
 
-  const auto measured = test::awaitTask(service.pingServerTag(QStringLiteral("Быстрый")));
+  const auto measured = test::runTask(service.pingServerTag(QStringLiteral("Быстрый")));
   QVERIFY(measured.has_value());
   QCOMPARE(service.pings().value(QStringLiteral("Быстрый")), measured);
   QCOMPARE(service.measuredPing(QStringLiteral("Быстрый")), *measured);
@@ -80,8 +80,8 @@ void TestLatency::serviceStoresWhatItMeasured() {
   // The endpoint stops answering: none is stored too.
   const int closed = test::closedLoopbackPort();
   api.config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), closed);
-  test::awaitTask(service.prefetchServers());
-  QVERIFY(!test::awaitTask(service.pingServerTag(QStringLiteral("Быстрый"))));
+  test::runTask(service.prefetchServers());
+  QVERIFY(!test::runTask(service.pingServerTag(QStringLiteral("Быстрый"))));
   QVERIFY(service.pings().contains(QStringLiteral("Быстрый")));
   QCOMPARE(service.measuredPing(QStringLiteral("Быстрый")), -1);
 }

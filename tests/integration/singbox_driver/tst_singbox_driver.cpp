@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <csignal>
 
-#include "app/async.h"
+#include "core/async.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/singbox_driver.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -66,7 +66,7 @@ QString configText(const ordered_json& config = test::sampleVpnConfig()) {
 // The message of a failed start, or "" when it succeeded.
 QString startFailure(SingBoxDriver& driver, const QString& config = configText()) {
   try {
-    test::awaitTask(driver.start(config));
+    test::runTask(driver.start(config));
   } catch (const EngineStateError& e) {
     return e.message();
   }
@@ -184,8 +184,8 @@ void TestSingBoxDriver::startsAndStopsCleanly() {
   LinuxFixture f;
   qInstallMessageHandler(captureMessages);
   QCOMPARE(startFailure(*f.driver), QString());
-  QCOMPARE(test::awaitTask(f.driver->status()), QStringLiteral("connected"));
-  QCOMPARE(test::awaitTask(f.driver->status()), QStringLiteral("connected"));
+  QCOMPARE(test::runTask(f.driver->status()), QStringLiteral("connected"));
+  QCOMPARE(test::runTask(f.driver->status()), QStringLiteral("connected"));
   const qint64 pid = f.driver->processId();
   QVERIFY(alive(pid));
   const QString config = f.driver->configPath();
@@ -207,7 +207,7 @@ void TestSingBoxDriver::startsAndStopsCleanly() {
            QStringLiteral(R"({"inbound":"tun-in","action":"sniff"})"));
   QVERIFY(f.driver->logTail().lines().last().startsWith(QStringLiteral("INFO[0000] sing-box started (")));
 
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
   qInstallMessageHandler(nullptr);
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
   QVERIFY(!alive(pid));
@@ -246,7 +246,7 @@ void TestSingBoxDriver::writesTheInboundTheVersionAccepts() {
   QCOMPARE(written["inbounds"][0].contains("sniff"), legacyFields);
   QCOMPARE(written["inbounds"][0].contains("endpoint_independent_nat"), legacyFields);
   QCOMPARE(written["route"].contains("rules"), !legacyFields);
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
 }
 
 void TestSingBoxDriver::startFailures_data() {
@@ -335,7 +335,7 @@ void TestSingBoxDriver::noisyOutput() {
   bool found = false;
   for (const QString& line : tail) found = found || line.startsWith(expectedInTail);
   QVERIFY2(found, qPrintable(tail.join(u'\n')));
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
 }
 
 void TestSingBoxDriver::stopDuringStart() {
@@ -345,13 +345,13 @@ void TestSingBoxDriver::stopDuringStart() {
   auto pending = f.driver->start(configText());
   QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
   const qint64 pid = f.driver->processId();
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
   // The process goes at once; its exit is not taken for a start failure.
   QVERIFY(!alive(pid));
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
   QString failure;
   try {
-    test::awaitTask(std::move(pending));
+    test::runTask(std::move(pending));
   } catch (const EngineStateError& e) {
     failure = e.message();
   }
@@ -380,7 +380,7 @@ void TestSingBoxDriver::stubbornProcessIsKilled() {
   LinuxFixture f;
   QCOMPARE(startFailure(*f.driver), QString());
   const qint64 pid = f.driver->processId();
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
   QVERIFY(!alive(pid));
   QCOMPARE(readText(f.markFile), QString());  // never closed by itself: SIGKILL ended it
 }
@@ -392,13 +392,13 @@ void TestSingBoxDriver::exitAfterStartIsNoticedBySync() {
   test::FakeVpnApi api;
   test::TestSettings settings;
   VpnService service(api, *settings.settings, *f.driver);
-  test::awaitTask(service.connect());
+  test::runTask(service.connect());
   QCOMPARE(service.status().state, VpnConnectionState::connected);
   QTRY_COMPARE_WITH_TIMEOUT(f.driver->currentStatus(), QStringLiteral("disconnected"), 5000);
   QVERIFY(!QFile::exists(f.driver->configPath()));
   // The service learns of it at its next synchronisation, not before.
   QCOMPARE(service.status().state, VpnConnectionState::connected);
-  test::awaitTask(service.syncWithNative());
+  test::runTask(service.syncWithNative());
   QCOMPARE(service.status(), kIdleVpnStatus);
   QTest::qWait(1200);
   QCOMPARE(service.status().elapsed, std::chrono::milliseconds(0));
@@ -424,7 +424,7 @@ void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   // A PID file that names another program's process: that process is left alone.
   QVERIFY(
       singbox::writeOwnerOnlyFile(f.stateDir, QStringLiteral("sing-box.pid"), QByteArray::number(foreign.processId())));
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
   QVERIFY(alive(foreign.processId()));
   QVERIFY(alive(leftover.processId()));
 
@@ -434,7 +434,7 @@ void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
   QCOMPARE(leftover.exitCode(), 0);  // SIGTERM, so it could remove its routes
   QVERIFY(alive(foreign.processId()));
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
   QVERIFY(alive(foreign.processId()));
   foreign.terminate();
   QVERIFY(foreign.waitForFinished(5000));
@@ -454,7 +454,7 @@ void TestSingBoxDriver::windowsStepsRunEndToEnd() {
   QVERIFY(QFile::exists(config));
   QCOMPARE(driver.currentStatus(), QStringLiteral("connected"));
   const qint64 pid = driver.processId();
-  test::awaitTask(driver.stop());
+  test::runTask(driver.stop());
   qInstallMessageHandler(nullptr);
   QVERIFY(!alive(pid));
   QVERIFY(!QFile::exists(config));
@@ -480,7 +480,7 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
                        std::make_shared<test::RecordingCommandRunner>());
   bool launchError = false;
   try {
-    test::awaitTask(driver.start(configText()));
+    test::runTask(driver.start(configText()));
   } catch (const EngineLaunchError&) {
     launchError = true;
   }
@@ -503,7 +503,7 @@ void TestSingBoxDriver::failedVersionProbeIsAskedAgain() {
   const ordered_json written = ordered_json::parse(readText(f.driver->configPath()).toStdString());
   QVERIFY(!written["inbounds"][0].contains("sniff"));
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
 }
 
 void TestSingBoxDriver::logSectionCannotHideTheStart_data() {
@@ -528,7 +528,7 @@ void TestSingBoxDriver::logSectionCannotHideTheStart() {
   QVERIFY2(f.driver->logTail().lines().last().startsWith(QStringLiteral("INFO[0000] sing-box started (")),
            qPrintable(f.driver->logTail().lines().join(u'\n')));
   QVERIFY(!QFile::exists(logFile));
-  test::awaitTask(f.driver->stop());
+  test::runTask(f.driver->stop());
 }
 
 void TestSingBoxDriver::serverSwitchWhilePreparingLeavesOneSingBox() {
@@ -544,10 +544,10 @@ void TestSingBoxDriver::serverSwitchWhilePreparingLeavesOneSingBox() {
 
   auto first = service.connect();
   QTRY_VERIFY(!f.runner->commands.isEmpty());
-  test::awaitTask(service.changeServer(QStringLiteral("Стелс § 1")));
+  test::runTask(service.changeServer(QStringLiteral("Стелс § 1")));
   QCOMPARE(service.status().state, VpnConnectionState::connected);
   try {
-    test::awaitTask(std::move(first));
+    test::runTask(std::move(first));
   } catch (...) {
   }
   // Long enough for a start that was overtaken to have launched its sing-box if it were going to.
@@ -559,11 +559,11 @@ void TestSingBoxDriver::serverSwitchWhilePreparingLeavesOneSingBox() {
   QCOMPARE(census.most(), 1);
 
   // A later connect and disconnect leave nothing behind either.
-  test::awaitTask(service.disconnect());
+  test::runTask(service.disconnect());
   QCOMPARE(singBoxesFrom(f.appDir), QList<qint64>{});
-  test::awaitTask(service.connect());
+  test::runTask(service.connect());
   QCOMPARE(singBoxesFrom(f.appDir).size(), 1);
-  test::awaitTask(service.disconnect());
+  test::runTask(service.disconnect());
   QTest::qWait(300);
   QCOMPARE(singBoxesFrom(f.appDir), QList<qint64>{});
   QCOMPARE(census.most(), 1);
@@ -587,9 +587,9 @@ void TestSingBoxDriver::disconnectWhilePreparingLeavesNone() {
 
   auto pending = service.connect();
   QTRY_VERIFY(!f.runner->commands.isEmpty());
-  test::awaitTask(service.disconnect());
+  test::runTask(service.disconnect());
   try {
-    test::awaitTask(std::move(pending));
+    test::runTask(std::move(pending));
   } catch (...) {
   }
   QTest::qWait(2000);

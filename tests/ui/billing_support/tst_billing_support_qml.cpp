@@ -55,7 +55,7 @@ class BillingSupportQmlTest : public QObject {
   void initTestCase() {
     QCoro::Qml::registerTypes();
     service = std::make_unique<SubscriptionService>(api, auth, promoCodeListValidator("ORVEX100"));
-    BillingQmlServices::subscription = service.get();
+    QmlInstance<SubscriptionService>::current = service.get();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
   }

@@ -187,7 +187,7 @@ class TstEndToEnd : public QObject {
 
   void bootClient() {
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
-    orvex::testing::await(_preferences->setString(QStringLiteral("settings.language"),
+    orvex::test::runTask(_preferences->setString(QStringLiteral("settings.language"),
                                                   _russian ? QStringLiteral("ru") : QStringLiteral("en")));
     PlatformStores::preferences = _preferences.get();
     PlatformStores::secure = _secure.get();

@@ -32,8 +32,8 @@ class Setup : public QObject {
   void applicationAvailable() {
     _prefs = std::make_unique<orvex::PreferencesStore>(_dir.filePath("prefs.ini"));
     _settings = std::make_unique<orvex::SettingsService>(*_prefs, [] { return QStringLiteral("en"); });
-    orvex::QmlServices::settings = _settings.get();
-    orvex::QmlServices::auth = &_auth;
+    orvex::QmlInstance<orvex::SettingsService>::current = _settings.get();
+    orvex::QmlInstance<orvex::AuthService>::current = &_auth;
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
 

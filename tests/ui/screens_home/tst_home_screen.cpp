@@ -111,15 +111,15 @@ class HomeScreenTest : public QObject {
     vpnApi->config = test::sampleVpnConfig();
     engine = std::make_unique<test::FakeVpnEngine>();
     settings = std::make_unique<test::TestSettings>();
-    if (savedTag) test::awaitTask(settings->settings->setSelectedServerTag(savedTag));
+    if (savedTag) test::runTask(settings->settings->setSelectedServerTag(savedTag));
     vpn = std::make_unique<VpnService>(*vpnApi, *settings->settings, *engine);
     billingApi = std::make_unique<FakeBillingApi>();
     auth = std::make_unique<SteeredAuth>();
     subscription = std::make_unique<SubscriptionService>(*billingApi, *auth);
-    QmlServices::settings = settings->settings.get();
-    QmlServices::auth = auth.get();
-    QmlServices::vpn = vpn.get();
-    BillingQmlServices::subscription = subscription.get();
+    QmlInstance<SettingsService>::current = settings->settings.get();
+    QmlInstance<AuthService>::current = auth.get();
+    QmlInstance<VpnService>::current = vpn.get();
+    QmlInstance<SubscriptionService>::current = subscription.get();
     engineQml = std::make_unique<QQmlEngine>();
     engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
@@ -188,7 +188,7 @@ class HomeScreenTest : public QObject {
     QCOMPARE(find(QStringLiteral("homeDaysLeftTile"))->property("value").toString(), QStringLiteral("12"));
     QCOMPARE(textOf(QStringLiteral("homeBalanceText")), QStringLiteral("%1 \u20BD").arg(subscription->balanceRub()));
     shoot(QStringLiteral("home-active-en"));
-    test::awaitTask(settings->settings->setAppLanguage(AppLanguage::ru));
+    test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
     QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Не подключено"));
     QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), L10nBridge().text("profile.active"));
     shoot(QStringLiteral("home-active-ru"));
@@ -227,7 +227,7 @@ class HomeScreenTest : public QObject {
 
   void switchingOverlayCoversAndSwallowsTaps() {
     build();
-    test::awaitTask(vpn->connect());
+    test::runTask(vpn->connect());
     QCOMPARE(vpn->status().state, State::connected);
     OneShot gate;
     vpnApi->gate = &gate;
@@ -277,7 +277,7 @@ class HomeScreenTest : public QObject {
     QFETCH(bool, prefetch);
     QFETCH(QString, shown);
     build(saved);
-    if (prefetch) test::awaitTask(vpn->prefetchServers());
+    if (prefetch) test::runTask(vpn->prefetchServers());
     QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
     const QVariantMap entry = find(QStringLiteral("homeServerPicker"))->property("entry").toMap();
     QCOMPARE(entry.value(QStringLiteral("tag")).toString(), shown);
@@ -355,7 +355,7 @@ class HomeScreenTest : public QObject {
     profile.plan = plan;
     billingApi->profile = [profile] { return profile; };
     auth->setUser(activeUser());
-    test::awaitTask(subscription->refreshFromBackend());
+    test::runTask(subscription->refreshFromBackend());
     QCOMPARE(subscription->autoRenew(), true);
 
     view->resize(430, 1200);  // the whole sheet on screen
@@ -391,7 +391,7 @@ class HomeScreenTest : public QObject {
 
   void serverSheetListsEveryGroupAndSelects() {
     build();
-    test::awaitTask(vpn->prefetchServers());
+    test::runTask(vpn->prefetchServers());
     click(find(QStringLiteral("homeServerPicker")));
     for (const char* tag : {"auto", "fast", "mobile", "secure", "stealth", "maxStealth"}) {
       QTRY_VERIFY2(find(QStringLiteral("serverRow_") + QLatin1String(tag)), tag);

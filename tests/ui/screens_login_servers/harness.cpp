@@ -38,11 +38,11 @@ QCoro::Task<> ScriptedSignIn::signInWithEmailCode(QString email, QString code) {
 
 ScreensHarness::ScreensHarness() {
   _router = std::make_unique<AppRouter>(&_auth);
-  QmlServices::settings = _settings.settings.get();
-  QmlServices::auth = &_auth;
+  QmlInstance<SettingsService>::current = _settings.settings.get();
+  QmlInstance<AuthService>::current = &_auth;
   AppRouter::published = _router.get();
   _vpn = std::make_unique<VpnService>(_api, *_settings.settings, _engine);
-  QmlServices::vpn = _vpn.get();
+  QmlInstance<VpnService>::current = _vpn.get();
   VpnService* vpn = _vpn.get();
   ServersMeasurement::setDefaultSource({[vpn] { return vpn->selectorOptions(); },
                                         [vpn] { return vpn->prefetchServers(); },
@@ -51,9 +51,9 @@ ScreensHarness::ScreensHarness() {
 
 ScreensHarness::~ScreensHarness() {
   ServersMeasurement::setDefaultSource({});
-  QmlServices::vpn = nullptr;
-  QmlServices::auth = nullptr;
-  QmlServices::settings = nullptr;
+  QmlInstance<VpnService>::current = nullptr;
+  QmlInstance<AuthService>::current = nullptr;
+  QmlInstance<SettingsService>::current = nullptr;
   AppRouter::published = nullptr;
 }
 
@@ -80,7 +80,7 @@ void ScreensHarness::releaseSignIn() {
 }
 
 void ScreensHarness::connectAndHoldBackend() {
-  awaitTask(_vpn->connect());
+  runTask(_vpn->connect());
   _backendGate = std::make_unique<OneShot>();
   _api.gate = _backendGate.get();
 }

@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
 
   bool ok = true;
   for (const QString& lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
-    orvex::QmlServices::settings->changeAppLanguage(lang);
+    orvex::QmlInstance<orvex::SettingsService>::current->changeAppLanguage(lang);
     pump(100);
     const QString p = dir + QLatin1Char('/') + lang + QLatin1Char('-');
     ok &= shoot(engine, p + "login.png", login, 430, 900);
@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
     ok &= shoot(engine, p + "picker.png", picker, 430, 200);
   }
   // A chosen group, then a switch in progress.
-  orvex::QmlServices::settings->changeAppLanguage(QStringLiteral("en"));
+  orvex::QmlInstance<orvex::SettingsService>::current->changeAppLanguage(QStringLiteral("en"));
   ok &= shoot(engine, dir + "/en-servers-switching.png", servers, 430, 900, [&](QQuickItem* screen) {
     harness.connectAndHoldBackend();
     QMetaObject::invokeMethod(findItem(screen, QStringLiteral("serverRow_stealth")), "tapped");

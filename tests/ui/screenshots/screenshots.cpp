@@ -90,8 +90,8 @@ int main(int argc, char* argv[]) {
   orvex::PreferencesStore prefs(temp.filePath("prefs.ini"));
   orvex::SettingsService settings(prefs, [] { return QStringLiteral("en"); });
   ScriptedAuth auth;
-  orvex::QmlServices::settings = &settings;
-  orvex::QmlServices::auth = &auth;
+  orvex::QmlInstance<orvex::SettingsService>::current = &settings;
+  orvex::QmlInstance<orvex::AuthService>::current = &auth;
   orvex::AppRouter router(&auth);
   orvex::AppRouter::published = &router;
 

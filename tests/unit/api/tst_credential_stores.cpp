@@ -5,7 +5,7 @@
 #include "api/credential_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "support/task_runner.h"
+#include "support/await.h"
 
 using namespace orvex;
 using orvex::test::runTask;

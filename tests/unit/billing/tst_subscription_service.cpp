@@ -7,7 +7,7 @@
 #include "billing/subscription_service.h"
 #include "billing_fakes.h"
 #include "configured_promo_codes.h"
-#include "support/task_wait.h"
+#include "support/await.h"
 #include "build_config.h"
 #include "l10n/app_strings.h"
 
@@ -40,7 +40,7 @@ AppProfile profileWithPlan() {
 }
 
 // Tasks start at once; blockOn keeps the event loop turning until one has ended.
-using orvex::testing::blockOn;
+using orvex::test::runTask;
 
 }  // namespace
 
@@ -84,7 +84,7 @@ class SubscriptionServiceTest : public QObject {
   void refreshCopiesProfileAndPlan() {
     api->profile = profileWithPlan;
     QSignalSpy changed(service, &SubscriptionService::changed);
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(service->balanceRub(), 900);
     QCOMPARE(service->referralsTotal(), std::optional<int>(7));
@@ -108,7 +108,7 @@ class SubscriptionServiceTest : public QObject {
       bare.balanceRub = 100;
       return bare;
     };
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QCOMPARE(changed.size(), 2);
     QCOMPARE(service->balanceRub(), 100);
     QCOMPARE(service->referralsConfirmed(), std::optional<int>(0));
@@ -121,18 +121,18 @@ class SubscriptionServiceTest : public QObject {
 
   void refreshFailures() {
     api->profile = profileWithPlan;
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QSignalSpy changed(service, &SubscriptionService::changed);
 
     api->profile = []() -> AppProfile { throw ApiException(QStringLiteral("Request timed out."), {}, {}, true); };
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QCOMPARE(changed.size(), 0);
     QCOMPARE(service->balanceRub(), 900);
     QCOMPARE(service->planName(), std::optional<QString>(QStringLiteral("Premium")));
 
     // Only backend failures are swallowed: anything else is a fault the caller must see.
     api->profile = []() -> AppProfile { throw std::runtime_error("decoder bug"); };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, blockOn(service->refreshFromBackend()));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, runTask(service->refreshFromBackend()));
     QCOMPARE(changed.size(), 0);
     QCOMPARE(service->balanceRub(), 900);
   }
@@ -158,7 +158,7 @@ class SubscriptionServiceTest : public QObject {
       profile.plan->dailyPriceRub = dailyPrice;
       return profile;
     };
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QCOMPARE(service->liveDaysCovered(), expected);
   }
 
@@ -179,7 +179,7 @@ class SubscriptionServiceTest : public QObject {
     QList<bool> busySeen;
     connect(service, &SubscriptionService::changed, this, [&] { busySeen.append(service->busy()); });
 
-    blockOn(service->topUp(amount));
+    runTask(service->topUp(amount));
 
     QVERIFY(service->pendingNotice());
     const SubNotice& notice = *service->pendingNotice();
@@ -196,16 +196,16 @@ class SubscriptionServiceTest : public QObject {
   }
 
   void topUpTwiceAddsOnlyTheFirst() {
-    blockOn(service->topUp(100));  // leaves the range notice behind
+    runTask(service->topUp(100));  // leaves the range notice behind
     auto first = service->topUp(300);
     QVERIFY(service->busy());
     QCOMPARE(service->balanceRub(), 2500);  // credited only after the wait
     // The earlier notice stays visible while the top-up waits.
     QCOMPARE(service->pendingNotice()->key, QStringLiteral("sub.notice.topUpRange"));
     QSignalSpy changed(service, &SubscriptionService::changed);
-    blockOn(service->topUp(500));
+    runTask(service->topUp(500));
     QCOMPARE(changed.size(), 0);
-    blockOn(std::move(first));
+    runTask(std::move(first));
     QCOMPARE(service->balanceRub(), 2800);
     QCOMPARE(service->pendingNotice()->args, (QVariantList{300}));
   }
@@ -217,9 +217,9 @@ class SubscriptionServiceTest : public QObject {
       profile.balanceRub = 1000;
       return profile;
     };
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QCOMPARE(service->balanceRub(), 1000);
-    blockOn(std::move(topUp));
+    runTask(std::move(topUp));
     QCOMPARE(service->balanceRub(), 1200);
   }
 
@@ -229,16 +229,16 @@ class SubscriptionServiceTest : public QObject {
       profile.balanceRub = 5000;
       return profile;
     };
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QList<bool> busySeen;
     QList<bool> noticeSeen;
     connect(service, &SubscriptionService::changed, this, [&] {
       busySeen.append(service->busy());
       noticeSeen.append(service->pendingNotice().has_value());
     });
-    blockOn(service->topUp(100));  // a notice for activation to clear
+    runTask(service->topUp(100));  // a notice for activation to clear
 
-    const bool activated = blockOn(service->activateConfigured(500, 3, 3, QStringLiteral("premium")));
+    const bool activated = runTask(service->activateConfigured(500, 3, 3, QStringLiteral("premium")));
     QVERIFY(activated);
     QCOMPARE(service->balanceRub(), 5000 - 4269);
     QCOMPARE(auth->refreshCalls, 1);
@@ -251,7 +251,7 @@ class SubscriptionServiceTest : public QObject {
 
   void activationShortOfFunds() {
     QSignalSpy changed(service, &SubscriptionService::changed);
-    const bool activated = blockOn(service->activateConfigured(1000, 10, 1, QStringLiteral("corporate")));
+    const bool activated = runTask(service->activateConfigured(1000, 10, 1, QStringLiteral("corporate")));
     QVERIFY(!activated);
     QCOMPARE(service->balanceRub(), 2500);
     QCOMPARE(auth->refreshCalls, 0);
@@ -286,8 +286,8 @@ class SubscriptionServiceTest : public QObject {
       profile.balanceRub = 3240;
       return profile;
     };
-    blockOn(service->refreshFromBackend());
-    QVERIFY(blockOn(service->activateConfigured(gb, devices, months, planId)));
+    runTask(service->refreshFromBackend());
+    QVERIFY(runTask(service->activateConfigured(gb, devices, months, planId)));
     QCOMPARE(service->balanceRub(), 3240 - charged);
     QCOMPARE(service->pendingNotice()->args, (QVariantList{name}));
   }
@@ -297,17 +297,17 @@ class SubscriptionServiceTest : public QObject {
     QVERIFY(service->busy());
     QCOMPARE(service->balanceRub(), 2500);  // charged only after the wait
     QSignalSpy changed(service, &SubscriptionService::changed);
-    QVERIFY(!blockOn(service->activateConfigured(250, 1, 1, QStringLiteral("premium"))));
-    blockOn(service->topUp(1000));
+    QVERIFY(!runTask(service->activateConfigured(250, 1, 1, QStringLiteral("premium"))));
+    runTask(service->topUp(1000));
     QCOMPARE(changed.size(), 0);
-    QVERIFY(blockOn(std::move(first)));
+    QVERIFY(runTask(std::move(first)));
     QCOMPARE(service->balanceRub(), 2150);
     QCOMPARE(auth->refreshCalls, 1);
   }
 
   void activationOutcomeSurvivesAFailingRefresh() {
     auth->refreshThrows = true;
-    QVERIFY(blockOn(service->activateConfigured(250, 1, 1, QStringLiteral("premium"))));
+    QVERIFY(runTask(service->activateConfigured(250, 1, 1, QStringLiteral("premium"))));
     QCOMPARE(service->balanceRub(), 2150);
     QCOMPARE(service->pendingNotice()->key, QStringLiteral("sub.notice.activated"));
     QVERIFY(!service->busy());
@@ -330,7 +330,7 @@ class SubscriptionServiceTest : public QObject {
     QCOMPARE(service->promoStatus(), PromoStatus::loading);
     QCOMPARE(service->promoMessage(), QString());
     QVERIFY(validatorSaw.isEmpty());  // decided only after the wait
-    blockOn(std::move(redeem));
+    runTask(std::move(redeem));
     QCOMPARE(validatorSaw, (QList<QString>{checked}));
     if (valid) {
       QCOMPARE(service->promoStatus(), PromoStatus::success);
@@ -350,19 +350,19 @@ class SubscriptionServiceTest : public QObject {
 
   void promoGuards() {
     QSignalSpy changed(service, &SubscriptionService::changed);
-    blockOn(service->redeemPromo(QStringLiteral("   ")));
+    runTask(service->redeemPromo(QStringLiteral("   ")));
     QCOMPARE(changed.size(), 0);
     QCOMPARE(service->promoStatus(), PromoStatus::idle);
 
     auto first = service->redeemPromo(QStringLiteral("ORVEX100"));
-    blockOn(service->redeemPromo(QStringLiteral("ORVEX100")));
+    runTask(service->redeemPromo(QStringLiteral("ORVEX100")));
     QCOMPARE(changed.size(), 1);
-    blockOn(std::move(first));
+    runTask(std::move(first));
     QCOMPARE(validatorSaw.size(), 1);
     QCOMPARE(service->balanceRub(), 2600);
 
     // A new redemption may start from success; the build's own list decides in production.
-    blockOn(service->redeemPromo(QStringLiteral("other")));
+    runTask(service->redeemPromo(QStringLiteral("other")));
     QCOMPARE(service->promoStatus(), PromoStatus::error);
   }
 
@@ -371,8 +371,8 @@ class SubscriptionServiceTest : public QObject {
     auto promo = service->redeemPromo(QStringLiteral("orvex100"));
     QVERIFY(service->busy());
     QCOMPARE(service->promoStatus(), PromoStatus::loading);
-    blockOn(std::move(topUp));
-    blockOn(std::move(promo));
+    runTask(std::move(topUp));
+    runTask(std::move(promo));
     QCOMPARE(service->balanceRub(), 3100);
   }
 
@@ -382,11 +382,11 @@ class SubscriptionServiceTest : public QObject {
     const QStringList configured = QString::fromUtf8(ORVEX_CONFIGURED_PROMO_CODES).split(u';', Qt::SkipEmptyParts);
     for (const QString& code : configured) {
       SubscriptionService plain(*api, *auth);
-      blockOn(plain.redeemPromo(code.trimmed().toLower()));
+      runTask(plain.redeemPromo(code.trimmed().toLower()));
       QVERIFY2(plain.promoStatus() == PromoStatus::success, qPrintable(code));
     }
     SubscriptionService plain(*api, *auth);
-    blockOn(plain.redeemPromo(QStringLiteral("NOTACODE")));
+    runTask(plain.redeemPromo(QStringLiteral("NOTACODE")));
     QCOMPARE(plain.promoStatus(), PromoStatus::error);
   }
 
@@ -400,7 +400,7 @@ class SubscriptionServiceTest : public QObject {
   void noticeResolvesInEnglish() {
     QFETCH(int, amount);
     QFETCH(QString, english);
-    blockOn(service->topUp(amount));
+    runTask(service->topUp(amount));
     const SubNotice notice = *service->pendingNotice();
     // The service knows nothing of the chosen language: `notice` is always the English table's.
     QCOMPARE(service->notice(), std::optional<QString>(appStringsText(AppLanguage::en, notice.key, notice.args)));
@@ -411,7 +411,7 @@ class SubscriptionServiceTest : public QObject {
   }
 
   void referralCode() {
-    blockOn(service->applyReferralCode(QStringLiteral("123456")));
+    runTask(service->applyReferralCode(QStringLiteral("123456")));
     QCOMPARE(api->referralCodes, (QList<QString>{QStringLiteral("123456")}));
 
     QSignalSpy changed(service, &SubscriptionService::changed);
@@ -419,7 +419,7 @@ class SubscriptionServiceTest : public QObject {
       throw ApiException(QStringLiteral("Enter the digits-only referral code."), 422);
     };
     try {
-      blockOn(service->applyReferralCode(QStringLiteral("12a")));
+      runTask(service->applyReferralCode(QStringLiteral("12a")));
       QFAIL("the refusal must reach the caller");
     } catch (const ApiException& e) {
       QCOMPARE(e.message(), QStringLiteral("Enter the digits-only referral code."));
@@ -428,7 +428,7 @@ class SubscriptionServiceTest : public QObject {
     api->referralOutcome = [](const QString&) {
       throw ApiException(QStringLiteral("Already applied"), 409, QStringLiteral("Already applied"));
     };
-    QVERIFY_THROWS_EXCEPTION(ApiException, blockOn(service->applyReferralCode(QStringLiteral("42"))));
+    QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service->applyReferralCode(QStringLiteral("42"))));
     QCOMPARE(changed.size(), 0);
     QCOMPARE(service->balanceRub(), 2500);
   }
@@ -459,7 +459,7 @@ class SubscriptionServiceTest : public QObject {
       profile.plan = AppPlan{};
       return profile;
     };
-    blockOn(service->refreshFromBackend());
+    runTask(service->refreshFromBackend());
     QVERIFY(!service->autoRenew());
   }
 
@@ -468,8 +468,8 @@ class SubscriptionServiceTest : public QObject {
     QVERIFY(!service->property("pendingNotice").isValid());
     QCOMPARE(service->property("promoStatus").toString(), QStringLiteral("idle"));
     api->profile = profileWithPlan;
-    blockOn(service->refreshFromBackend());
-    blockOn(service->topUp(1));
+    runTask(service->refreshFromBackend());
+    runTask(service->topUp(1));
     QCOMPARE(service->property("planName").toString(), QStringLiteral("Premium"));
     QCOMPARE(service->property("liveDaysCovered").toInt(), 75);
     const QVariantMap notice = service->property("pendingNotice").toMap();
@@ -505,9 +505,9 @@ class SubscriptionServiceTest : public QObject {
     auto activation = service->activateConfigured(250, 1, 1, QStringLiteral("premium"));
     delete service;
     service = nullptr;
-    blockOn(std::move(topUp));
-    blockOn(std::move(promo));
-    blockOn(std::move(activation));
+    runTask(std::move(topUp));
+    runTask(std::move(promo));
+    runTask(std::move(activation));
     QVERIFY(validatorSaw.isEmpty());
   }
 };

@@ -50,7 +50,7 @@ class TestL10nBridge : public QObject {
   void start(const QString& deviceLanguage) {
     _store = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs-%1.ini").arg(deviceLanguage)));
     _settings = std::make_unique<SettingsService>(*_store, [deviceLanguage] { return deviceLanguage; });
-    QmlServices::settings = _settings.get();
+    QmlInstance<SettingsService>::current = _settings.get();
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(_engine.get());
@@ -65,7 +65,7 @@ class TestL10nBridge : public QObject {
   void cleanup() {
     _probe.reset();
     _engine.reset();
-    QmlServices::settings = nullptr;
+    QmlInstance<SettingsService>::current = nullptr;
     _settings.reset();
     _store.reset();
   }

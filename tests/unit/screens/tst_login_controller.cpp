@@ -110,7 +110,7 @@ class LoginControllerTest : public QObject {
   // A controller in the code phase with the countdown at 60.
   void enterCodePhase(FakeAuth& auth, LoginController& login) {
     auth.holdCalls = false;
-    testing::await(login.runSubmit(QStringLiteral("a@b.io"), {}));
+    test::runTask(login.runSubmit(QStringLiteral("a@b.io"), {}));
     QVERIFY(login.codeSent());
     QCOMPARE(login.resendSeconds(), 60);
   }
@@ -123,13 +123,13 @@ class LoginControllerTest : public QObject {
     QSignalSpy failed(&login, &LoginController::failed);
     QCOMPARE(login.primaryLabelKey(), QStringLiteral("login.sendCode"));
 
-    testing::await(login.runSubmit(QStringLiteral("  user@example.com \n"), QStringLiteral("ignored")));
+    test::runTask(login.runSubmit(QStringLiteral("  user@example.com \n"), QStringLiteral("ignored")));
     QVERIFY(login.codeSent());
     QCOMPARE(login.primaryLabelKey(), QStringLiteral("login.verify"));
     QVERIFY(!login.busy());
 
     // The field stays editable: verify sends whatever it holds now, trimmed.
-    testing::await(login.runSubmit(QStringLiteral(" other@example.com"), QStringLiteral(" 123456 ")));
+    test::runTask(login.runSubmit(QStringLiteral(" other@example.com"), QStringLiteral(" 123456 ")));
     QCOMPARE(auth.calls.size(), 2);
     QCOMPARE(auth.calls[0].op, QStringLiteral("requestEmailCode"));
     QCOMPARE(auth.calls[0].email, QStringLiteral("user@example.com"));
@@ -219,7 +219,7 @@ class LoginControllerTest : public QObject {
     QSignalSpy failed(&login, &LoginController::failed);
     auth.immediate = Outcome(outcome);
     auth.immediateMessage = message;
-    testing::await(login.runResend(QStringLiteral(" a@b.io ")));
+    test::runTask(login.runResend(QStringLiteral(" a@b.io ")));
     QCOMPARE(auth.calls.last().op, QStringLiteral("requestEmailCode"));
     QCOMPARE(auth.calls.last().email, QStringLiteral("a@b.io"));
     QCOMPARE(login.resendSeconds(), secondsAfter);
@@ -236,7 +236,7 @@ class LoginControllerTest : public QObject {
     enterCodePhase(auth, login);
     login.tickResendCountdown();
     const auto callsBefore = auth.calls.size();
-    testing::await(login.runResend(QStringLiteral("a@b.io")));
+    test::runTask(login.runResend(QStringLiteral("a@b.io")));
     QCOMPARE(auth.calls.size(), callsBefore);
     QCOMPARE(login.resendSeconds(), 59);
   }
@@ -288,8 +288,8 @@ class LoginControllerTest : public QObject {
     const bool codeSentBefore = login.codeSent();
     QSignalSpy failed(&login, &LoginController::failed);
 
-    if (action == QLatin1String("telegram")) testing::await(login.runTelegram());
-    else testing::await(login.runSubmit(QStringLiteral("bad"), QStringLiteral("1")));
+    if (action == QLatin1String("telegram")) test::runTask(login.runTelegram());
+    else test::runTask(login.runSubmit(QStringLiteral("bad"), QStringLiteral("1")));
 
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toString(), shown);
@@ -353,7 +353,7 @@ class LoginControllerTest : public QObject {
   void withoutAuthServiceTheFallbackIsShown() {
     LoginController login(static_cast<AuthService*>(nullptr));
     QSignalSpy failed(&login, &LoginController::failed);
-    testing::await(login.runTelegram());
+    test::runTask(login.runTelegram());
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toString(), QStringLiteral("This sign-in method is not available yet."));
     QVERIFY(!login.busy());

@@ -252,7 +252,7 @@ class ServerLogicTest : public QObject {
     ServersMeasurement measurement(FakeLatencySource::sourceFor(fake));
     QSignalSpy measured(&measurement, &ServersMeasurement::latencyMeasured);
 
-    testing::await(measurement.measureAll());
+    test::runTask(measurement.measureAll());
     QCOMPARE(fake->pings, 9);
     QCOMPARE(fake->maxInFlight, 4);
     QCOMPARE(measured.count(), 9);
@@ -312,10 +312,10 @@ class ServerLogicTest : public QObject {
     ServersMeasurement measurement(FakeLatencySource::sourceFor(fake));
     measurement.setClock([&now] { return now; });
 
-    testing::await(measurement.runStart());
+    test::runTask(measurement.runStart());
     QTRY_COMPARE(fake->pings, 1);
     now += std::chrono::seconds(secondsLater);
-    testing::await(measurement.runStart());
+    test::runTask(measurement.runStart());
     QTest::qWait(20);
     QCOMPARE(fake->pings, passes);
     QCOMPARE(fake->prefetches, 0);
@@ -327,12 +327,12 @@ class ServerLogicTest : public QObject {
     const auto now = std::chrono::steady_clock::time_point(1000h);
     ServersMeasurement measurement(FakeLatencySource::sourceFor(fake));
     measurement.setClock([now] { return now; });
-    testing::await(measurement.runStart());
+    test::runTask(measurement.runStart());
     measurement.forceMeasure();
     measurement.forceMeasure();
     QTRY_COMPARE(fake->pings, 3);
     // And a refresh counts as a pass for the rule.
-    testing::await(measurement.runStart());
+    test::runTask(measurement.runStart());
     QTest::qWait(20);
     QCOMPARE(fake->pings, 3);
   }
@@ -350,7 +350,7 @@ class ServerLogicTest : public QObject {
     auto fake = std::make_shared<FakeLatencySource>();
     fake->optionsAfterPrefetch = afterPrefetch;
     ServersMeasurement measurement(FakeLatencySource::sourceFor(fake));
-    testing::await(measurement.runStart());
+    test::runTask(measurement.runStart());
     QCOMPARE(fake->prefetches, 1);
     QTRY_COMPARE(fake->pings, pings);
     QTRY_VERIFY(!measurement.measuring());

@@ -123,15 +123,15 @@ class SettingsServiceTest : public QObject {
     connect(&settings, &SettingsService::changed, this,
             [&] { valueSeenByListener = settings.killSwitch() && prefs.onDisk("settings.killSwitch") == "true"; });
 
-    orvex::testing::await(settings.setKillSwitch(true));
+    orvex::test::runTask(settings.setKillSwitch(true));
     QCOMPARE(changed.count(), 1);
     QVERIFY(valueSeenByListener);
 
-    orvex::testing::await(settings.setAppLanguage(AppLanguage::ru));
-    orvex::testing::await(settings.setAdsBlockEnabled(true));
-    orvex::testing::await(settings.setDpiDirectEnabled(false));
-    orvex::testing::await(settings.setNotifications(false));
-    orvex::testing::await(settings.setAutoConnect(true));
+    orvex::test::runTask(settings.setAppLanguage(AppLanguage::ru));
+    orvex::test::runTask(settings.setAdsBlockEnabled(true));
+    orvex::test::runTask(settings.setDpiDirectEnabled(false));
+    orvex::test::runTask(settings.setNotifications(false));
+    orvex::test::runTask(settings.setAutoConnect(true));
     QCOMPARE(changed.count(), 6);
 
     SettingsService reloaded(prefs.reopen(), device("en"));
@@ -149,14 +149,14 @@ class SettingsServiceTest : public QObject {
     SettingsService settings(prefs.store(), device("en"));
     QSignalSpy changed(&settings, &SettingsService::changed);
 
-    orvex::testing::await(settings.setSelectedServerTag(QStringLiteral("Быстрый")));
+    orvex::test::runTask(settings.setSelectedServerTag(QStringLiteral("Быстрый")));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(prefs.onDisk("settings.selectedServerTag"), QStringLiteral("Быстрый"));
     QCOMPARE(prefs.onDisk("settings.selectedServerId"), QStringLiteral("<absent>"));
 
     // The same tag again: nothing written, nobody told.
     QFile::remove(prefs.path());
-    orvex::testing::await(settings.setSelectedServerTag(QStringLiteral("Быстрый")));
+    orvex::test::runTask(settings.setSelectedServerTag(QStringLiteral("Быстрый")));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!QFile::exists(prefs.path()));
   }
@@ -166,14 +166,14 @@ class SettingsServiceTest : public QObject {
     SettingsService settings(prefs.store(), device("en"));
     QSignalSpy changed(&settings, &SettingsService::changed);
 
-    orvex::testing::await(settings.setSelectedServerTag(std::nullopt));
+    orvex::test::runTask(settings.setSelectedServerTag(std::nullopt));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!settings.selectedServerTag().has_value());
     QCOMPARE(prefs.onDisk("settings.selectedServerTag"), QStringLiteral("<absent>"));
     QCOMPARE(prefs.onDisk("settings.selectedServerId"), QStringLiteral("<absent>"));
 
     // Absent again counts as equal: no notification.
-    orvex::testing::await(settings.setSelectedServerTag(std::nullopt));
+    orvex::test::runTask(settings.setSelectedServerTag(std::nullopt));
     QCOMPARE(changed.count(), 1);
   }
 
@@ -189,7 +189,7 @@ class SettingsServiceTest : public QObject {
 
     bool raised = false;
     try {
-      orvex::testing::await(settings.setKillSwitch(true));
+      orvex::test::runTask(settings.setKillSwitch(true));
     } catch (const PreferencesWriteError& e) {
       raised = QString::fromUtf8(e.what()).contains(QStringLiteral("settings.killSwitch"));
     }
@@ -199,7 +199,7 @@ class SettingsServiceTest : public QObject {
 
     raised = false;
     try {
-      orvex::testing::await(settings.setSelectedServerTag(QStringLiteral("x")));
+      orvex::test::runTask(settings.setSelectedServerTag(QStringLiteral("x")));
     } catch (const PreferencesWriteError&) {
       raised = true;
     }
@@ -219,9 +219,9 @@ class SettingsServiceTest : public QObject {
     PreferencesStore store(path);
     SettingsService settings(store, device("en"));
     QCOMPARE(settings.killSwitch(), true);
-    orvex::testing::await(settings.setAppLanguage(AppLanguage::ru));
-    orvex::testing::await(settings.setAutoConnect(true));
-    orvex::testing::await(store.setString(QStringLiteral("orvex_hwid"), QStringLiteral("id-1")));
+    orvex::test::runTask(settings.setAppLanguage(AppLanguage::ru));
+    orvex::test::runTask(settings.setAutoConnect(true));
+    orvex::test::runTask(store.setString(QStringLiteral("orvex_hwid"), QStringLiteral("id-1")));
     PreferencesStore reread(path);
     QCOMPARE(reread.getString(QStringLiteral("settings.language")), std::optional<QString>(QStringLiteral("ru")));
     QCOMPARE(reread.getBool(QStringLiteral("settings.autoConnect")), std::optional<bool>(true));
@@ -237,10 +237,10 @@ class SettingsServiceTest : public QObject {
     blocker.close();
     PreferencesStore store(folder + QStringLiteral("/prefs.ini"));
     QVERIFY_THROWS_EXCEPTION(PreferencesWriteError,
-                             orvex::testing::await(store.setBool(QStringLiteral("settings.killSwitch"), true)));
+                             orvex::test::runTask(store.setBool(QStringLiteral("settings.killSwitch"), true)));
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().mkpath(folder));
-    orvex::testing::await(store.setString(QStringLiteral("settings.language"), QStringLiteral("ru")));
+    orvex::test::runTask(store.setString(QStringLiteral("settings.language"), QStringLiteral("ru")));
     PreferencesStore reread(folder + QStringLiteral("/prefs.ini"));
     QCOMPARE(reread.getString(QStringLiteral("settings.language")), std::optional<QString>(QStringLiteral("ru")));
     // The value that failed earlier is written with the next sync: memory and disk agree again.
@@ -253,8 +253,8 @@ class SettingsServiceTest : public QObject {
     SettingsService settings(prefs.store(), device("en"));
     auto first = settings.setAppLanguage(AppLanguage::ru);
     auto second = settings.setAppLanguage(AppLanguage::en);
-    orvex::testing::await(std::move(first));
-    orvex::testing::await(std::move(second));
+    orvex::test::runTask(std::move(first));
+    orvex::test::runTask(std::move(second));
     QCOMPARE(settings.appLanguage(), AppLanguage::en);
     QCOMPARE(settings.language(), QStringLiteral("English"));
   }

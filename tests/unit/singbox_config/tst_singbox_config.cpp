@@ -314,8 +314,8 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
   for (const QString& command :
        {QStringLiteral("taskkill /F /IM sing-box.exe"), QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
     runner.answers.insert(command, CommandResult{});
-  test::awaitTask(system.endLeftovers(runner));
-  test::awaitTask(system.cleanupRoutes(runner));
+  test::runTask(system.endLeftovers(runner));
+  test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.commands, (QList<EngineCommand>{
                                 {"taskkill", {"/F", "/IM", "sing-box.exe"}},
                                 {"route", {"delete", "0.0.0.0", "mask", "128.0.0.0"}},
@@ -344,7 +344,7 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
                                           {"priority":9110,"action":"unreachable"},{"priority":9111},
                                           {"priority":32766,"table":"main"}])"});
   runner.answers.insert(QStringLiteral("ip -j -6 rule show"), CommandResult{true, 0, "not json"});
-  test::awaitTask(system.cleanupRoutes(runner));
+  test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.recorded(), (QStringList{
                                   "ip -j -4 rule show",
                                   "ip -4 rule del priority 9100",
@@ -359,7 +359,7 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
   QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("net/orvex-tun"))));
   runner.commands.clear();
   runner.answers.clear();
-  test::awaitTask(system.cleanupRoutes(runner));
+  test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.recorded().mid(4), (QStringList{"resolvectl revert orvex-tun", "ip link delete orvex-tun"}));
 }
 

@@ -9,14 +9,14 @@
 #include "api/api_client.h"
 #include "support/support_service.h"
 #include "support/support_ticket_controller.h"
-#include "support/task_wait.h"
+#include "support/await.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(orvex::SupportSubmitState)
 
 using namespace orvex;
 using namespace std::chrono_literals;
-using orvex::testing::blockOn;
+using orvex::test::runTask;
 
 namespace {
 
@@ -70,7 +70,7 @@ class SupportServiceTest : public QObject {
 
   SentTicket submitAndCapture(const std::optional<QString>& contact, const QString& message) {
     SupportService service;
-    blockOn(service.submitTicket(contact, message));
+    runTask(service.submitTicket(contact, message));
     if (api->sent.isEmpty()) return {};
     return api->sent.last();
   }
@@ -148,7 +148,7 @@ class SupportServiceTest : public QObject {
   void blankMessageFailsBeforeAnyRequest() {
     SupportService service;
     try {
-      blockOn(service.submitTicket(QStringLiteral("@ivan"), QStringLiteral(" \n\t ")));
+      runTask(service.submitTicket(QStringLiteral("@ivan"), QStringLiteral(" \n\t ")));
       QFAIL("a blank message must be refused");
     } catch (const std::invalid_argument& e) {
       QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Ticket message must not be empty"));
@@ -158,22 +158,22 @@ class SupportServiceTest : public QObject {
 
   void referenceComesFromTheAnswer() {
     SupportService service;
-    QCOMPARE(blockOn(service.submitTicket(std::nullopt, QStringLiteral("Where is my refund?"))),
+    QCOMPARE(runTask(service.submitTicket(std::nullopt, QStringLiteral("Where is my refund?"))),
              std::optional<QString>(QStringLiteral("T-1042")));
     api->reference.reset();
-    QCOMPARE(blockOn(service.submitTicket(std::nullopt, QStringLiteral("Where is my refund?"))),
+    QCOMPARE(runTask(service.submitTicket(std::nullopt, QStringLiteral("Where is my refund?"))),
              std::optional<QString>());
   }
 
   void backendFailuresReachTheCaller() {
     SupportService service;
     api->failure = ApiException(QStringLiteral("Server error (500)."), 500);
-    QVERIFY_THROWS_EXCEPTION(ApiException, blockOn(service.submitTicket(std::nullopt, QStringLiteral("Help me out"))));
-    QVERIFY_THROWS_EXCEPTION(ApiException, blockOn(service.getThreads()));
+    QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service.submitTicket(std::nullopt, QStringLiteral("Help me out"))));
+    QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service.getThreads()));
     api->failure.reset();
     api->threads = {SupportTicketThread{QStringLiteral("17"), QStringLiteral("Subj"), QStringLiteral("Msg"),
                                         {SupportTicketReply{QStringLiteral("We are on it")}}}};
-    const QList<SupportTicketThread> threads = blockOn(service.getThreads());
+    const QList<SupportTicketThread> threads = runTask(service.getThreads());
     QCOMPARE(threads.size(), 1);
     QCOMPARE(threads[0].code, QStringLiteral("17"));
     QCOMPARE(threads[0].replies[0].body, QStringLiteral("We are on it"));
@@ -183,8 +183,8 @@ class SupportServiceTest : public QObject {
     SupportService first;
     SupportService second;
     QCOMPARE(clientsBuilt, 1);
-    blockOn(first.submitTicket(std::nullopt, QStringLiteral("First question")));
-    blockOn(second.submitTicket(std::nullopt, QStringLiteral("Second question")));
+    runTask(first.submitTicket(std::nullopt, QStringLiteral("First question")));
+    runTask(second.submitTicket(std::nullopt, QStringLiteral("Second question")));
     QCOMPARE(api->sent.size(), 2);
   }
 
@@ -198,9 +198,9 @@ class SupportServiceTest : public QObject {
     QCOMPARE(controller.state(), SupportSubmitState::sending);
     QCOMPARE(controller.property("state").toString(), QStringLiteral("sending"));
     // A second press while sending is ignored: no request, no change.
-    blockOn(controller.submit(std::nullopt, QStringLiteral("Another question entirely")));
+    runTask(controller.submit(std::nullopt, QStringLiteral("Another question entirely")));
     QCOMPARE(states, (QList<SupportSubmitState>{SupportSubmitState::sending}));
-    blockOn(std::move(first));
+    runTask(std::move(first));
 
     QCOMPARE(api->sent.size(), 1);
     QCOMPARE(controller.state(), SupportSubmitState::sent);
@@ -237,12 +237,12 @@ class SupportServiceTest : public QObject {
 
     SupportTicketController controller;
     api->reference = QStringLiteral("T-1");
-    blockOn(controller.submit(std::nullopt, QStringLiteral("An earlier question")));
+    runTask(controller.submit(std::nullopt, QStringLiteral("An earlier question")));
     QCOMPARE(controller.state(), SupportSubmitState::sent);
 
     api->reference = QStringLiteral("T-2");
     if (serverFails) api->failure = ApiException(QStringLiteral("Too many requests."), 429);
-    blockOn(controller.submit(contact, message));
+    runTask(controller.submit(contact, message));
     QCOMPARE(controller.state(), expected);
     QCOMPARE(api->sent.size(), 1 + requests);
     // A failure keeps the earlier reference; only reset clears it.
@@ -254,7 +254,7 @@ class SupportServiceTest : public QObject {
     auto* controller = new SupportTicketController;
     auto pending = controller->submit(std::nullopt, QStringLiteral("Leaving the screen now"));
     delete controller;
-    blockOn(std::move(pending));
+    runTask(std::move(pending));
     QCOMPARE(api->sent.size(), 1);
   }
 };

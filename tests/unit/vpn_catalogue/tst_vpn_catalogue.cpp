@@ -126,13 +126,13 @@ void TestVpnCatalogue::selectorOptions() {
   test::TestSettings settings;
   VpnService service(api, *settings.settings, engine);
   QSignalSpy optionsChanged(&service, &VpnService::selectorOptionsChanged);
-  test::awaitTask(service.prefetchServers());
+  test::runTask(service.prefetchServers());
   QCOMPARE(optionsChanged.size(), 1);
   // The same options again are no change.
-  test::awaitTask(service.prefetchServers());
+  test::runTask(service.prefetchServers());
   QCOMPARE(optionsChanged.size(), 1);
   api.config = ordered_json::parse(config.toStdString());
-  test::awaitTask(service.prefetchServers());
+  test::runTask(service.prefetchServers());
   const QStringList previous{"Быстрый", "Стелс § 1", "Стелс § 2"};
   QCOMPARE(service.selectorOptions(), read ? options : previous);
   QCOMPARE(optionsChanged.size(), read && options != previous ? 2 : 1);
@@ -194,7 +194,7 @@ void TestVpnCatalogue::catalogueServerForTag() {
   test::TestSettings settings;
   VpnService service(api, *settings.settings, engine);
   service.selectServer(vpnServerCatalogue()[3]);
-  test::awaitTask(service.selectServerTag(chosen));
+  test::runTask(service.selectServerTag(chosen));
   QCOMPARE(orvex::catalogueServerForTag(service).tag, expected);
 }
 

@@ -29,7 +29,7 @@ struct Rig {
   });
 
   void connected() {
-    test::awaitTask(service.connect());
+    test::runTask(service.connect());
     QCOMPARE(service.status().state, State::connected);
     states.clear();
   }
@@ -68,9 +68,9 @@ class TestVpnService : public QObject {
 
 void TestVpnService::connectsWithTheChosenOptions() {
   Rig r;
-  test::awaitTask(r.settings.settings->setAdsBlockEnabled(true));
-  test::awaitTask(r.settings.settings->setSelectedServerTag(QStringLiteral("Быстрый")));
-  test::awaitTask(r.service.connect());
+  test::runTask(r.settings.settings->setAdsBlockEnabled(true));
+  test::runTask(r.settings.settings->setSelectedServerTag(QStringLiteral("Быстрый")));
+  test::runTask(r.service.connect());
   QCOMPARE(r.states, (QList<State>{State::connecting, State::connected}));
   QCOMPARE(r.api.calls.size(), 1);
   QCOMPARE(r.api.calls[0].adsBlock, true);
@@ -113,7 +113,7 @@ void TestVpnService::backendFailures() {
   QFETCH(QString, message);
   Rig r;
   r.api.failure = failure;
-  test::awaitTask(r.service.connect());
+  test::runTask(r.service.connect());
   QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnected}));
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   QCOMPARE(r.service.lastError(), std::optional<QString>(message));
@@ -121,7 +121,7 @@ void TestVpnService::backendFailures() {
   QVERIFY(!r.service.currentConfig());
   // The next attempt starts clean.
   r.api.failure = nullptr;
-  test::awaitTask(r.service.connect());
+  test::runTask(r.service.connect());
   QCOMPARE(r.service.status().state, State::connected);
   QVERIFY(!r.service.lastError());
 }
@@ -147,7 +147,7 @@ void TestVpnService::engineFailures() {
   QFETCH(QString, message);
   Rig r;
   r.engine.startFailure = failure;
-  test::awaitTask(r.service.connect());
+  test::runTask(r.service.connect());
   QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnected}));
   QCOMPARE(r.service.lastError(), std::optional<QString>(message));
   QVERIFY(!r.service.currentConfig());
@@ -157,7 +157,7 @@ void TestVpnService::engineFailures() {
 
 void TestVpnService::guardsOfConnectAndDisconnect() {
   Rig r;
-  test::awaitTask(r.service.disconnect());
+  test::runTask(r.service.disconnect());
   QVERIFY(r.states.isEmpty());
   QCOMPARE(r.engine.stopCalls, 0);
 
@@ -165,20 +165,20 @@ void TestVpnService::guardsOfConnectAndDisconnect() {
   OneShot gate;
   r.api.gate = &gate;
   auto first = r.service.connect();
-  test::awaitTask(r.service.connect());
-  test::awaitTask(r.service.toggle());
+  test::runTask(r.service.connect());
+  test::runTask(r.service.toggle());
   QCOMPARE(r.api.calls.size(), 1);
   gate.fire();
-  test::awaitTask(std::move(first));
+  test::runTask(std::move(first));
   QCOMPARE(r.service.status().state, State::connected);
   r.api.gate = nullptr;
 
   r.states.clear();
-  test::awaitTask(r.service.connect());
+  test::runTask(r.service.connect());
   QVERIFY(r.states.isEmpty());
   QCOMPARE(r.api.calls.size(), 1);
 
-  test::awaitTask(r.service.toggle());
+  test::runTask(r.service.toggle());
   QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected}));
   QCOMPARE(r.engine.stopCalls, 1);
   QCOMPARE(r.service.status(), kIdleVpnStatus);
@@ -189,10 +189,10 @@ void TestVpnService::disconnectDuringFetchWins() {
   OneShot gate;
   r.api.gate = &gate;
   auto pending = r.service.connect();
-  test::awaitTask(r.service.disconnect());
+  test::runTask(r.service.disconnect());
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   gate.fire();
-  test::awaitTask(std::move(pending));
+  test::runTask(std::move(pending));
   QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnecting, State::disconnected}));
   QVERIFY(r.engine.startedWith.isEmpty());
   QVERIFY(!r.service.currentConfig());
@@ -208,11 +208,11 @@ void TestVpnService::disconnectDuringEngineStartStopsTheTunnel() {
   auto pending = r.service.connect();
   QTRY_COMPARE(r.engine.startedWith.size(), 1);
   // The disconnect finds nothing to end yet; the start then succeeds regardless.
-  test::awaitTask(r.service.disconnect());
+  test::runTask(r.service.disconnect());
   QCOMPARE(r.engine.stopCalls, 1);
   r.engine.engineStatus = engine_status::connecting;
   engineReady.fire();
-  test::awaitTask(std::move(pending));
+  test::runTask(std::move(pending));
   QCOMPARE(r.engine.stopCalls, 2);
   QCOMPARE(r.engine.engineStatus, engine_status::disconnected);
   QCOMPARE(r.service.status(), kIdleVpnStatus);
@@ -226,9 +226,9 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
   r.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("late failure")));
   auto pending = r.service.connect();
   QTRY_COMPARE(r.engine.startedWith.size(), 1);
-  test::awaitTask(r.service.disconnect());
+  test::runTask(r.service.disconnect());
   engineDone.fire();
-  test::awaitTask(std::move(pending));
+  test::runTask(std::move(pending));
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   QCOMPARE(r.service.lastError(), std::optional<QString>(QStringLiteral("late failure")));
 
@@ -239,7 +239,7 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
   s.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("stale")));
   auto old = s.service.connect();
   QTRY_COMPARE(s.engine.startedWith.size(), 1);
-  test::awaitTask(s.service.disconnect());
+  test::runTask(s.service.disconnect());
   s.engine.startGate = nullptr;
   s.engine.startFailure = nullptr;
   OneShot newFetch;
@@ -247,12 +247,12 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
   auto fresh = s.service.connect();
   s.engine.startFailure = std::make_exception_ptr(EngineStateError(QStringLiteral("stale")));
   oldDone.fire();
-  test::awaitTask(std::move(old));
+  test::runTask(std::move(old));
   QCOMPARE(s.service.status().state, State::connecting);
   QVERIFY(!s.service.lastError());
   s.engine.startFailure = nullptr;
   newFetch.fire();
-  test::awaitTask(std::move(fresh));
+  test::runTask(std::move(fresh));
   QCOMPARE(s.service.status().state, State::connected);
 
   // The same, but the older start succeeds late: its tunnel is ended, the newer connect proceeds.
@@ -262,20 +262,20 @@ void TestVpnService::disconnectWhileProcessStartsRecordsTheLateFailure() {
   t.engine.startGate = &olderUp;
   auto older = t.service.connect();
   QTRY_COMPARE(t.engine.startedWith.size(), 1);
-  test::awaitTask(t.service.disconnect());
+  test::runTask(t.service.disconnect());
   QCOMPARE(t.engine.stopCalls, 1);
   OneShot newerFetch;
   t.api.gate = &newerFetch;
   auto newer = t.service.connect();
   t.engine.engineStatus = engine_status::connecting;
   olderUp.fire();
-  test::awaitTask(std::move(older));
+  test::runTask(std::move(older));
   QCOMPARE(t.engine.stopCalls, 2);
   QCOMPARE(t.engine.engineStatus, engine_status::disconnected);
   QCOMPARE(t.service.status().state, State::connecting);
   t.engine.startGate = nullptr;
   newerFetch.fire();
-  test::awaitTask(std::move(newer));
+  test::runTask(std::move(newer));
   QCOMPARE(t.service.status().state, State::connected);
   QCOMPARE(t.engine.engineStatus, engine_status::connected);
 }
@@ -298,14 +298,14 @@ void TestVpnService::disconnectWhileEnginePreparesEndsDisconnected() {
   QTRY_COMPARE(r.engine.startedWith.size(), 1);
   auto stopping = r.service.disconnect();
   // Synchronisation ticks keep coming while the engine prepares, launches and reports.
-  test::awaitTask(r.service.syncWithNative());
+  test::runTask(r.service.syncWithNative());
   prepared.fire();
   QTest::qWait(20);
-  test::awaitTask(r.service.syncWithNative());
+  test::runTask(r.service.syncWithNative());
   reported.fire();
-  test::awaitTask(std::move(pending));
-  test::awaitTask(std::move(stopping));
-  test::awaitTask(r.service.syncWithNative());
+  test::runTask(std::move(pending));
+  test::runTask(std::move(stopping));
+  test::runTask(r.service.syncWithNative());
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   QCOMPARE(r.engine.engineStatus, engine_status::disconnected);
   QVERIFY(!r.states.contains(State::connected));
@@ -315,7 +315,7 @@ void TestVpnService::disconnectWhileEnginePreparesEndsDisconnected() {
 
   r.engine.prepareGate = nullptr;
   r.engine.startGate = nullptr;
-  test::awaitTask(r.service.connect());
+  test::runTask(r.service.connect());
   QCOMPARE(r.service.status().state, State::connected);
   QCOMPARE(r.engine.engineStatus, engine_status::connected);
 }
@@ -332,7 +332,7 @@ void TestVpnService::connectFailureDuringDisconnectLeavesItToTheDisconnect() {
   auto stopping = r.service.disconnect();
   QCOMPARE(r.service.status().state, State::disconnecting);
   answered.fire();
-  test::awaitTask(std::move(pending));
+  test::runTask(std::move(pending));
   // The disconnect won; the failure is no news and does not end the disconnect early.
   QCOMPARE(r.service.status().state, State::disconnecting);
   QVERIFY(!r.service.lastError());
@@ -340,14 +340,14 @@ void TestVpnService::connectFailureDuringDisconnectLeavesItToTheDisconnect() {
   r.api.failure = nullptr;
   auto tooEarly = r.service.connect();
   stopped.fire();
-  test::awaitTask(std::move(tooEarly));
-  test::awaitTask(std::move(stopping));
+  test::runTask(std::move(tooEarly));
+  test::runTask(std::move(stopping));
   QCOMPARE(r.states, (QList<State>{State::connecting, State::disconnecting, State::disconnected}));
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   QCOMPARE(r.engine.engineStatus, engine_status::disconnected);
 
   r.engine.stopGate = nullptr;
-  test::awaitTask(r.service.connect());
+  test::runTask(r.service.connect());
   QCOMPARE(r.service.status().state, State::connected);
   QCOMPARE(r.engine.engineStatus, engine_status::connected);
 }
@@ -376,10 +376,10 @@ void TestVpnService::failedConnectStopsTheSessionClock() {
     QTRY_COMPARE(r.engine.engineStatus, engine_status::connecting);
     r.engine.engineStatus = engine_status::connected;
   }
-  test::awaitTask(r.service.syncWithNative());
+  test::runTask(r.service.syncWithNative());
   QCOMPARE(r.service.status().state, State::connected);
   gate.fire();
-  test::awaitTask(std::move(pending));
+  test::runTask(std::move(pending));
   QVERIFY(r.service.lastError());
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   QTest::qWait(1300);
@@ -390,7 +390,7 @@ void TestVpnService::failedConnectStopsTheSessionClock() {
 void TestVpnService::changeServerWithTunnelDown() {
   Rig r;
   QTest::ignoreMessage(QtDebugMsg, "[changeServer] tag=Стелс § 2 disconnected wasActive=false");
-  test::awaitTask(r.service.changeServer(QStringLiteral("Стелс § 2")));
+  test::runTask(r.service.changeServer(QStringLiteral("Стелс § 2")));
   QCOMPARE(r.settings.settings->selectedServerTag(), std::optional<QString>(QStringLiteral("Стелс § 2")));
   QVERIFY(r.api.calls.isEmpty());
   QVERIFY(r.states.isEmpty());
@@ -413,7 +413,7 @@ void TestVpnService::changeServerWithTunnelUp() {
   QFETCH(QString, switchingTo);
   QFETCH(QString, tagText);
   Rig r;
-  test::awaitTask(r.settings.settings->setSelectedServerTag(QStringLiteral("Быстрый")));
+  test::runTask(r.settings.settings->setSelectedServerTag(QStringLiteral("Быстрый")));
   r.connected();
   QStringList seenDuringConnecting;
   QObject::connect(&r.service, &VpnService::statusEmitted, &r.service, [&](const VpnStatus& status) {
@@ -424,7 +424,7 @@ void TestVpnService::changeServerWithTunnelUp() {
   QTest::ignoreMessage(QtDebugMsg,
                        qPrintable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
   QTest::ignoreMessage(QtDebugMsg, "[changeServer] restart done, switchingTo cleared");
-  test::awaitTask(r.service.changeServer(tag));
+  test::runTask(r.service.changeServer(tag));
   QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected, State::connecting, State::connected}));
   QCOMPARE(seenDuringConnecting, QStringList{switchingTo});
   QCOMPARE(r.switching, (QStringList{"-", switchingTo, "-"}));
@@ -438,7 +438,7 @@ void TestVpnService::restartGivesUpPollingAfterThreeSeconds() {
   r.connected();
   r.engine.stuckStatus = engine_status::disconnecting;
   const int before = r.engine.statusCalls;
-  test::awaitTask(r.service.restart());
+  test::runTask(r.service.restart());
   // Polled every 150 ms for about 3 s, then the connect was tried anyway.
   QVERIFY2(r.engine.statusCalls - before >= 10, qPrintable(QString::number(r.engine.statusCalls - before)));
   QCOMPARE(r.api.calls.size(), 2);
@@ -447,11 +447,11 @@ void TestVpnService::restartGivesUpPollingAfterThreeSeconds() {
 
 void TestVpnService::reapplyRestartsOnlyWhenConnected() {
   Rig r;
-  test::awaitTask(r.service.reapplyConnectionOptions());
+  test::runTask(r.service.reapplyConnectionOptions());
   QVERIFY(r.api.calls.isEmpty());
   r.connected();
-  test::awaitTask(r.settings.settings->setAdsBlockEnabled(true));
-  test::awaitTask(r.service.reapplyConnectionOptions());
+  test::runTask(r.settings.settings->setAdsBlockEnabled(true));
+  test::runTask(r.service.reapplyConnectionOptions());
   QCOMPARE(r.api.calls.size(), 2);
   QCOMPARE(r.api.calls[1].adsBlock, true);
   QCOMPARE(r.service.status().state, State::connected);
@@ -484,7 +484,7 @@ void TestVpnService::syncWithNative() {
   if (startConnected) r.connected();
   r.engine.engineStatus = engineAnswer;
   r.engine.statusFails = queryFails;
-  test::awaitTask(r.service.syncWithNative());
+  test::runTask(r.service.syncWithNative());
   QCOMPARE(r.states, emitted);
   if (emitted == QList<State>{State::disconnected}) QCOMPARE(r.service.status(), kIdleVpnStatus);
   if (!startConnected && emitted == QList<State>{State::connected}) {
@@ -502,7 +502,7 @@ void TestVpnService::sessionTicker() {
   QVERIFY2(elapsed >= std::chrono::milliseconds(900) && elapsed < std::chrono::milliseconds(2000),
            qPrintable(QString::number(elapsed.count())));
   QVERIFY(r.states.size() >= 1 && r.states.last() == State::connected);
-  test::awaitTask(r.service.disconnect());
+  test::runTask(r.service.disconnect());
   QTest::qWait(1100);
   QCOMPARE(r.service.status(), kIdleVpnStatus);
 }
@@ -510,13 +510,13 @@ void TestVpnService::sessionTicker() {
 void TestVpnService::prefetchReadsServersAndNeverFails() {
   Rig r;
   QSignalSpy changed(&r.service, &VpnService::changed);
-  test::awaitTask(r.service.prefetchServers());
+  test::runTask(r.service.prefetchServers());
   QCOMPARE(changed.size(), 1);
   QCOMPARE(r.service.selectorOptions().size(), 3);
   QVERIFY(!r.service.currentConfig());
   QVERIFY(r.engine.startedWith.isEmpty());
   r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("down"), 503));
-  test::awaitTask(r.service.prefetchServers());
+  test::runTask(r.service.prefetchServers());
   QCOMPARE(changed.size(), 1);
   QCOMPARE(r.service.selectorOptions().size(), 3);
   QCOMPARE(r.service.status(), kIdleVpnStatus);

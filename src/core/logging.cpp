@@ -1,4 +1,4 @@
-#include "app/logging.h"
+#include "core/logging.h"
 
 Q_LOGGING_CATEGORY(lcApp, "orvex.app")
 Q_LOGGING_CATEGORY(lcSettings, "orvex.settings")

@@ -1,6 +1,6 @@
-#include "app/async.h"
+#include "core/async.h"
 
-#include "app/logging.h"
+#include "core/logging.h"
 
 namespace orvex::detail {
 
