@@ -287,7 +287,8 @@ class TstEndToEnd : public QObject {
     QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Disconnected", "Не подключено")));
     QTRY_VERIFY_WITH_TIMEOUT(sigterms() == 4, 10000);
     // Start-up prefetches ask too, so at least one request per connect and switch.
-    QVERIFY(_backend.output().count(QStringLiteral("configuration issued")) >= 4);
+    QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued"))));
+    QVERIFY2(_backend.output().count(QStringLiteral("configuration issued")) >= 4, qPrintable(_backend.output()));
 
     if (!_shots.isEmpty()) {
       QVERIFY(click(QStringLiteral("homeManageButton")));
