@@ -304,10 +304,25 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 1> kClientRows{{
+constexpr std::array<AppStringRow, 11> kClientRows{{
     {"login.sessionNotStored",
      "Could not save the session on this computer: the system's credential store is unavailable.",
      "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
+    {"tray.show", "Show window", "Показать окно"},
+    {"tray.quit", "Quit", "Выйти"},
+    {"tray.stillRunning.title", "OrvexProxy is still running", "OrvexProxy продолжает работать"},
+    {"tray.stillRunning.body",
+     "The window is closed, but the client keeps running in the tray. Choose Quit in the tray menu to exit.",
+     "Окно закрыто, но клиент продолжает работать в трее. Чтобы выйти, выберите «Выйти» в меню трея."},
+    {"tray.dropped.title", "VPN connection lost", "VPN-соединение потеряно"},
+    {"tray.dropped.body", "The tunnel stopped without your request. Your traffic is no longer protected.",
+     "Туннель остановился без вашей команды. Ваш трафик больше не защищён."},
+    {"tray.planExpires.title", "Your plan ends soon", "Тариф скоро закончится"},
+    {"tray.planExpires.body", "Days left on your plan: {0}. Renew it to stay protected.",
+     "Дней до окончания тарифа: {0}. Продлите его, чтобы оставаться под защитой."},
+    {"tray.planExpired.title", "Your plan has ended", "Тариф закончился"},
+    {"tray.planExpired.body", "Renew your plan to keep using the VPN.",
+     "Продлите тариф, чтобы продолжить пользоваться VPN."},
 }};
 
 constexpr const AppStringRow& rowAt(std::size_t i) {

@@ -9,6 +9,7 @@
 #include "core/logging.h"
 #include "platform/secure_store.h"
 #include "settings/settings_service.h"
+#include "vpn/engine/singbox_driver.h"
 #include "vpn/latency.h"
 
 namespace orvex {
@@ -65,6 +66,17 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& eng
       _random(QRandomGenerator::securelySeeded()),
       _selectedServer(autoVpnServer()) {
   qRegisterMetaType<VpnStatus>();
+  // Waiting for the next synchronisation would show a dead tunnel as up for up to a poll period.
+  if (auto* driver = dynamic_cast<SingBoxDriver*>(&engine))
+    QObject::connect(driver, &SingBoxDriver::exitedOnItsOwn, this, &VpnService::_engineExited);
+}
+
+void VpnService::_engineExited(int exitCode) {
+  if (_status.state != VpnConnectionState::connected) return;
+  _lastError =
+      QStringLiteral("The VPN connection dropped: sing-box stopped unexpectedly (exit code %1).").arg(exitCode);
+  _becomeIdle();
+  Q_EMIT tunnelDropped();
 }
 
 VpnService::VpnService(ApiClient& api, SettingsService& settings, QObject* parent)

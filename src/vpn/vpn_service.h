@@ -131,6 +131,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   // Every emitted status, in order (the status stream).
   void statusEmitted(const orvex::VpnStatus& status);
   void pingMeasured(const QString& tag);
+  // The tunnel went down without the user asking (the engine ended on its own while connected).
+  void tunnelDropped();
 
  private:
   void _emit(const VpnStatus& status);
@@ -138,6 +140,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   void _stopSessionTicker();
   // Every return to disconnected: the ticker stops, the configuration is forgotten, idle is emitted.
   void _becomeIdle();
+  void _engineExited(int exitCode);
   void _tick();
   QCoro::Task<bool> _nativeTunnelUp();
   static QString _connectErrorMessage(const class ApiException& error);

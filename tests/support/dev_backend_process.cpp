@@ -28,6 +28,11 @@ bool DevBackendProcess::start(const QString& program, const QStringList& extraAr
   return true;
 }
 
+QString DevBackendProcess::output() {
+  _output += QString::fromUtf8(_process.readAllStandardOutput());
+  return _output;
+}
+
 void DevBackendProcess::stop() {
   if (_process.state() == QProcess::NotRunning) return;
   _process.terminate();

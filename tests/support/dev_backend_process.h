@@ -23,7 +23,8 @@ class DevBackendProcess {
 
   // "http://127.0.0.1:<port>/api/v1/app"
   QString apiBaseUrl() const { return _apiBaseUrl; }
-  QString output() const { return _output; }
+  // Everything the console printed so far, including what came since the last wait.
+  QString output();
 
   // The last match of `pattern` in the console so far, waiting for one up to `timeoutMs`.
   std::optional<QRegularExpressionMatch> waitForOutput(const QRegularExpression& pattern, int timeoutMs = 10000);

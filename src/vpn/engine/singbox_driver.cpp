@@ -268,11 +268,13 @@ void SingBoxDriver::_onExit(SingBoxRun* run, int exitCode) {
     run->watch->fail(QStringLiteral("Bad state: sing-box exited during start (code %1)").arg(exitCode));
   // The exit of a process that a newer start has already replaced says nothing about the engine.
   if (_run && _run != run) return;
+  const bool wasUp = _run == run && _status == engine_status::connected;
   if (_status != engine_status::disconnected) {
     qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" process exited (code %1)").arg(exitCode);
     _status = engine_status::disconnected;
   }
   if (_run == run) _removeConfig();
+  if (wasUp) Q_EMIT exitedOnItsOwn(exitCode);
 }
 
 QCoro::Task<> SingBoxDriver::stop() {

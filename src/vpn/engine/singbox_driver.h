@@ -77,6 +77,10 @@ class SingBoxDriver : public QObject, public VpnEngine {
   qint64 processId() const;
   SingBoxSystem& system() { return *_system; }
 
+ Q_SIGNALS:
+  // sing-box ended while the tunnel was up, without a stop from the client.
+  void exitedOnItsOwn(int exitCode);
+
  private:
   class Turn;
 

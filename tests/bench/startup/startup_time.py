@@ -16,7 +16,11 @@ import time
 
 def one_run(exe):
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, ORVEX_EXIT_AFTER_FIRST_FRAME="1", HOME=home, XDG_CONFIG_HOME=home + "/config")
+        # A runtime directory of its own: a client the developer has open would otherwise take
+        # each measured launch for a second one and answer it instead.
+        os.mkdir(home + "/run", 0o700)
+        env = dict(os.environ, ORVEX_EXIT_AFTER_FIRST_FRAME="1", HOME=home, XDG_CONFIG_HOME=home + "/config",
+                   XDG_RUNTIME_DIR=home + "/run")
         env.pop("QT_QPA_PLATFORM", None)
         start = time.perf_counter()
         proc = subprocess.Popen([exe], env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)

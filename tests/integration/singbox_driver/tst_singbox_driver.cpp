@@ -157,7 +157,8 @@ class TestSingBoxDriver : public QObject {
   void stopDuringStart();
   void silenceUntilTheLimit();
   void stubbornProcessIsKilled();
-  void exitAfterStartIsNoticedBySync();
+  void exitAfterStartIsShownAtOnce();
+  void userStopIsNotADrop();
   void leftoversEndedForeignLeftAlone();
   void windowsStepsRunEndToEnd();
   void systemRefusingTheProcess();
@@ -385,23 +386,48 @@ void TestSingBoxDriver::stubbornProcessIsKilled() {
   QCOMPARE(readText(f.markFile), QString());  // never closed by itself: SIGKILL ended it
 }
 
-void TestSingBoxDriver::exitAfterStartIsNoticedBySync() {
+void TestSingBoxDriver::exitAfterStartIsShownAtOnce() {
   qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "300");
   qputenv("SINGBOX_STANDIN_EXIT_CODE", "3");
   LinuxFixture f;
   test::FakeVpnApi api;
   test::TestSettings settings;
   VpnService service(api, *settings.settings, *f.driver);
+  QSignalSpy dropped(&service, &VpnService::tunnelDropped);
   test::runTask(service.connect());
   QCOMPARE(service.status().state, VpnConnectionState::connected);
-  QTRY_COMPARE_WITH_TIMEOUT(f.driver->currentStatus(), QStringLiteral("disconnected"), 5000);
+  QVERIFY(!service.lastError());
+  // Shown as soon as the process is gone, without waiting for a synchronisation.
+  QTRY_COMPARE_WITH_TIMEOUT(service.status(), kIdleVpnStatus, 5000);
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
   QVERIFY(!QFile::exists(f.driver->configPath()));
-  // The service learns of it at its next synchronisation, not before.
-  QCOMPARE(service.status().state, VpnConnectionState::connected);
+  QCOMPARE(dropped.count(), 1);
+  QVERIFY2(service.lastError() && service.lastError()->contains(QStringLiteral("exit code 3")),
+           qPrintable(service.lastError().value_or(QStringLiteral("<none>"))));
+  // The log lines sing-box wrote before it ended stay with the driver.
+  QVERIFY(!f.driver->logTail().excerpt().isEmpty());
   test::runTask(service.syncWithNative());
   QCOMPARE(service.status(), kIdleVpnStatus);
   QTest::qWait(1200);
   QCOMPARE(service.status().elapsed, std::chrono::milliseconds(0));
+}
+
+// A stop the user asked for is not a drop.
+void TestSingBoxDriver::userStopIsNotADrop() {
+  LinuxFixture f;
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, *f.driver);
+  QSignalSpy dropped(&service, &VpnService::tunnelDropped);
+  test::runTask(service.connect());
+  QCOMPARE(service.status().state, VpnConnectionState::connected);
+  const qint64 pid = f.driver->processId();
+  QVERIFY(pid > 0);
+  test::runTask(service.disconnect());
+  QCOMPARE(service.status(), kIdleVpnStatus);
+  QVERIFY(!alive(pid));
+  QCOMPARE(dropped.count(), 0);
+  QVERIFY(!service.lastError());
 }
 
 void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {

@@ -4,7 +4,69 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
+
+namespace {
+
+// A runtime directory of the test's own: the client's single-instance socket lives there, so a
+// client the developer has open does not take the test's launches for second ones.
+QString runtimeDirIn(const QTemporaryDir& home) {
+  const QString dir = home.filePath(QStringLiteral("run"));
+  QDir().mkpath(dir);
+  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return dir;
+}
+
+QProcessEnvironment clientEnvironment(const QTemporaryDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvex.router.debug=true"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirIn(home));
+  return env;
+}
+
+// Reads the client's output until it contains `marker`, the client ends or the time is up.
+bool readUntil(QProcess& client, QByteArray& output, const QByteArray& marker, int limitMs) {
+  QDeadlineTimer deadline(limitMs);
+  while (!output.contains(marker) && !deadline.hasExpired() && client.state() == QProcess::Running) {
+    client.waitForReadyRead(200);
+    output += client.readAll();
+  }
+  output += client.readAll();
+  return output.contains(marker);
+}
+
+// What a client killed on the spot leaves: a socket file nobody listens on.
+bool leaveDeadSocket(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(path);
+  if (size_t(encoded.size()) >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return bound && QFile::exists(path);
+}
+
+void endClient(QProcess& client) {
+  if (client.state() == QProcess::NotRunning) return;
+  ::kill(pid_t(client.processId()), SIGTERM);
+  if (!client.waitForFinished(20000)) client.kill();
+}
+
+}  // namespace
 
 // Starts the real client executable offscreen: it draws its first frame without a QML warning,
 // and leaves in order when the session ends it.
@@ -21,6 +83,7 @@ class StartupTest : public QObject {
     // A home of its own: the client must not read or write the developer's preferences.
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirIn(home));
     client.setProcessEnvironment(env);
     client.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {});
     QVERIFY2(client.waitForStarted(10000), qPrintable(client.errorString()));
@@ -57,6 +120,7 @@ class StartupTest : public QObject {
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvex.router.debug=true"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirIn(home));
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {});
@@ -76,6 +140,76 @@ class StartupTest : public QObject {
     }
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
+  }
+
+  // A second launch of the same user finds the running client, asks it to show its window and
+  // leaves; the first one carries on.
+  void secondLaunchHandsOverAndLeaves() {
+    QTemporaryDir home;
+    const QProcessEnvironment env = clientEnvironment(home);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {});
+    QVERIFY2(first.waitForStarted(10000), qPrintable(first.errorString()));
+    QByteArray firstOutput;
+    QVERIFY2(readUntil(first, firstOutput, "[AppRouter] go", 60000), firstOutput.constData());
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {});
+    QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
+    // The first one answers from its event loop, which this test must not block meanwhile.
+    QByteArray secondOutput;
+    QDeadlineTimer deadline(30000);
+    while (second.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+      second.waitForFinished(100);
+      first.waitForReadyRead(50);
+      firstOutput += first.readAll();
+    }
+    secondOutput += second.readAll();
+    if (second.state() != QProcess::NotRunning) {
+      second.kill();
+      second.waitForFinished();
+      endClient(first);
+      QFAIL(qPrintable(QStringLiteral("the second launch kept running:\n") + QString::fromUtf8(secondOutput)));
+    }
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(secondOutput.contains("handed over to the running client"), secondOutput.constData());
+    // It left before building a window of its own.
+    QVERIFY2(!secondOutput.contains("[AppRouter] go"), secondOutput.constData());
+
+    const bool raised = readUntil(first, firstOutput, "raised by a second launch", 10000);
+    QCOMPARE(first.state(), QProcess::Running);
+    endClient(first);
+    QVERIFY2(raised, firstOutput.constData());
+    QCOMPARE(first.exitCode(), 0);
+  }
+
+  // A client that was killed leaves its socket behind; the next launch takes the name over and
+  // runs instead of handing over to nobody.
+  void staleSocketDoesNotBlockTheNextStart() {
+    QTemporaryDir home;
+    QProcessEnvironment env = clientEnvironment(home);
+    const QString socketPath =
+        QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("orvexproxy.instance"));
+    QVERIFY(leaveDeadSocket(socketPath));
+    env.insert(QStringLiteral("ORVEX_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {});
+    QVERIFY2(client.waitForStarted(10000), qPrintable(client.errorString()));
+    if (!client.waitForFinished(60000)) {
+      client.kill();
+      QFAIL("the client did not draw a first frame within 60 s");
+    }
+    const QByteArray output = client.readAll();
+    QCOMPARE(client.exitCode(), 0);
+    QVERIFY2(output.contains("first frame after"), output.constData());
+    QVERIFY2(output.contains("taking over a name nobody answers on"), output.constData());
   }
 };
 

@@ -1,0 +1,161 @@
+#include "app/desktop_tray.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include "billing/subscription_service.h"
+#include "core/logging.h"
+#include "l10n/app_strings.h"
+#include "settings/settings_service.h"
+#include "vpn/vpn_service.h"
+
+namespace orvex {
+
+namespace {
+
+QString stateText(AppLanguage language, VpnConnectionState state) {
+  switch (state) {
+    case VpnConnectionState::connected: return appStringsText(language, QStringLiteral("home.connected"));
+    case VpnConnectionState::connecting: return appStringsText(language, QStringLiteral("home.connecting"));
+    case VpnConnectionState::disconnecting: return appStringsText(language, QStringLiteral("home.disconnecting"));
+    case VpnConnectionState::disconnected: break;
+  }
+  return appStringsText(language, QStringLiteral("home.disconnected"));
+}
+
+QImage logo() {
+  QImage image(QStringLiteral(":/assets/logo-crystal-glow-512.png"));
+  if (image.isNull()) return image;
+  return image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage greyed(QImage image) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(line[x]);
+      line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+    }
+  }
+  return image;
+}
+
+QImage faded(const QImage& image) {
+  QImage result(image.size(), QImage::Format_ARGB32_Premultiplied);
+  result.fill(Qt::transparent);
+  QPainter painter(&result);
+  painter.setOpacity(0.45);
+  painter.drawImage(0, 0, image);
+  return result;
+}
+
+}  // namespace
+
+DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, SubscriptionService* subscription, QWindow* window,
+                         bool trayAvailable, QObject* parent)
+    : QObject(parent), _vpn(vpn), _settings(settings), _subscription(subscription), _window(window) {
+  if (!trayAvailable) return;
+
+  _menu = std::make_unique<QMenu>();
+  _connectAction = _menu->addAction(QString());
+  _showAction = _menu->addAction(QString());
+  _menu->addSeparator();
+  _quitAction = _menu->addAction(QString());
+  connect(_connectAction, &QAction::triggered, &_vpn, &VpnService::toggleConnection);
+  connect(_showAction, &QAction::triggered, this, &DesktopTray::showWindow);
+  connect(_quitAction, &QAction::triggered, this, &DesktopTray::quitRequested);
+
+  _tray = std::make_unique<QSystemTrayIcon>();
+  _tray->setContextMenu(_menu.get());
+  connect(_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) showWindow();
+  });
+
+  connect(&_vpn, &VpnService::changed, this, &DesktopTray::_refresh);
+  connect(&_settings, &SettingsService::changed, this, &DesktopTray::_refresh);
+  connect(&_vpn, &VpnService::tunnelDropped, this,
+          [this] { _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage())); });
+  if (subscription) connect(subscription, &SubscriptionService::changed, this, &DesktopTray::_checkPlan);
+
+  // The window stays when it is closed; only Quit leaves.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  if (_window) _window->installEventFilter(this);
+  _refresh();
+  _tray->show();
+}
+
+DesktopTray::~DesktopTray() {
+  if (_window) _window->removeEventFilter(this);
+}
+
+QIcon DesktopTray::iconFor(int connectionState) {
+  static const QImage colour = logo();
+  switch (VpnConnectionState(connectionState)) {
+    case VpnConnectionState::connected: return QIcon(QPixmap::fromImage(colour));
+    case VpnConnectionState::connecting:
+    case VpnConnectionState::disconnecting: return QIcon(QPixmap::fromImage(faded(colour)));
+    case VpnConnectionState::disconnected: break;
+  }
+  return QIcon(QPixmap::fromImage(greyed(colour)));
+}
+
+QString DesktopTray::toolTip() const {
+  const AppLanguage language = _settings.appLanguage();
+  const VpnStatus& status = _vpn.status();
+  const VpnServer& server = status.server ? *status.server : _vpn.selectedServer();
+  return QStringLiteral("OrvexProxy\n%1\n%2").arg(stateText(language, status.state), server.name);
+}
+
+void DesktopTray::showWindow() {
+  if (!_window) return;
+  if (_window->visibility() == QWindow::Minimized)
+    _window->showNormal();
+  else
+    _window->show();
+  _window->raise();
+  _window->requestActivate();
+}
+
+bool DesktopTray::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _window && event->type() == QEvent::Close && _tray) {
+    event->ignore();
+    _window->hide();
+    _show(_rules.windowClosedToTray(_settings.appLanguage()));
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void DesktopTray::_refresh() {
+  if (!_tray) return;
+  const AppLanguage language = _settings.appLanguage();
+  const VpnConnectionState state = _vpn.status().state;
+  _tray->setIcon(iconFor(int(state)));
+  _tray->setToolTip(toolTip());
+  const bool connected = state == VpnConnectionState::connected;
+  _connectAction->setText(
+      appStringsText(language, connected ? QStringLiteral("home.disconnect") : QStringLiteral("home.connect")));
+  _connectAction->setEnabled(state == VpnConnectionState::connected || state == VpnConnectionState::disconnected);
+  _showAction->setText(appStringsText(language, QStringLiteral("tray.show")));
+  _quitAction->setText(appStringsText(language, QStringLiteral("tray.quit")));
+}
+
+void DesktopTray::_checkPlan() {
+  if (!_subscription) return;
+  _show(_rules.planChecked(_settings.notifications(), _subscription->expiresAt(), QDateTime::currentDateTime(),
+                           _settings.appLanguage()));
+}
+
+void DesktopTray::_show(const std::optional<DesktopNotice>& notice) {
+  if (!notice || !_tray) return;
+  _tray->showMessage(notice->title, notice->message, iconFor(int(_vpn.status().state)));
+  Q_EMIT noticeShown(*notice);
+}
+
+}  // namespace orvex

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+
+#include "app/desktop_notices.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orvex {
+
+class SettingsService;
+class SubscriptionService;
+class VpnService;
+
+// The client's place in the system tray: an icon per connection state, a tooltip, a menu
+// (connect or disconnect, show the window, quit) and the desktop notifications. Where a tray
+// exists, closing the window hides it and the tunnel keeps running; where none exists the tray
+// does nothing and closing the window quits as before.
+class DesktopTray : public QObject {
+  Q_OBJECT
+
+ public:
+  DesktopTray(VpnService& vpn, SettingsService& settings, SubscriptionService* subscription, QWindow* window,
+              bool trayAvailable, QObject* parent = nullptr);
+  ~DesktopTray() override;
+
+  bool active() const { return _tray != nullptr; }
+  QSystemTrayIcon* trayIcon() const { return _tray.get(); }
+  QMenu* menu() const { return _menu.get(); }
+  QAction* connectAction() const { return _connectAction; }
+  QAction* showAction() const { return _showAction; }
+  QAction* quitAction() const { return _quitAction; }
+  QString toolTip() const;
+
+  // Brings the window back from the tray, or to the front.
+  void showWindow();
+
+  // The per-state icons, drawn from the client's logo: grey when off, faded while it changes, in
+  // colour when connected.
+  static QIcon iconFor(int connectionState);
+
+ Q_SIGNALS:
+  // Quit from the menu: the entry point leaves through its normal exit, which ends the tunnel.
+  void quitRequested();
+  void noticeShown(const orvex::DesktopNotice& notice);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void _refresh();
+  void _show(const std::optional<DesktopNotice>& notice);
+  void _checkPlan();
+
+  VpnService& _vpn;
+  SettingsService& _settings;
+  QPointer<SubscriptionService> _subscription;
+  QPointer<QWindow> _window;
+  DesktopNoticeRules _rules;
+  std::unique_ptr<QMenu> _menu;
+  std::unique_ptr<QSystemTrayIcon> _tray;
+  QAction* _connectAction = nullptr;
+  QAction* _showAction = nullptr;
+  QAction* _quitAction = nullptr;
+};
+
+}  // namespace orvex

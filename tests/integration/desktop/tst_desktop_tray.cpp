@@ -1,0 +1,208 @@
+// The tray against the real VPN service and the stand-in sing-box as a real child process. The
+// offscreen platform has no system tray, so the tray is told that one exists where a test needs
+// it; the icon is then created but shown nowhere. Route commands only go to a recording runner.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/desktop_tray.h"
+#include "settings/settings_service.h"
+#include "support/vpn_test_support.h"
+#include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/vpn_service.h"
+
+using namespace orvex;
+
+Q_DECLARE_METATYPE(orvex::AppLanguage)
+
+namespace {
+
+const QString kStandIn = QStringLiteral(ORVEX_SINGBOX_STANDIN);
+
+bool alive(qint64 pid) {
+  if (pid <= 0) return false;
+  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  return cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().isEmpty();
+}
+
+// The real service over the real Linux driver, whose sing-box is the stand-in.
+struct Client {
+  Client() {
+    const QString appDir = root.filePath(QStringLiteral("app"));
+    QDir().mkpath(appDir);
+    QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box")));
+    LinuxSingBoxOptions options;
+    options.applicationDirectory = appDir;
+    options.searchPath = false;
+    options.stateDirectory = root.filePath(QStringLiteral("run"));
+    options.sysClassNet = root.filePath(QStringLiteral("sys"));
+    options.termGrace = std::chrono::milliseconds(1500);
+    driver = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
+    vpn = std::make_unique<VpnService>(api, *settings.settings, *driver);
+    window.resize(200, 200);
+    window.show();
+  }
+  ~Client() {
+    tray.reset();
+    vpn.reset();
+    driver.reset();
+  }
+  void makeTray(bool trayAvailable) {
+    tray = std::make_unique<DesktopTray>(*vpn, *settings.settings, nullptr, &window, trayAvailable);
+  }
+  QTemporaryDir root;
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  std::unique_ptr<VpnEngineLinux> driver;
+  std::unique_ptr<VpnService> vpn;
+  QQuickWindow window;
+  std::unique_ptr<DesktopTray> tray;
+};
+
+QImage imageOf(const QIcon& icon) {
+  return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+class TestDesktopTray : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    qunsetenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS");
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+  }
+
+  // Closing the window hides it and the tunnel keeps running; Quit leaves through the normal
+  // exit, which ends sing-box.
+  void closeHidesToTrayAndQuitEndsTheEngine() {
+    Client client;
+    client.makeTray(true);
+    QVERIFY(client.tray->active());
+    QSignalSpy notices(client.tray.get(), &DesktopTray::noticeShown);
+    QSignalSpy quit(client.tray.get(), &DesktopTray::quitRequested);
+    test::runTask(client.vpn->connect());
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    const qint64 pid = client.driver->processId();
+    QVERIFY(alive(pid));
+
+    QVERIFY(client.window.isVisible());
+    QSignalSpy closing(&client.window, &QQuickWindow::closing);
+    client.window.close();
+    QVERIFY(!client.window.isVisible());
+    // Hidden, not closed: the window and its scene stay for the way back.
+    QCOMPARE(closing.count(), 0);
+    QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+    QTest::qWait(500);
+    QVERIFY(alive(pid));
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).value<DesktopNotice>().title, QStringLiteral("OrvexProxy is still running"));
+
+    // Back from the tray, and closed again: no second note.
+    client.tray->showAction()->trigger();
+    QVERIFY(client.window.isVisible());
+    client.window.close();
+    QVERIFY(!client.window.isVisible());
+    QCOMPARE(notices.count(), 1);
+
+    client.tray->quitAction()->trigger();
+    QCOMPARE(quit.count(), 1);
+    // What the entry point does on quit: the services and the engine go with the application.
+    client.tray.reset();
+    client.vpn.reset();
+    client.driver.reset();
+    QVERIFY(!alive(pid));
+  }
+
+  // No tray: nothing is created, and closing the window closes it as before.
+  void withoutATrayCloseStillCloses() {
+    Client client;
+    client.makeTray(false);
+    QVERIFY(!client.tray->active());
+    QVERIFY(!client.tray->trayIcon());
+    QSignalSpy closing(&client.window, &QQuickWindow::closing);
+    client.window.close();
+    QVERIFY(!client.window.isVisible());
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    QCOMPARE(closing.count(), 1);
+  }
+
+  // The menu's first entry makes the same call as the home screen's button, in both directions,
+  // and the texts, tooltip and icon follow the state in the chosen language.
+  void menuFollowsAndDrivesTheConnection_data() {
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("English") << AppLanguage::en << QStringList{"Connect", "Disconnect", "Show window",
+                                                               "Quit",    "Connected",  "Disconnected"};
+    QTest::newRow("Russian") << AppLanguage::ru << QStringList{"Подключить", "Отключить",  "Показать окно",
+                                                               "Выйти",      "Подключено", "Не подключено"};
+  }
+
+  void menuFollowsAndDrivesTheConnection() {
+    QFETCH(AppLanguage, language);
+    QFETCH(QStringList, texts);
+    Client client;
+    test::runTask(client.settings.settings->setAppLanguage(language));
+    client.makeTray(true);
+    QCOMPARE(client.tray->menu()->actions().first(), client.tray->connectAction());
+    QCOMPARE(client.tray->connectAction()->text(), texts[0]);
+    QCOMPARE(client.tray->showAction()->text(), texts[2]);
+    QCOMPARE(client.tray->quitAction()->text(), texts[3]);
+    QVERIFY2(client.tray->toolTip().contains(texts[5]), qPrintable(client.tray->toolTip()));
+    const QImage offIcon = imageOf(client.tray->trayIcon()->icon());
+    QVERIFY(!offIcon.isNull());
+
+    client.tray->connectAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(client.vpn->status().state, VpnConnectionState::connected, 10000);
+    const qint64 pid = client.driver->processId();
+    QVERIFY(alive(pid));
+    QCOMPARE(client.tray->connectAction()->text(), texts[1]);
+    const QString tip = client.tray->toolTip();
+    QVERIFY2(tip.contains(texts[4]), qPrintable(tip));
+    QVERIFY2(tip.contains(client.vpn->status().server->name), qPrintable(tip));
+    QVERIFY(imageOf(client.tray->trayIcon()->icon()) != offIcon);
+
+    client.tray->connectAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(client.vpn->status().state, VpnConnectionState::disconnected, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
+    QCOMPARE(client.tray->connectAction()->text(), texts[0]);
+    QCOMPARE(imageOf(client.tray->trayIcon()->icon()), offIcon);
+  }
+
+  // sing-box ending on its own while connected is announced at once, only with the setting on.
+  void droppedTunnelIsAnnounced_data() {
+    QTest::addColumn<bool>("notificationsOn");
+    QTest::newRow("notifications on") << true;
+    QTest::newRow("notifications off") << false;
+  }
+
+  void droppedTunnelIsAnnounced() {
+    QFETCH(bool, notificationsOn);
+    qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "300");
+    Client client;
+    test::runTask(client.settings.settings->setNotifications(notificationsOn));
+    client.makeTray(true);
+    QSignalSpy notices(client.tray.get(), &DesktopTray::noticeShown);
+    QSignalSpy dropped(client.vpn.get(), &VpnService::tunnelDropped);
+    test::runTask(client.vpn->connect());
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 5000);
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::disconnected);
+    QCOMPARE(notices.count(), notificationsOn ? 1 : 0);
+    if (notificationsOn)
+      QCOMPARE(notices.at(0).at(0).value<DesktopNotice>().title, QStringLiteral("VPN connection lost"));
+    QCOMPARE(client.tray->connectAction()->text(), QStringLiteral("Connect"));
+  }
+};
+
+QTEST_MAIN(TestDesktopTray)
+#include "tst_desktop_tray.moc"
