@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "app/qml_services.h"
 #include "app/root_state.h"
+#include "platform/system_resume.h"
 #include "auth/real_auth_service.h"
 #include "billing/billing_qml.h"
 #include "billing/subscription_service.h"
@@ -34,11 +35,15 @@ VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, 
   _lifecycle = std::make_unique<AppLifecycleSource>();
   connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),
           &VuzevAvoAppState::didChangeAppLifecycleState);
+  _resume = std::make_unique<SystemResumeWatch>();
+  connect(_resume.get(), &SystemResumeWatch::resumed, _state.get(), &VuzevAvoAppState::resyncNow);
+  connect(_resume.get(), &SystemResumeWatch::networkChanged, _state.get(), &VuzevAvoAppState::resyncNow);
 }
 
 VuzevAvoApp::~VuzevAvoApp() {
   // QML goes first: it still holds bindings to the services.
   _engine.reset();
+  _resume.reset();
   _lifecycle.reset();
   _state.reset();
   ServersMeasurement::setDefaultSource({});
@@ -54,6 +59,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
   }
   _lifecycle->watchWindow(window());
   _state->initState();
+  _resume->start();
   return true;
 }
 

@@ -20,6 +20,7 @@ class SubscriptionServiceInterface;
 class VpnService;
 class VpnServiceInterface;
 class VuzevAvoAppState;
+class SystemResumeWatch;
 
 // The root of the user interface: owns the services for the life of the process, publishes them
 // to QML, runs the root state and loads the root window.
@@ -46,6 +47,7 @@ class VuzevAvoApp : public QObject {
   SubscriptionServiceInterface* _subscription = nullptr;
   std::unique_ptr<VuzevAvoAppState> _state;
   std::unique_ptr<AppLifecycleSource> _lifecycle;
+  std::unique_ptr<SystemResumeWatch> _resume;
   std::unique_ptr<QQmlApplicationEngine> _engine;
 };
 

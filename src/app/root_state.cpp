@@ -49,6 +49,11 @@ void VuzevAvoAppState::_cancelSyncTimer() {
   _syncTimer.reset();
 }
 
+void VuzevAvoAppState::resyncNow() {
+  qCDebug(lcApp).noquote() << "[resyncNow] woke or network changed";
+  _syncVpn();
+}
+
 void VuzevAvoAppState::_syncVpn() {
   if (_vpn) startWithoutWaiting(_vpn->syncWithNative(), QStringLiteral("[syncWithNative]"));
 }

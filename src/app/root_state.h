@@ -38,6 +38,9 @@ class VuzevAvoAppState : public QObject {
   // Starts the timers and the bootstrap; called once.
   void initState();
   void didChangeAppLifecycleState(AppLifecycleState state);
+  // The machine woke up or its network changed: the engine may have gone meanwhile, so ask now
+  // rather than at the next poll. Never reconnects by itself.
+  void resyncNow();
 
   bool hourlyTimerActive() const { return _hourlyTimer.isActive(); }
   bool syncTimerActive() const { return _syncTimer && _syncTimer->isActive(); }

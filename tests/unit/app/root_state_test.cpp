@@ -6,6 +6,7 @@
 #include "app/root_state.h"
 #include "auth/auth_service.h"
 #include "billing/subscription_service_interface.h"
+#include "platform/system_resume.h"
 #include "settings/settings_service.h"
 #include "support/temp_preferences.h"
 #include "vpn/vpn_service_interface.h"
@@ -206,6 +207,33 @@ class RootStateTest : public QObject {
     rig.state.didChangeAppLifecycleState(AppLifecycleState::resumed);
     QCOMPARE(rig.log.count("sync"), whilePaused + 1);
     QTRY_VERIFY_WITH_TIMEOUT(rig.log.count("sync") >= whilePaused + 3, 2000);
+  }
+
+  // After a sleep or a network change the engine is asked at once, even with the poll paused
+  // (a window hidden in the tray), and a tunnel found gone is not brought back by itself.
+  void wakeOrNetworkChangeSyncsAtOnce() {
+    Rig rig(AuthStatus::signedIn);
+    rig.state.setPeriods(1h, 1h);
+    rig.bootstrap();
+    rig.state.didChangeAppLifecycleState(AppLifecycleState::paused);
+    QVERIFY(!rig.state.syncTimerActive());
+    rig.log.calls.clear();
+    rig.vpn.state = VpnConnectionState::connected;
+    rig.vpn.stateAfterSync = VpnConnectionState::disconnected;
+
+    SystemClocks clocks{0, 0};
+    SystemResumeWatch watch([&clocks] { return clocks; });
+    QObject::connect(&watch, &SystemResumeWatch::resumed, &rig.state, &VuzevAvoAppState::resyncNow);
+    QObject::connect(&watch, &SystemResumeWatch::networkChanged, &rig.state, &VuzevAvoAppState::resyncNow);
+    watch.check();
+    clocks = {10000, 70000};
+    watch.check();
+    QCOMPARE(rig.log.count("sync"), 1);
+    Q_EMIT watch.networkChanged();
+    QCOMPARE(rig.log.count("sync"), 2);
+    QTest::qWait(50);
+    QCOMPARE(rig.vpn.connectionState(), VpnConnectionState::disconnected);
+    QCOMPARE(rig.log.count("connect"), 0);
   }
 
   void hourlyRefreshOnlyWhenSignedIn_data() {
