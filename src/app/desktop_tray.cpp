@@ -11,6 +11,7 @@
 #include "billing/subscription_service.h"
 #include "core/logging.h"
 #include "l10n/app_strings.h"
+#include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -65,10 +66,12 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
   _menu = std::make_unique<QMenu>();
   _connectAction = _menu->addAction(QString());
   _showAction = _menu->addAction(QString());
+  _engineLogAction = _menu->addAction(QString());
   _menu->addSeparator();
   _quitAction = _menu->addAction(QString());
   connect(_connectAction, &QAction::triggered, &_vpn, &VpnService::toggleConnection);
   connect(_showAction, &QAction::triggered, this, &DesktopTray::showWindow);
+  connect(_engineLogAction, &QAction::triggered, this, &DesktopTray::showEngineLog);
   connect(_quitAction, &QAction::triggered, this, &DesktopTray::quitRequested);
 
   _tray = std::make_unique<QSystemTrayIcon>();
@@ -122,6 +125,11 @@ void DesktopTray::showWindow() {
   _window->requestActivate();
 }
 
+void DesktopTray::showEngineLog() {
+  showWindow();
+  if (AppRouter::published) AppRouter::published->go(QStringLiteral("/engine-log"));
+}
+
 bool DesktopTray::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _window && event->type() == QEvent::Close && _tray) {
     event->ignore();
@@ -143,6 +151,7 @@ void DesktopTray::_refresh() {
       appStringsText(language, connected ? QStringLiteral("home.disconnect") : QStringLiteral("home.connect")));
   _connectAction->setEnabled(state == VpnConnectionState::connected || state == VpnConnectionState::disconnected);
   _showAction->setText(appStringsText(language, QStringLiteral("tray.show")));
+  _engineLogAction->setText(appStringsText(language, QStringLiteral("tray.engineLog")));
   _quitAction->setText(appStringsText(language, QStringLiteral("tray.quit")));
 }
 

@@ -20,7 +20,7 @@ class SubscriptionService;
 class VpnService;
 
 // The client's place in the system tray: an icon per connection state, a tooltip, a menu
-// (connect or disconnect, show the window, quit) and the desktop notifications. Where a tray
+// (connect or disconnect, show the window, the engine log, quit) and the desktop notifications. Where a tray
 // exists, closing the window hides it and the tunnel keeps running; where none exists the tray
 // does nothing and closing the window quits as before.
 class DesktopTray : public QObject {
@@ -36,11 +36,14 @@ class DesktopTray : public QObject {
   QMenu* menu() const { return _menu.get(); }
   QAction* connectAction() const { return _connectAction; }
   QAction* showAction() const { return _showAction; }
+  QAction* engineLogAction() const { return _engineLogAction; }
   QAction* quitAction() const { return _quitAction; }
   QString toolTip() const;
 
   // Brings the window back from the tray, or to the front.
   void showWindow();
+  // Brings the window back and opens the engine log page in it.
+  void showEngineLog();
 
   // The per-state icons, drawn from the client's logo: grey when off, faded while it changes, in
   // colour when connected.
@@ -68,6 +71,7 @@ class DesktopTray : public QObject {
   std::unique_ptr<QSystemTrayIcon> _tray;
   QAction* _connectAction = nullptr;
   QAction* _showAction = nullptr;
+  QAction* _engineLogAction = nullptr;
   QAction* _quitAction = nullptr;
 };
 

@@ -304,7 +304,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 11> kClientRows{{
+constexpr std::array<AppStringRow, 14> kClientRows{{
     {"login.sessionNotStored",
      "Could not save the session on this computer: the system's credential store is unavailable.",
      "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
@@ -323,6 +323,9 @@ constexpr std::array<AppStringRow, 11> kClientRows{{
     {"tray.planExpired.title", "Your plan has ended", "Тариф закончился"},
     {"tray.planExpired.body", "Renew your plan to keep using the VPN.",
      "Продлите тариф, чтобы продолжить пользоваться VPN."},
+    {"tray.engineLog", "Engine log", "Журнал движка"},
+    {"enginelog.title", "Engine log", "Журнал движка"},
+    {"enginelog.empty", "No engine output yet.", "Движок пока ничего не вывел."},
 }};
 
 constexpr const AppStringRow& rowAt(std::size_t i) {

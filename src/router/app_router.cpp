@@ -48,6 +48,7 @@ const std::vector<RouteDef>& appRoutes() {
       {QStringLiteral("/language"), K::fade, P::top, QStringLiteral("ui/screens/settings/LanguageScreen.qml")},
       {QStringLiteral("/legal/terms"), K::fade, P::top, QStringLiteral("ui/screens/legal/LegalDocumentScreen.qml")},
       {QStringLiteral("/legal/privacy"), K::fade, P::top, QStringLiteral("ui/screens/legal/LegalDocumentScreen.qml")},
+      {QStringLiteral("/engine-log"), K::fade, P::top, QStringLiteral("ui/screens/settings/EngineLogScreen.qml")},
       {QStringLiteral("/home"), K::slide, P::tab0, QStringLiteral("ui/screens/home/HomeScreen.qml")},
       {QStringLiteral("/balance"), K::fade, P::tab0, QStringLiteral("ui/screens/balance/BalanceScreen.qml")},
       {QStringLiteral("/servers"), K::fade, P::tab0, QStringLiteral("ui/screens/servers/ServersScreen.qml")},

@@ -66,6 +66,7 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& eng
       _random(QRandomGenerator::securelySeeded()),
       _selectedServer(autoVpnServer()) {
   qRegisterMetaType<VpnStatus>();
+  _engine.watchLog(this, [this] { Q_EMIT engineLogChanged(); });
   // Waiting for the next synchronisation would show a dead tunnel as up for up to a poll period.
   if (auto* driver = dynamic_cast<SingBoxDriver*>(&engine))
     QObject::connect(driver, &SingBoxDriver::exitedOnItsOwn, this, &VpnService::_engineExited);

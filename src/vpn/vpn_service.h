@@ -65,6 +65,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_PROPERTY(QString switchingTo READ switchingToText NOTIFY changed)
   Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY changed)
   Q_PROPERTY(QStringList selectorOptions READ selectorOptions NOTIFY selectorOptionsChanged)
+  Q_PROPERTY(QStringList engineLog READ engineLog NOTIFY engineLogChanged)
 
  public:
   static constexpr std::chrono::seconds kTickPeriod{1};
@@ -85,6 +86,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   const QHash<QString, server_config::Endpoint>& endpoints() const { return _endpoints; }
   const QHash<QString, std::optional<int>>& pings() const { return _pings; }
   const std::optional<nlohmann::ordered_json>& currentConfig() const { return _currentConfig; }
+  // The engine's last output lines, oldest first.
+  QStringList engineLog() const { return _engine.logLines(); }
   QHash<QString, QString> optionIndex() const { return server_config::optionIndex(_selectorOptions); }
 
   // VpnServiceInterface
@@ -133,6 +136,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   void pingMeasured(const QString& tag);
   // The tunnel went down without the user asking (the engine ended on its own while connected).
   void tunnelDropped();
+  void engineLogChanged();
 
  private:
   void _emit(const VpnStatus& status);

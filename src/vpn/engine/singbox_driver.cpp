@@ -174,6 +174,7 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
                                      QStringLiteral(" -c ") + path;
 
   _tail.clear();
+  _tailChanged();
   _status = engine_status::connecting;
 
   auto* run = new SingBoxRun(this);
@@ -249,9 +250,22 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   }
 }
 
+void SingBoxDriver::watchLog(QObject* receiver, std::function<void()> onChange) {
+  _logWatchers.emplace_back(receiver, std::move(onChange));
+}
+
+void SingBoxDriver::_tailChanged() {
+  std::erase_if(_logWatchers, [](const auto& watcher) { return watcher.first.isNull(); });
+  // A watcher may add another while it runs: call a copy.
+  const auto watchers = _logWatchers;
+  for (const auto& [receiver, onChange] : watchers)
+    if (receiver) onChange();
+}
+
 void SingBoxDriver::_onLine(SingBoxRun* run, const QString& line) {
   if (_run && _run != run) return;
   _tail.append(line);
+  _tailChanged();
   StartWatch* watch = run->watch;
   if (!watch || watch->fired()) return;
   if (line.contains(QStringLiteral("sing-box started"))) {

@@ -9,8 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "vpn/engine/command_runner.h"
 #include "vpn/engine/singbox_config.h"
@@ -66,6 +69,8 @@ class SingBoxDriver : public QObject, public VpnEngine {
   QCoro::Task<> start(QString configJson) override;
   QCoro::Task<> stop() override;
   QCoro::Task<QString> status() override;
+  QStringList logLines() const override { return _tail.lines(); }
+  void watchLog(QObject* receiver, std::function<void()> onChange) override;
 
   // Tests shorten the 15-second limit where waiting it out proves nothing new.
   void setStartLimit(std::chrono::milliseconds limit) { _startLimit = limit; }
@@ -97,12 +102,14 @@ class SingBoxDriver : public QObject, public VpnEngine {
   void _onExit(detail::SingBoxRun* run, int exitCode);
   void _removeConfig();
   void _logVersion(const std::optional<singbox::Version>& version) const;
+  void _tailChanged();
 
   std::unique_ptr<SingBoxSystem> _system;
   std::shared_ptr<CommandRunner> _runner;
   QString _status = engine_status::disconnected;
   QPointer<detail::SingBoxRun> _run;
   singbox::LogTail _tail;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> _logWatchers;
   // Counts starts and stops: a start that sees it change was overtaken by a later call.
   quint64 _generation = 0;
   bool _turnTaken = false;

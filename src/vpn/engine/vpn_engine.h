@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 #include <stdexcept>
@@ -66,6 +70,13 @@ class VpnEngine {
   virtual QCoro::Task<> stop() = 0;
   // One of the engine_status texts.
   virtual QCoro::Task<QString> status() = 0;
+  // The last lines of the engine's own output, oldest first. Never holds the configuration.
+  virtual QStringList logLines() const { return {}; }
+  // Calls onChange after each change of logLines while receiver lives.
+  virtual void watchLog(QObject* receiver, std::function<void()> onChange) {
+    Q_UNUSED(receiver);
+    Q_UNUSED(onChange);
+  }
 };
 
 // The process-wide engine of this system (sing-box as a child process), built on first use.

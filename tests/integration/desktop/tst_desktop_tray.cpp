@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include "app/desktop_tray.h"
+#include "auth/auth_service.h"
+#include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -64,6 +66,19 @@ struct Client {
   std::unique_ptr<VpnService> vpn;
   QQuickWindow window;
   std::unique_ptr<DesktopTray> tray;
+};
+
+class SignedIn : public AuthService {
+ public:
+  AuthStatus status() const override { return AuthStatus::signedIn; }
+  bool signingIn() const override { return false; }
+  const std::optional<AppUser>& currentUser() const override { return _user; }
+  QCoro::Task<> restoreSession() override { co_return; }
+  QCoro::Task<> refreshProfile() override { co_return; }
+  QCoro::Task<> signOut() override { co_return; }
+
+ private:
+  std::optional<AppUser> _user = AppUser{};
 };
 
 QImage imageOf(const QIcon& icon) {
@@ -123,6 +138,32 @@ class TestDesktopTray : public QObject {
     QVERIFY(!alive(pid));
   }
 
+  // The engine log entry brings a hidden window back on the log page, from wherever it was.
+  void engineLogEntryOpensThePage_data() {
+    QTest::addColumn<QString>("from");
+    QTest::newRow("home") << QStringLiteral("/home");
+    QTest::newRow("servers") << QStringLiteral("/servers");
+    QTest::newRow("terms") << QStringLiteral("/legal/terms");
+  }
+
+  void engineLogEntryOpensThePage() {
+    QFETCH(QString, from);
+    Client client;
+    client.makeTray(true);
+    SignedIn auth;
+    AppRouter router(&auth, from);
+    AppRouter::published = &router;
+    QCOMPARE(router.location(), from);
+    client.window.close();
+    QVERIFY(!client.window.isVisible());
+
+    client.tray->engineLogAction()->trigger();
+    AppRouter::published = nullptr;
+    QVERIFY(client.window.isVisible());
+    QCOMPARE(router.location(), QStringLiteral("/engine-log"));
+    QVERIFY(router.error().isEmpty());
+  }
+
   // No tray: nothing is created, and closing the window closes it as before.
   void withoutATrayCloseStillCloses() {
     Client client;
@@ -141,10 +182,10 @@ class TestDesktopTray : public QObject {
   void menuFollowsAndDrivesTheConnection_data() {
     QTest::addColumn<AppLanguage>("language");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("English") << AppLanguage::en << QStringList{"Connect", "Disconnect", "Show window",
-                                                               "Quit",    "Connected",  "Disconnected"};
-    QTest::newRow("Russian") << AppLanguage::ru << QStringList{"Подключить", "Отключить",  "Показать окно",
-                                                               "Выйти",      "Подключено", "Не подключено"};
+    QTest::newRow("English") << AppLanguage::en << QStringList{"Connect",   "Disconnect",   "Show window", "Quit",
+                                                               "Connected", "Disconnected", "Engine log"};
+    QTest::newRow("Russian") << AppLanguage::ru << QStringList{"Подключить", "Отключить",     "Показать окно", "Выйти",
+                                                               "Подключено", "Не подключено", "Журнал движка"};
   }
 
   void menuFollowsAndDrivesTheConnection() {
@@ -157,6 +198,7 @@ class TestDesktopTray : public QObject {
     QCOMPARE(client.tray->connectAction()->text(), texts[0]);
     QCOMPARE(client.tray->showAction()->text(), texts[2]);
     QCOMPARE(client.tray->quitAction()->text(), texts[3]);
+    QCOMPARE(client.tray->engineLogAction()->text(), texts[6]);
     QVERIFY2(client.tray->toolTip().contains(texts[5]), qPrintable(client.tray->toolTip()));
     const QImage offIcon = imageOf(client.tray->trayIcon()->icon());
     QVERIFY(!offIcon.isNull());

@@ -49,7 +49,7 @@ class TestAppRouter : public QObject {
     QTest::addColumn<QString>("expected");  // empty: no redirect
     const QStringList all{"/splash", "/login", "/settings", "/support", "/language", "/legal/terms",
                           "/legal/privacy", "/home", "/balance", "/servers", "/devices", "/bonuses",
-                          "/profile", "/subscription"};
+                          "/profile", "/subscription", "/engine-log"};
     for (const QString& p : all) {
       QTest::addRow("unknown %s", qPrintable(p)) << AuthStatus::unknown << p << (p == "/splash" ? "" : "/splash");
       const bool openWhenOut = p == "/login" || p == "/legal/terms" || p == "/legal/privacy";
