@@ -127,7 +127,9 @@ void DesktopTray::showWindow() {
 
 void DesktopTray::showEngineLog() {
   showWindow();
-  if (AppRouter::published) AppRouter::published->go(QStringLiteral("/engine-log"));
+  // Pushed over whatever was shown, so back returns there: the page has no tab bar of its own.
+  const QString page = QStringLiteral("/engine-log");
+  if (AppRouter::published && AppRouter::published->location() != page) AppRouter::published->push(page);
 }
 
 bool DesktopTray::eventFilter(QObject* watched, QEvent* event) {

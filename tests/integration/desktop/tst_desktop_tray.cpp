@@ -158,10 +158,14 @@ class TestDesktopTray : public QObject {
     QVERIFY(!client.window.isVisible());
 
     client.tray->engineLogAction()->trigger();
-    AppRouter::published = nullptr;
     QVERIFY(client.window.isVisible());
     QCOMPARE(router.location(), QStringLiteral("/engine-log"));
     QVERIFY(router.error().isEmpty());
+    // A second press keeps one page; back leads to where the user was.
+    client.tray->engineLogAction()->trigger();
+    AppRouter::published = nullptr;
+    QVERIFY(router.pop());
+    QCOMPARE(router.location(), from);
   }
 
   // No tray: nothing is created, and closing the window closes it as before.

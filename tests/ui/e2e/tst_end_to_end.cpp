@@ -299,6 +299,9 @@ class TstEndToEnd : public QObject {
       AppRouter::published->go(QStringLiteral("/servers"));
       QTest::qWait(3000);  // one measurement pass against the stand-in's listeners
       shoot(QStringLiteral("servers-screen"));
+      AppRouter::published->push(QStringLiteral("/engine-log"));
+      QTest::qWait(800);
+      shoot(QStringLiteral("engine-log"));
     }
     shutDownClient();
   }
