@@ -1,6 +1,8 @@
 #include "support/vpn_test_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
 
 #include "vpn/engine/singbox_config.h"
 
@@ -115,6 +117,19 @@ nlohmann::ordered_json sampleVpnConfig(const QString& host, int port) {
     ],
     "route": {"rules": [{"protocol": "dns", "action": "hijack-dns"}], "final": "Select"}
   })");
+}
+
+LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QString& standIn,
+                                         const QString& stateFolder) {
+  const QString appDir = root.filePath(QStringLiteral("app"));
+  QDir().mkpath(appDir);
+  QFile::link(standIn, QDir(appDir).filePath(QStringLiteral("sing-box")));
+  LinuxSingBoxOptions options;
+  options.applicationDirectory = appDir;
+  options.searchPath = false;
+  options.stateDirectory = root.filePath(stateFolder);
+  options.sysClassNet = root.filePath(QStringLiteral("sys"));
+  return options;
 }
 
 }  // namespace orvex::test

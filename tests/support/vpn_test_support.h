@@ -19,6 +19,7 @@
 #include "support/await.h"
 #include "vpn/engine/command_runner.h"
 #include "vpn/engine/vpn_engine.h"
+#include "vpn/engine/vpn_engine_linux.h"
 #include "core/one_shot.h"
 
 namespace orvex::test {
@@ -100,5 +101,10 @@ struct TestSettings {
 
 // A small backend configuration with a "Select" selector and two proxy outbounds.
 nlohmann::ordered_json sampleVpnConfig(const QString& host = QStringLiteral("127.0.0.1"), int port = 443);
+
+// Options for the Linux engine inside `root`: the stand-in at `standIn` plays sing-box next to
+// the client (no PATH search), with state and network folders of the test's own.
+LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QString& standIn,
+                                         const QString& stateFolder = QStringLiteral("run"));
 
 }  // namespace orvex::test

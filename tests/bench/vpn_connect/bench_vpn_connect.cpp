@@ -92,14 +92,7 @@ int main(int argc, char** argv) {
   qputenv("SINGBOX_STANDIN_START_DELAY_MS", "0");
 
   QTemporaryDir root;
-  const QString appDir = root.filePath(QStringLiteral("app"));
-  QDir().mkpath(appDir);
-  QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box")));
-  LinuxSingBoxOptions options;
-  options.applicationDirectory = appDir;
-  options.searchPath = false;
-  options.stateDirectory = root.filePath(QStringLiteral("state"));
-  options.sysClassNet = root.filePath(QStringLiteral("sys"));
+  const LinuxSingBoxOptions options = test::standInEngineOptions(root, kStandIn, QStringLiteral("state"));
   auto runner = std::make_shared<TimedTrueRunner>();
   VpnEngineLinux engine(options, runner);
   TimedApi api;

@@ -20,14 +20,7 @@ const QString kStandIn = QStringLiteral(ORVEX_SINGBOX_STANDIN);
 
 struct Client {
   Client() {
-    const QString appDir = root.filePath(QStringLiteral("app"));
-    QDir().mkpath(appDir);
-    QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box")));
-    LinuxSingBoxOptions options;
-    options.applicationDirectory = appDir;
-    options.searchPath = false;
-    options.stateDirectory = root.filePath(QStringLiteral("run"));
-    options.sysClassNet = root.filePath(QStringLiteral("sys"));
+    LinuxSingBoxOptions options = test::standInEngineOptions(root, kStandIn);
     options.termGrace = std::chrono::milliseconds(1500);
     driver = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
     vpn = std::make_unique<VpnService>(api, *settings.settings, *driver);
