@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/signed_in_auth.h"
 #include "app/desktop_tray.h"
 #include "auth/auth_service.h"
 #include "router/app_router.h"
@@ -61,18 +62,7 @@ struct Client {
   std::unique_ptr<DesktopTray> tray;
 };
 
-class SignedIn : public AuthService {
- public:
-  AuthStatus status() const override { return AuthStatus::signedIn; }
-  bool signingIn() const override { return false; }
-  const std::optional<AppUser>& currentUser() const override { return _user; }
-  QCoro::Task<> restoreSession() override { co_return; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QCoro::Task<> signOut() override { co_return; }
-
- private:
-  std::optional<AppUser> _user = AppUser{};
-};
+using test::SignedInAuth;
 
 QImage imageOf(const QIcon& icon) {
   return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -143,7 +133,7 @@ class TestDesktopTray : public QObject {
     QFETCH(QString, from);
     Client client;
     client.makeTray(true);
-    SignedIn auth;
+    SignedInAuth auth;
     AppRouter router(&auth, from);
     AppRouter::published = &router;
     QCOMPARE(router.location(), from);

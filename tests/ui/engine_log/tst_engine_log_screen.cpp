@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "support/signed_in_auth.h"
 #include "app/qml_services.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
@@ -25,18 +26,7 @@ Q_DECLARE_METATYPE(orvex::AppLanguage)
 
 namespace {
 
-class SignedInAuth : public AuthService {
- public:
-  AuthStatus status() const override { return AuthStatus::signedIn; }
-  bool signingIn() const override { return false; }
-  const std::optional<AppUser>& currentUser() const override { return _user; }
-  QCoro::Task<> restoreSession() override { co_return; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QCoro::Task<> signOut() override { co_return; }
-
- private:
-  std::optional<AppUser> _user = AppUser{};
-};
+using test::SignedInAuth;
 
 // The fake engine with output lines the test sets, announced as the driver announces its tail.
 class LoggingEngine : public test::FakeVpnEngine {
