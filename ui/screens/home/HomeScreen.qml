@@ -241,6 +241,9 @@ Item {
             spacing: 18
             Spinner {
                 anchors.horizontalCenter: parent.horizontalCenter
+                size: 42
+                lineWidth: 3
+                sweep: Math.PI * 1.5
                 running: overlay.visible
             }
             AppText {
@@ -499,35 +502,6 @@ Item {
             font.pixelSize: fade.pixelSize
             font.weight: fade.weight
             font.letterSpacing: fade.letterSpacing
-        }
-    }
-
-    // A brand-red ring spinner.
-    component Spinner: Item {
-        id: spinner
-        property bool running: true
-        width: 42
-        height: 42
-        Canvas {
-            id: ring
-            anchors.fill: parent
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.lineWidth = 3
-                ctx.lineCap = "round"
-                ctx.strokeStyle = AppTheme.primary
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
-                ctx.stroke()
-            }
-            RotationAnimator on rotation {
-                from: 0
-                to: 360
-                duration: 900
-                loops: Animation.Infinite
-                running: spinner.running && spinner.visible && OrvexMotion.live
-            }
         }
     }
 
@@ -878,17 +852,6 @@ Item {
                     }
                 }
             }
-        }
-    }
-
-    // A divider for lists on glass.
-    component Hairline: Item {
-        height: 1
-        Rectangle {
-            x: 14
-            width: parent.width - 28
-            height: 1
-            color: AppTheme.at("white", 0.07)
         }
     }
 

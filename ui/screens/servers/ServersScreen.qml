@@ -78,7 +78,7 @@ Item {
         color: AppTheme.at(AppTheme.primary, 0.12)
         border.width: 1
         border.color: AppTheme.at(AppTheme.primary, 0.5)
-        ServersSpinner {
+        Spinner {
             id: bannerSpinner
             x: 16
             anchors.verticalCenter: parent.verticalCenter

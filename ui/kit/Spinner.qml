@@ -1,12 +1,15 @@
 import QtQuick
 import Orvex
 
-// A small indeterminate progress ring.
+// An indeterminate progress ring; turns only while it can be seen.
 Item {
     id: root
     property color color: AppTheme.primary
     property real size: 16
     property real lineWidth: 2
+    // The arc's length in radians.
+    property real sweep: Math.PI * 1.4
+    property bool running: true
     implicitWidth: size
     implicitHeight: size
 
@@ -21,17 +24,20 @@ Item {
             ctx.strokeStyle = root.color
             ctx.beginPath()
             const r = (Math.min(width, height) - root.lineWidth) / 2
-            ctx.arc(width / 2, height / 2, r, 0, Math.PI * 1.4)
+            ctx.arc(width / 2, height / 2, r, 0, root.sweep)
             ctx.stroke()
         }
         onWidthChanged: requestPaint()
-        RotationAnimation on rotation {
+        onHeightChanged: requestPaint()
+        RotationAnimator on rotation {
             from: 0
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.visible && OrvexMotion.live
+            running: root.running && root.visible && OrvexMotion.live
         }
     }
     onColorChanged: ring.requestPaint()
+    onSweepChanged: ring.requestPaint()
+    onLineWidthChanged: ring.requestPaint()
 }
