@@ -11,9 +11,11 @@ DesktopNotice notice(AppLanguage language, const QString& titleKey, const QStrin
 }
 }  // namespace
 
-std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notificationsOn, AppLanguage language) const {
+std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notificationsOn, AppLanguage language,
+                                                               bool blocked) const {
   if (!notificationsOn) return std::nullopt;
-  return notice(language, QStringLiteral("tray.dropped.title"), QStringLiteral("tray.dropped.body"));
+  return notice(language, QStringLiteral("tray.dropped.title"),
+                blocked ? QStringLiteral("tray.droppedBlocked.body") : QStringLiteral("tray.dropped.body"));
 }
 
 std::optional<DesktopNotice> DesktopNoticeRules::planChecked(bool notificationsOn,

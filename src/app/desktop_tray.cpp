@@ -13,6 +13,7 @@
 #include "l10n/app_strings.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
+#include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
 namespace orvex {
@@ -82,8 +83,10 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
 
   connect(&_vpn, &VpnService::changed, this, &DesktopTray::_refresh);
   connect(&_settings, &SettingsService::changed, this, &DesktopTray::_refresh);
-  connect(&_vpn, &VpnService::tunnelDropped, this,
-          [this] { _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage())); });
+  connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
+    const bool blocked = _killSwitch && _killSwitch->engaged();
+    _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage(), blocked));
+  });
   if (subscription) connect(subscription, &SubscriptionService::changed, this, &DesktopTray::_checkPlan);
 
   // The window stays when it is closed; only Quit leaves.
@@ -162,6 +165,8 @@ void DesktopTray::_checkPlan() {
   _show(_rules.planChecked(_settings.notifications(), _subscription->expiresAt(), QDateTime::currentDateTime(),
                            _settings.appLanguage()));
 }
+
+void DesktopTray::setKillSwitch(KillSwitch* killSwitch) { _killSwitch = killSwitch; }
 
 void DesktopTray::_show(const std::optional<DesktopNotice>& notice) {
   if (!notice || !_tray) return;

@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 
 namespace orvex {
 
+class KillSwitch;
 class SettingsService;
 class SubscriptionService;
 class VpnService;
@@ -39,6 +40,9 @@ class DesktopTray : public QObject {
   QAction* engineLogAction() const { return _engineLogAction; }
   QAction* quitAction() const { return _quitAction; }
   QString toolTip() const;
+
+  // Lets the drop notice say whether the kill switch holds the traffic back.
+  void setKillSwitch(KillSwitch* killSwitch);
 
   // Brings the window back from the tray, or to the front.
   void showWindow();
@@ -65,6 +69,7 @@ class DesktopTray : public QObject {
   VpnService& _vpn;
   SettingsService& _settings;
   QPointer<SubscriptionService> _subscription;
+  QPointer<KillSwitch> _killSwitch;
   QPointer<QWindow> _window;
   DesktopNoticeRules _rules;
   std::unique_ptr<QMenu> _menu;

@@ -6,13 +6,19 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_config.h"
 #include "app/app_services.h"
 #include "app/desktop_tray.h"
 #include "app/root_app.h"
+#include "api/api_client.h"
+#include "auth/real_auth_service.h"
+#include "core/async.h"
+#include "core/qml_registry.h"
 #include "billing/subscription_service.h"
 #include "build_config.h"
+#include "platform/command_line_output.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/quit_signals.h"
@@ -21,6 +27,7 @@
 #include "platform/system.h"
 #include "settings/settings_service.h"
 #include "ui/font_loader.h"
+#include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
 #include <QCoro/QCoroQml>
@@ -30,6 +37,21 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 namespace {
 
 QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+constexpr char kUsage[] =
+    "Usage: OrvexProxy [option]\n"
+    "Without an option the client's window opens.\n"
+    "\n"
+    "  --disable-kill-switch  Remove the kill switch's block left in the system (for example after the\n"
+    "                         client crashed while the block was up), then exit. Needs the same rights\n"
+    "                         as the kill switch itself (administrator; root or CAP_NET_ADMIN on Linux).\n"
+    "  --help                 Show this text and exit.\n";
+
+bool hasArgument(int argc, char* argv[], const char* wanted) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], wanted) == 0) return true;
+  return false;
+}
 
 QCoro::Task<bool> openWithSystem(QString urlText) {
   orvex::DesktopUrlLauncher launcher;
@@ -41,6 +63,18 @@ QCoro::Task<bool> openWithSystem(QString urlText) {
 int main(int argc, char* argv[]) {
   QElapsedTimer sinceStart;
   sinceStart.start();
+
+  // Both leave before any window, tray or single-instance claim, so they work beside a running client.
+  if (hasArgument(argc, argv, "--help") || hasArgument(argc, argv, "-h")) {
+    orvex::useParentConsole();
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (hasArgument(argc, argv, "--disable-kill-switch")) {
+    orvex::useParentConsole();
+    QCoreApplication core(argc, argv);
+    return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend());
+  }
 
   // Widgets for the tray icon and its menu; the window itself is Qt Quick.
   QApplication app(argc, argv);
@@ -68,10 +102,28 @@ int main(int argc, char* argv[]) {
   orvex::VpnService& vpnService = *vpn;
   orvex::SettingsService& settings = *services.settings;
   orvex::SubscriptionService* subscription = services.subscription.get();
+  // Declared before the root, so that it outlives the QML that binds to it.
+  orvex::KillSwitch killSwitch(settings, vpnService, orvex::platformKillSwitchBackend(),
+                               QUrl(services.api->baseUrl()).host());
+  orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // Before the root's launch connect, which re-plans a kept block.
+  orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
+  orvex::AuthService* auth = services.auth.get();
+  // Signed out with no tunnel, nobody can reconnect or reach the home screen's release: the session
+  // is over. A tunnel still up after a sign-out keeps its block until it ends.
+  const auto releaseWhenSignedOut = [auth, &vpnService, &killSwitch] {
+    if (auth->status() == orvex::AuthStatus::signedOut &&
+        vpnService.connectionState() == orvex::VpnConnectionState::disconnected && killSwitch.armed())
+      killSwitch.release();
+  };
+  QObject::connect(auth, &orvex::AuthService::changed, &killSwitch, releaseWhenSignedOut);
+  QObject::connect(&vpnService, &orvex::VpnService::statusEmitted, &killSwitch, releaseWhenSignedOut);
+  QObject::connect(&killSwitch, &orvex::KillSwitch::changed, &killSwitch, releaseWhenSignedOut);
   orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
   if (!root.run()) return 1;
 
   orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), QSystemTrayIcon::isSystemTrayAvailable());
+  tray.setKillSwitch(&killSwitch);
   QObject::connect(&tray, &orvex::DesktopTray::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   QObject::connect(&instance, &orvex::SingleInstance::activationRequested, &tray, &orvex::DesktopTray::showWindow);
 
@@ -87,5 +139,8 @@ int main(int argc, char* argv[]) {
           Qt::SingleShotConnection);
     }
   }
-  return app.exec();
+  const int exitCode = app.exec();
+  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
+  killSwitch.liftBeforeQuit();
+  return exitCode;
 }

@@ -9,6 +9,7 @@
 #include "auth/auth_service.h"
 #include "core/qml_registry.h"
 #include "settings/settings_service.h"
+#include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
 class QQmlEngine;
@@ -46,6 +47,17 @@ struct VpnServiceForeign {
  public:
   static VpnService* create(QQmlEngine*, QJSEngine* engine) {
     return detail::publishToQml(QmlInstance<VpnService>::current.data(), engine);
+  }
+};
+
+struct KillSwitchForeign {
+  Q_GADGET
+  QML_FOREIGN(orvex::KillSwitch)
+  QML_NAMED_ELEMENT(KillSwitch)
+  QML_SINGLETON
+ public:
+  static KillSwitch* create(QQmlEngine*, QJSEngine* engine) {
+    return detail::publishToQml(QmlInstance<KillSwitch>::current.data(), engine);
   }
 };
 

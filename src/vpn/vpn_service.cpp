@@ -173,6 +173,8 @@ QCoro::Task<> VpnService::connect() {
   const quint64 disconnectsBefore = _disconnects;
   _lastError.reset();
   _emit(_status.copyWith(VpnConnectionState::connecting));
+  if (_restartDepth == 0) Q_EMIT sessionRequested();
+  if (!self) co_return;
 
   std::optional<QString> fetchFailure;
   try {
@@ -262,6 +264,8 @@ QCoro::Task<> VpnService::disconnect() {
   if (_status.state != VpnConnectionState::connected && _status.state != VpnConnectionState::connecting) co_return;
   QPointer<VpnService> self(this);
   ++_disconnects;
+  if (_restartDepth == 0) Q_EMIT sessionEnded();
+  if (!self) co_return;
   _stopSessionTicker();
   _emit(VpnStatus{VpnConnectionState::disconnecting, _status.server, std::chrono::milliseconds(0), std::nullopt});
   try {
@@ -289,8 +293,21 @@ QCoro::Task<bool> VpnService::_nativeTunnelUp() {
   }
 }
 
+namespace {
+// Counts a running restart, also when it ends by an exception or its service is gone.
+struct RestartScope {
+  QPointer<VpnService> service;
+  int& depth;
+  RestartScope(VpnService* owner, int& counter) : service(owner), depth(counter) { ++depth; }
+  ~RestartScope() {
+    if (service) --depth;
+  }
+};
+}  // namespace
+
 QCoro::Task<> VpnService::restart() {
   QPointer<VpnService> self(this);
+  RestartScope scope(this, _restartDepth);
   co_await disconnect();
   if (!self || _status.state != VpnConnectionState::disconnected) co_return;
   if (co_await _nativeTunnelUp()) {

@@ -136,6 +136,10 @@ class VpnService : public QObject, public VpnServiceInterface {
   void pingMeasured(const QString& tag);
   // The tunnel went down without the user asking (the engine ended on its own while connected).
   void tunnelDropped();
+  // A connect began a session (the user's or the launch's, not a restart's own).
+  void sessionRequested();
+  // A disconnect ended the session (not the one inside a restart).
+  void sessionEnded();
   void engineLogChanged();
 
  private:
@@ -192,6 +196,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   // Counts disconnects, so that a connect learns that one came in while it waited, whatever a
   // synchronisation has made of the state since.
   quint64 _disconnects = 0;
+  // Above zero while a restart runs: its disconnect and connect belong to the session under way.
+  int _restartDepth = 0;
 };
 
 }  // namespace orvex

@@ -95,13 +95,19 @@ void keepStartLineInReach(ordered_json& config) {
   log->erase("timestamp");
 }
 
-std::string buildDesktopConfig(const QString& configJson, const ordered_json& inbound, bool ruleActions) {
+std::string buildDesktopConfig(const QString& configJson, const ordered_json& inbound, bool ruleActions,
+                               const ordered_json& routeExtras) {
   // Bounded like every outside body: the dump below recurses once per level.
   std::optional<ordered_json> parsed = parseBoundedJson(configJson.toStdString());
   if (!parsed || !parsed->is_object()) throw EngineStateError(kUnreadableConfigMessage);
   ordered_json config = std::move(*parsed);
   config["inbounds"] = ordered_json::array({inbound});
   if (ruleActions) prependSniffRule(config);
+  if (routeExtras.is_object() && !routeExtras.empty()) {
+    if (!config.contains("route")) config["route"] = ordered_json::object();
+    if (config["route"].is_object())
+      for (const auto& [key, value] : routeExtras.items()) config["route"][key] = value;
+  }
   keepStartLineInReach(config);
   return config.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }

@@ -48,7 +48,9 @@ void keepStartLineInReach(nlohmann::ordered_json& config);
 // by exactly `inbound`, with rule actions a sniff rule for it first in "route"."rules", and a
 // "log" section that lets the start line through.
 // Raises EngineStateError with the unreadable-configuration text for anything but a JSON object.
-std::string buildDesktopConfig(const QString& configJson, const nlohmann::ordered_json& inbound, bool ruleActions);
+// `routeExtras` members are set in "route" (created when absent), over the backend's own values.
+std::string buildDesktopConfig(const QString& configJson, const nlohmann::ordered_json& inbound, bool ruleActions,
+                               const nlohmann::ordered_json& routeExtras = nlohmann::ordered_json::object());
 
 // Writes `contents` so that only the current user can read it: the directory 0700, the file 0600
 // (created with those rights, never widened first). Returns false when anything fails.

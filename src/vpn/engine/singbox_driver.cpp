@@ -102,7 +102,8 @@ void SingBoxDriver::_logVersion(const std::optional<singbox::Version>& version) 
 
 QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool ruleActions) {
   const std::string text =
-      singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions);
+      singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions,
+                                  _system->routeExtras());
   if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName,
                                    QByteArray::fromStdString(text)))
     throw EngineStateError(QStringLiteral("Could not write the VPN configuration file."));

@@ -34,6 +34,8 @@ class SingBoxSystem {
   virtual QString configDirectory() const = 0;
   // Members this system adds to the TUN inbound.
   virtual nlohmann::ordered_json inboundExtras() const { return nlohmann::ordered_json::object(); }
+  // Members this system sets in the configuration's "route".
+  virtual nlohmann::ordered_json routeExtras() const { return nlohmann::ordered_json::object(); }
   // Ends the driver's own process; waits at most a bounded time; never fails.
   virtual QCoro::Task<> endProcess(QProcess* process) = 0;
   // The same without an event loop, when the driver is destroyed with a process still running.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/logging.h"
+#include "vpn/killswitch/kill_switch_plan.h"
 
 namespace orvex {
 
@@ -60,6 +61,12 @@ ordered_json LinuxSingBoxSystem::inboundExtras() const {
   ordered_json extras = ordered_json::object();
   extras["iproute2_table_index"] = kRouteTable;
   extras["iproute2_rule_index"] = kRulePriority;
+  return extras;
+}
+
+ordered_json LinuxSingBoxSystem::routeExtras() const {
+  ordered_json extras = ordered_json::object();
+  extras["default_mark"] = killswitch::kEngineMark;
   return extras;
 }
 

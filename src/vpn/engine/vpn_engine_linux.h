@@ -43,6 +43,8 @@ class LinuxSingBoxSystem : public SingBoxSystem {
   QString missingExecutableMessage() const override;
   QString configDirectory() const override { return _options.stateDirectory; }
   nlohmann::ordered_json inboundExtras() const override;
+  // sing-box marks its own sockets, so that the kill switch's block lets them through.
+  nlohmann::ordered_json routeExtras() const override;
   QCoro::Task<> endProcess(QProcess* process) override;
   void endProcessNow(QProcess* process) override;
   QCoro::Task<> endLeftovers(CommandRunner& runner) override;

@@ -16,9 +16,11 @@
 #include "billing/billing_qml.h"
 #include "l10n/l10n_bridge.h"
 #include "router/app_router.h"
+#include "support/fake_kill_switch_backend.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
 #include "core/one_shot.h"
+#include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
@@ -71,6 +73,9 @@ class HomeScreenTest : public QObject {
   std::unique_ptr<test::FakeVpnEngine> engine;
   std::unique_ptr<test::TestSettings> settings;
   std::unique_ptr<VpnService> vpn;
+  std::optional<QString> killSwitchReason;
+  std::unique_ptr<KillSwitch> killSwitch;
+  test::FakeKillSwitchBackend* killSwitchBackend = nullptr;
   std::unique_ptr<FakeBillingApi> billingApi;
   std::unique_ptr<SteeredAuth> auth;
   std::unique_ptr<SubscriptionService> subscription;
@@ -120,6 +125,14 @@ class HomeScreenTest : public QObject {
     QmlInstance<AuthService>::current = auth.get();
     QmlInstance<VpnService>::current = vpn.get();
     QmlInstance<SubscriptionService>::current = subscription.get();
+    if (killSwitchReason) {
+      auto backend = std::make_unique<test::FakeKillSwitchBackend>();
+      killSwitchBackend = backend.get();
+      backend->reason = *killSwitchReason;
+      test::runTask(settings->settings->setKillSwitch(true));
+      killSwitch = std::make_unique<KillSwitch>(*settings->settings, *vpn, std::move(backend), QStringLiteral("203.0.113.7"));
+      QmlInstance<KillSwitch>::current = killSwitch.get();
+    }
     engineQml = std::make_unique<QQmlEngine>();
     engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
@@ -134,6 +147,9 @@ class HomeScreenTest : public QObject {
   void tearDownView() {
     view.reset();
     engineQml.reset();
+    QmlInstance<KillSwitch>::current = nullptr;
+    killSwitch.reset();
+    killSwitchReason.reset();
     subscription.reset();
     auth.reset();
     billingApi.reset();
@@ -214,6 +230,42 @@ class HomeScreenTest : public QObject {
     QCOMPARE(textOf(QStringLiteral("homeSessionTimer")), QStringLiteral("00:00:00"));
     QVERIFY(planet->property("active").toBool());
     shoot(QStringLiteral("home-connected"));
+  }
+
+  // The line under the planet says what the kill switch really does, and nothing more.
+  void killSwitchLineTellsWhatHolds() {
+    killSwitchReason = QString();
+    build();
+    QQuickItem* line = find(QStringLiteral("homeKillSwitch"));
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+    test::runTask(vpn->connect());
+    test::runTask(killSwitch->settle());
+    QVERIFY(killSwitchBackend->installed);
+    // Connected through the tunnel: nothing to say.
+    QVERIFY(!line->isVisible());
+    // sing-box went away on its own: the block holds, and the user can lift it from here.
+    engine->engineStatus = engine_status::disconnected;
+    test::runTask(vpn->syncWithNative());
+    QTRY_VERIFY(line->isVisible());
+    QCOMPARE(textOf(QStringLiteral("homeKillSwitchText")), QStringLiteral("Internet blocked by the kill switch"));
+    shoot(QStringLiteral("home-kill-switch-blocked"));
+    click(find(QStringLiteral("homeKillSwitchUnblock")));
+    QTRY_VERIFY(!killSwitchBackend->installed);
+    QTRY_VERIFY(!line->isVisible());
+  }
+
+  void killSwitchWithoutRightsSaysSo() {
+    killSwitchReason = QStringLiteral("killswitch.unavailable.rights");
+    build();
+    QQuickItem* line = find(QStringLiteral("homeKillSwitch"));
+    QTRY_VERIFY(line && line->isVisible());
+    QCOMPARE(textOf(QStringLiteral("homeKillSwitchText")),
+             QStringLiteral("Kill switch · Not active: needs administrator rights"));
+    QVERIFY(!find(QStringLiteral("homeKillSwitchUnblock"))->isVisible());
+    test::runTask(vpn->connect());
+    QCOMPARE(killSwitchBackend->history, QStringList{});
+    QVERIFY(line->isVisible());
   }
 
   void lastErrorShownUnderThePlanet() {

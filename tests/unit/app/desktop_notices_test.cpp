@@ -19,24 +19,36 @@ class DesktopNoticesTest : public QObject {
   void tunnelDropped_data() {
     QTest::addColumn<bool>("notificationsOn");
     QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<bool>("blocked");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
-    QTest::newRow("on, English") << true << AppLanguage::en << "VPN connection lost"
+    QTest::newRow("on, English") << true << AppLanguage::en << false << "VPN connection lost"
                                  << "The tunnel stopped without your request. Your traffic is no longer protected.";
-    QTest::newRow("on, Russian") << true << AppLanguage::ru << "VPN-соединение потеряно"
+    QTest::newRow("on, Russian") << true << AppLanguage::ru << false << "VPN-соединение потеряно"
                                  << "Туннель остановился без вашей команды. Ваш трафик больше не защищён.";
-    QTest::newRow("off") << false << AppLanguage::en << QString() << QString();
+    QTest::newRow("off") << false << AppLanguage::en << false << QString() << QString();
+    // Claiming "no longer protected" while the block holds would be as wrong as the reverse.
+    QTest::newRow("blocked, English")
+        << true << AppLanguage::en << true << "VPN connection lost"
+        << "The tunnel stopped without your request. The kill switch is blocking the internet until you reconnect or "
+           "disconnect.";
+    QTest::newRow("blocked, Russian")
+        << true << AppLanguage::ru << true << "VPN-соединение потеряно"
+        << "Туннель остановился без вашей команды. Kill Switch блокирует интернет, пока вы не переподключитесь или "
+           "не отключитесь.";
+    QTest::newRow("blocked, off") << false << AppLanguage::en << true << QString() << QString();
   }
 
   void tunnelDropped() {
     QFETCH(bool, notificationsOn);
     QFETCH(AppLanguage, language);
+    QFETCH(bool, blocked);
     QFETCH(QString, title);
     QFETCH(QString, message);
     DesktopNoticeRules rules;
     // Every drop is news, so a second one is announced too.
     for (int i = 0; i < 2; ++i) {
-      const auto notice = rules.tunnelDropped(notificationsOn, language);
+      const auto notice = rules.tunnelDropped(notificationsOn, language, blocked);
       QCOMPARE(notice.has_value(), !title.isEmpty());
       if (notice) QCOMPARE(*notice, (DesktopNotice{title, message}));
     }

@@ -61,6 +61,8 @@ class TestSingBoxConfig : public QObject {
   void ownerOnlyFile();
   void windowsPathsAndCommands();
   void linuxCleanupTouchesOnlyOurRules();
+  void routeExtrasMarkTheEnginesTraffic_data();
+  void routeExtrasMarkTheEnginesTraffic();
 };
 
 void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
@@ -363,5 +365,29 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
   QCOMPARE(runner.recorded().mid(4), (QStringList{"resolvectl revert orvex-tun", "ip link delete orvex-tun"}));
 }
 
+
+// sing-box's own sockets carry the mark the kill switch lets through, whatever the backend sent.
+void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic_data() {
+  QTest::addColumn<QString>("backend");
+  QTest::addColumn<QString>("route");
+  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"default_mark":20306})";
+  QTest::newRow("route kept, mark replaced")
+      << R"({"route":{"final":"Select","default_mark":7}})" << R"({"final":"Select","default_mark":20306})";
+  QTest::newRow("route not an object: left for sing-box to refuse") << R"({"route":[1]})" << R"([1])";
+}
+
+void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic() {
+  QFETCH(QString, backend);
+  QFETCH(QString, route);
+  QTemporaryDir root;
+  LinuxSingBoxOptions options;
+  options.applicationDirectory = root.path();
+  options.searchPath = false;
+  options.stateDirectory = root.filePath(QStringLiteral("state"));
+  const LinuxSingBoxSystem system(options);
+  const ordered_json written =
+      ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false, system.routeExtras()));
+  QCOMPARE(QString::fromStdString(written["route"].dump()), route);
+}
 QTEST_GUILESS_MAIN(TestSingBoxConfig)
 #include "tst_singbox_config.moc"

@@ -11,6 +11,11 @@ Item {
     readonly property int vpnState: VpnService.state
     readonly property bool connected: VpnService.isConnected
     readonly property bool switching: VpnService.isSwitching
+    // The kill switch is absent where the entry point did not build one (tests of other features).
+    readonly property bool killSwitchBlocking: KillSwitch ? KillSwitch.blocking : false
+    readonly property bool killSwitchUnenforced: KillSwitch ? KillSwitch.unenforced : false
+    readonly property string killSwitchNoteKey: KillSwitch ? KillSwitch.noteKey : ""
+    readonly property bool busy: VpnService.isBusy
     readonly property var user: AuthService.user || ({})
     readonly property bool hasUser: Object.keys(user).length > 0
     readonly property bool active: hasUser && user.isActive === true
@@ -172,6 +177,38 @@ Item {
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                             font.letterSpacing: 1.2
+                        }
+                    }
+                    // What the kill switch really does: a block that holds the traffic while no
+                    // tunnel runs, or an option the system does not enforce. Never a claim beyond that.
+                    Column {
+                        id: killSwitchLine
+                        objectName: "homeKillSwitch"
+                        readonly property bool blocking: root.killSwitchBlocking
+                        readonly property bool unenforced: root.killSwitchUnenforced
+                        width: parent.width
+                        visible: blocking || unenforced
+                        topPadding: 8
+                        spacing: 8
+                        AppText {
+                            objectName: "homeKillSwitchText"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: killSwitchLine.blocking
+                                ? Tr.t("killswitch.blocked")
+                                : Tr.t("profile.killSwitch") + " · " + Tr.t(root.killSwitchNoteKey)
+                            color: killSwitchLine.blocking ? AppTheme.primary : AppTheme.at("white", 0.55)
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                        }
+                        GhostPillButton {
+                            objectName: "homeKillSwitchUnblock"
+                            visible: killSwitchLine.blocking && !root.busy
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            height: 36
+                            text: Tr.t("killswitch.unblock")
+                            action: function() { KillSwitch.release() }
                         }
                     }
                 }

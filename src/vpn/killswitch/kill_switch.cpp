@@ -1,0 +1,210 @@
+#include "vpn/killswitch/kill_switch.h"
+
+#include <QCoro/QCoroTimer>
+#include <QHostInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "core/async.h"
+#include "core/logging.h"
+#include "core/one_shot.h"
+#include "settings/settings_service.h"
+#include "vpn/vpn_service.h"
+
+namespace orvex {
+
+namespace {
+
+// Carries a lookup's answer to the coroutine that waits for it; outlives a late answer.
+class LookupResult : public OneShot {
+ public:
+  using OneShot::OneShot;
+  QList<QHostAddress> addresses;
+};
+
+}  // namespace
+
+KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend,
+                       QString apiHost, QObject* parent)
+    : QObject(parent),
+      _settings(settings),
+      _vpn(vpn),
+      _backend(std::move(backend)),
+      _apiHost(std::move(apiHost)),
+      _reason(_backend->unavailableReasonKey()),
+      _lastEnabled(settings.killSwitch()) {
+  connect(&_vpn, &VpnService::sessionRequested, this, [this] { _arm(true); });
+  connect(&_vpn, &VpnService::sessionEnded, this, [this] { _arm(false); });
+  connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
+    if (_engaged) {
+      qCDebug(lcVpn).noquote() << "[KillSwitch] tunnel dropped; traffic stays blocked";
+      Q_EMIT blockedAfterDrop();
+    }
+  });
+  // The service notifies every second while connected; only a change of state matters here.
+  connect(&_vpn, &VpnService::statusEmitted, this, [this](const VpnStatus&) {
+    if (_engaged) Q_EMIT changed();
+  });
+  connect(&_settings, &SettingsService::changed, this, &KillSwitch::_onSettingsChanged);
+}
+
+KillSwitch::~KillSwitch() = default;
+
+bool KillSwitch::enabled() const {
+  return _settings.killSwitch();
+}
+
+bool KillSwitch::blocking() const {
+  return _engaged && _vpn.status().state == VpnConnectionState::disconnected;
+}
+
+QString KillSwitch::noteKey() const {
+  if (!enabled()) return {};
+  if (!enforceable()) return _reason;
+  if (_failed) return kFailedKey;
+  return {};
+}
+
+void KillSwitch::_onSettingsChanged() {
+  const bool now = enabled();
+  if (now == _lastEnabled) return;
+  _lastEnabled = now;
+  // Turned on during a session, it protects the rest of it; turned off, it lifts at once.
+  _armed = now && _vpn.status().state != VpnConnectionState::disconnected;
+  _failed = false;
+  Q_EMIT changed();
+  _reconcileSoon();
+}
+
+void KillSwitch::_arm(bool armed) {
+  _armed = armed;
+  _reconcileSoon();
+}
+
+void KillSwitch::release() {
+  qCDebug(lcVpn).noquote() << "[KillSwitch] released by the user";
+  _arm(false);
+}
+
+bool KillSwitch::_wanted() const {
+  return enabled() && _armed && enforceable();
+}
+
+void KillSwitch::_reconcileSoon() {
+  if (_reconciling) {
+    _again = true;
+    return;
+  }
+  startWithoutWaiting(_reconcile(), QStringLiteral("[KillSwitch]"));
+}
+
+QCoro::Task<killswitch::Exceptions> KillSwitch::_exceptions() {
+  killswitch::Exceptions exceptions;
+  exceptions.resolvers = _backend->systemResolvers();
+  const QHostAddress literal(_apiHost);
+  if (!literal.isNull()) {
+    exceptions.apiAddresses = killswitch::usableAddresses({literal});
+    co_return exceptions;
+  }
+  if (_apiHost.isEmpty()) co_return exceptions;
+  QPointer<KillSwitch> self(this);
+  QPointer<LookupResult> lookup = new LookupResult();
+  LookupResult* target = lookup.data();
+  QHostInfo::lookupHost(_apiHost, target, [target](const QHostInfo& info) {
+    target->addresses = info.addresses();
+    target->fire();
+  });
+  QTimer::singleShot(kLookupLimit, target, &OneShot::fire);
+  co_await waitForShot(target);
+  const QList<QHostAddress> found = killswitch::usableAddresses(target->addresses);
+  target->deleteLater();
+  if (!self) co_return exceptions;
+  // While blocked and offline a lookup can fail: the addresses that worked before still hold.
+  if (!found.isEmpty()) _lastApiAddresses = found;
+  exceptions.apiAddresses = _lastApiAddresses;
+  co_return exceptions;
+}
+
+QCoro::Task<> KillSwitch::_reconcile() {
+  QPointer<KillSwitch> self(this);
+  _reconciling = true;
+  do {
+    _again = false;
+    if (_wanted()) {
+      const killswitch::Exceptions exceptions = co_await _exceptions();
+      if (!self) co_return;
+      if (!_wanted()) {
+        _again = true;
+        continue;
+      }
+      const bool ok = co_await _backend->engage(exceptions);
+      if (!self) co_return;
+      _failed = !ok;
+      // A refused replacement leaves the earlier table in force.
+      if (ok) _engaged = true;
+      qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block engaged" : "[KillSwitch] could not engage the block");
+    } else if (_engaged) {
+      const bool ok = co_await _backend->lift();
+      if (!self) co_return;
+      if (ok) _engaged = false;
+      qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block lifted" : "[KillSwitch] could not lift the block");
+    }
+    Q_EMIT changed();
+  } while (_again);
+  _reconciling = false;
+}
+
+QCoro::Task<> KillSwitch::settle() {
+  QPointer<KillSwitch> self(this);
+  while (self && (_reconciling || _again)) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+}
+
+QCoro::Task<> KillSwitch::adoptLeftover() {
+  QPointer<KillSwitch> self(this);
+  const bool leftover = co_await _backend->present();
+  if (!self || !leftover) co_return;
+  if (enabled() && _settings.autoConnect() && enforceable()) {
+    qCDebug(lcVpn).noquote() << "[KillSwitch] keeping the block left by an earlier run";
+    _engaged = true;
+    _armed = true;
+    Q_EMIT changed();
+    co_return;
+  }
+  qCDebug(lcVpn).noquote() << "[KillSwitch] removing the block left by an earlier run";
+  _engaged = true;
+  _armed = false;
+  _reconcileSoon();
+  co_await settle();
+}
+
+void KillSwitch::liftBeforeQuit() {
+  if (!_engaged) return;
+  if (_backend->liftNow()) _engaged = false;
+}
+
+int runKillSwitchRecovery(KillSwitchBackend& backend) {
+  const QString reason = backend.unavailableReasonKey();
+  if (reason == killswitch::kNeedsRightsKey) {
+    std::fprintf(stderr,
+                 "OrvexProxy: removing the kill switch's block needs administrator rights (root or CAP_NET_ADMIN).\n");
+    return 1;
+  }
+  if (!reason.isEmpty()) {
+    std::fprintf(stderr, "OrvexProxy: the system's firewall tool is missing, so no block of ours can be in place.\n");
+    return 0;
+  }
+  if (!backend.presentNow()) {
+    std::fprintf(stdout, "OrvexProxy: no kill switch block is in place.\n");
+    return 0;
+  }
+  if (!backend.liftNow() || backend.presentNow()) {
+    std::fprintf(stderr, "OrvexProxy: could not remove the kill switch's block.\n");
+    return 1;
+  }
+  std::fprintf(stdout, "OrvexProxy: the kill switch's block was removed; traffic flows normally again.\n");
+  return 0;
+}
+
+}  // namespace orvex

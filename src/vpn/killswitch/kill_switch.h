@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+#include "vpn/killswitch/kill_switch_backend.h"
+
+namespace orvex {
+
+class SettingsService;
+class VpnService;
+
+// Holds the promise of the kill switch option: from the user's connect until the user's own
+// disconnect (restarts, server changes and a sing-box that dies included) traffic that does not
+// go through the tunnel is blocked by a system policy of our own. The policy fails closed: it is
+// not removed when this object goes away, only by an explicit lift, so a crash leaves it in
+// place until the next start decides.
+class KillSwitch : public QObject {
+  Q_OBJECT
+  // The option as the user set it.
+  Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
+  // This process may install the policy.
+  Q_PROPERTY(bool enforceable READ enforceable NOTIFY changed)
+  Q_PROPERTY(QString unavailableReasonKey READ unavailableReasonKey NOTIFY changed)
+  // The policy is installed right now.
+  Q_PROPERTY(bool engaged READ engaged NOTIFY changed)
+  // Installed with no tunnel and no connect under way: the internet is blocked until the user acts.
+  Q_PROPERTY(bool blocking READ blocking NOTIFY changed)
+  // The option is on but the system does not enforce it (no rights, or installing failed).
+  Q_PROPERTY(bool unenforced READ unenforced NOTIFY changed)
+  // The text key of the settings row's note: why the option is not enforced, or empty.
+  Q_PROPERTY(QString noteKey READ noteKey NOTIFY changed)
+
+ public:
+  static constexpr std::chrono::seconds kLookupLimit{3};
+  static inline const QString kFailedKey = QStringLiteral("killswitch.failed");
+
+  KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend, QString apiHost,
+             QObject* parent = nullptr);
+  ~KillSwitch() override;
+
+  bool enabled() const;
+  bool enforceable() const { return _reason.isEmpty(); }
+  QString unavailableReasonKey() const { return _reason; }
+  bool engaged() const { return _engaged; }
+  bool blocking() const;
+  bool unenforced() const { return enabled() && (!enforceable() || _failed); }
+  QString noteKey() const;
+  bool armed() const { return _armed; }
+
+  // At start: a policy left by an earlier run is kept when auto-connect and the option are both
+  // on (the launch connect re-plans it), and removed otherwise.
+  QCoro::Task<> adoptLeftover();
+  // Waits until the policy matches the current wishes.
+  QCoro::Task<> settle();
+  // The user's own end of the session while no tunnel runs (a disconnect has nothing to stop).
+  Q_INVOKABLE void release();
+  // The client quits on the user's request: the session ends with it.
+  void liftBeforeQuit();
+
+ Q_SIGNALS:
+  void changed();
+  // The tunnel dropped and the policy is holding the traffic back.
+  void blockedAfterDrop();
+
+ private:
+  void _arm(bool armed);
+  bool _wanted() const;
+  void _reconcileSoon();
+  QCoro::Task<> _reconcile();
+  QCoro::Task<killswitch::Exceptions> _exceptions();
+  void _onSettingsChanged();
+
+  SettingsService& _settings;
+  VpnService& _vpn;
+  std::unique_ptr<KillSwitchBackend> _backend;
+  QString _apiHost;
+  QString _reason;
+  QList<QHostAddress> _lastApiAddresses;
+  bool _lastEnabled = false;
+  bool _armed = false;
+  bool _engaged = false;
+  bool _failed = false;
+  bool _reconciling = false;
+  bool _again = false;
+};
+
+// `--disable-kill-switch`: removes any policy this client left and reports on stdout/stderr.
+// Returns the process exit code.
+int runKillSwitchRecovery(KillSwitchBackend& backend);
+
+}  // namespace orvex

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+#include "vpn/killswitch/kill_switch_plan.h"
+
+namespace orvex {
+
+// Installs and removes the system's block policy. The policy outlives the process that installed
+// it (a crashed client leaves it in place), and is found again by its fixed name.
+class KillSwitchBackend {
+ public:
+  virtual ~KillSwitchBackend() = default;
+  // Empty when this process may install the policy; otherwise the text key that says why not.
+  virtual QString unavailableReasonKey() const = 0;
+  // Installs the policy, replacing ours if it is there, without a moment of open traffic.
+  virtual QCoro::Task<bool> engage(killswitch::Exceptions exceptions) = 0;
+  virtual QCoro::Task<bool> lift() = 0;
+  virtual QCoro::Task<bool> present() = 0;
+  // The same without an event loop: at quit and for the recovery flag.
+  virtual bool liftNow() = 0;
+  virtual bool presentNow() = 0;
+  // The name servers the system uses now.
+  virtual QList<QHostAddress> systemResolvers() const = 0;
+};
+
+// The platform's policy: an nftables table on Linux, filters of the Windows Filtering Platform.
+std::unique_ptr<KillSwitchBackend> platformKillSwitchBackend();
+
+// Text keys of the reasons a policy cannot be installed.
+namespace killswitch {
+inline const QString kNeedsRightsKey = QStringLiteral("killswitch.unavailable.rights");
+inline const QString kNeedsToolKey = QStringLiteral("killswitch.unavailable.tool");
+}  // namespace killswitch
+
+}  // namespace orvex

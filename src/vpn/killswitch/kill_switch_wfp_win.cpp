@@ -1,0 +1,332 @@
+#include "vpn/killswitch/kill_switch_wfp_win.h"
+
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <fwpmu.h>
+// clang-format on
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/logging.h"
+#include "vpn/engine/windows_singbox_system.h"
+
+namespace orvex {
+
+namespace {
+
+using killswitch::WfpCondition;
+using killswitch::WfpField;
+using killswitch::WfpFilter;
+using killswitch::WfpLayer;
+
+// Well-known keys of the platform (not all of them are in mingw-w64's headers).
+constexpr GUID kLayerConnectV4 = {0xc38d57d1, 0x05a7, 0x4c33, {0x90, 0x4f, 0x7f, 0xbc, 0xee, 0xe6, 0x0e, 0x82}};
+constexpr GUID kLayerConnectV6 = {0x4a72393b, 0x319f, 0x44bc, {0x84, 0xc3, 0xba, 0x54, 0xdc, 0xb3, 0xb6, 0xb4}};
+constexpr GUID kLayerAcceptV4 = {0xe1cd9fe7, 0xf4b5, 0x4273, {0x96, 0xc0, 0x59, 0x2e, 0x48, 0x7b, 0x86, 0x50}};
+constexpr GUID kLayerAcceptV6 = {0xa3b42c97, 0x9f04, 0x4672, {0xb8, 0x7e, 0xce, 0xe9, 0xc4, 0x83, 0x25, 0x7f}};
+constexpr GUID kConditionFlags = {0x632ce23b, 0x5167, 0x435c, {0x86, 0xd7, 0xe9, 0x03, 0x68, 0x4a, 0xa8, 0x0c}};
+constexpr GUID kConditionAppId = {0xd78e1e87, 0x8644, 0x4ea5, {0x94, 0x37, 0xd8, 0x09, 0xec, 0xef, 0xc9, 0x71}};
+constexpr GUID kConditionLocalAddress = {0xd9ee00de, 0xc1ef, 0x4617, {0xbf, 0xe3, 0xff, 0xd8, 0xf5, 0xa0, 0x89, 0x57}};
+constexpr GUID kConditionRemoteAddress = {0xb235ae9a, 0x1d64, 0x49b8, {0xa4, 0x4c, 0x5f, 0xf3, 0xd9, 0x09, 0x50, 0x45}};
+constexpr GUID kConditionProtocol = {0x3971ef2b, 0x623e, 0x4f9a, {0x8c, 0xb1, 0x6e, 0x79, 0xb8, 0x06, 0xb9, 0xa7}};
+// For ICMP the local port field carries the type, the remote port field the code.
+constexpr GUID kConditionLocalPort = {0x0c1ba1af, 0x5765, 0x453f, {0xaf, 0x22, 0xa8, 0xf7, 0x91, 0xac, 0x77, 0x5b}};
+constexpr GUID kConditionRemotePort = {0xc35a604d, 0xd22b, 0x4e1a, {0x91, 0xb4, 0x68, 0xf6, 0x74, 0xee, 0x67, 0x4b}};
+constexpr UINT32 kPersistent = 0x00000001;  // the same bit for providers, sublayers and filters
+constexpr UINT32 kLoopbackFlag = 0x00000001;
+
+// Our own keys: fixed, so that a later run (or the recovery flag) finds exactly these objects.
+constexpr GUID kProviderKey = {0x6c0a3e51, 0x2f4b, 0x4d8e, {0x9b, 0x51, 0x4f, 0x52, 0x56, 0x45, 0x58, 0x01}};
+constexpr GUID kSublayerKey = {0x6c0a3e51, 0x2f4b, 0x4d8e, {0x9b, 0x51, 0x4f, 0x52, 0x56, 0x45, 0x58, 0x02}};
+
+// The TUN inbound's own address (its "address" 172.19.0.1/30): traffic from it is tunnel traffic.
+const QHostAddress kTunAddress(QStringLiteral("172.19.0.1"));
+
+GUID layerKey(WfpLayer layer) {
+  switch (layer) {
+    case WfpLayer::connectV4: return kLayerConnectV4;
+    case WfpLayer::connectV6: return kLayerConnectV6;
+    case WfpLayer::acceptV4: return kLayerAcceptV4;
+    case WfpLayer::acceptV6: return kLayerAcceptV6;
+  }
+  return kLayerConnectV4;
+}
+
+class Engine {
+ public:
+  Engine() {
+    if (FwpmEngineOpen0(nullptr, RPC_C_AUTHN_WINNT, nullptr, nullptr, &_handle) != ERROR_SUCCESS) _handle = nullptr;
+  }
+  ~Engine() {
+    if (_handle) FwpmEngineClose0(_handle);
+  }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  HANDLE handle() const { return _handle; }
+  explicit operator bool() const { return _handle != nullptr; }
+
+ private:
+  HANDLE _handle = nullptr;
+};
+
+// Values a condition points at must live until the filter is added.
+struct ConditionStorage {
+  std::deque<FWP_BYTE_ARRAY16> v6;
+  std::deque<FWP_RANGE0> ranges;
+  std::vector<FWP_BYTE_BLOB*> appIds;
+  ~ConditionStorage() {
+    for (FWP_BYTE_BLOB* blob : appIds) FwpmFreeMemory0(reinterpret_cast<void**>(&blob));
+  }
+};
+
+bool toCondition(const WfpCondition& source, ConditionStorage& storage, FWPM_FILTER_CONDITION0& target) {
+  target = {};
+  target.matchType = FWP_MATCH_EQUAL;
+  switch (source.field) {
+    case WfpField::loopbackFlag:
+      target.fieldKey = kConditionFlags;
+      target.matchType = FWP_MATCH_FLAGS_ALL_SET;
+      target.conditionValue.type = FWP_UINT32;
+      target.conditionValue.uint32 = kLoopbackFlag;
+      return true;
+    case WfpField::application: {
+      FWP_BYTE_BLOB* appId = nullptr;
+      const std::wstring path = QDir::toNativeSeparators(source.path).toStdWString();
+      if (FwpmGetAppIdFromFileName0(path.c_str(), &appId) != ERROR_SUCCESS || !appId) return false;
+      storage.appIds.push_back(appId);
+      target.fieldKey = kConditionAppId;
+      target.conditionValue.type = FWP_BYTE_BLOB_TYPE;
+      target.conditionValue.byteBlob = appId;
+      return true;
+    }
+    case WfpField::localAddress:
+    case WfpField::remoteAddress: {
+      target.fieldKey = source.field == WfpField::localAddress ? kConditionLocalAddress : kConditionRemoteAddress;
+      if (source.address.protocol() == QAbstractSocket::IPv4Protocol) {
+        target.conditionValue.type = FWP_UINT32;
+        target.conditionValue.uint32 = source.address.toIPv4Address();
+        return true;
+      }
+      const Q_IPV6ADDR bytes = source.address.toIPv6Address();
+      FWP_BYTE_ARRAY16& stored = storage.v6.emplace_back();
+      for (int i = 0; i < 16; ++i) stored.byteArray16[i] = bytes[i];
+      target.conditionValue.type = FWP_BYTE_ARRAY16_TYPE;
+      target.conditionValue.byteArray16 = &stored;
+      return true;
+    }
+    case WfpField::protocol:
+      target.fieldKey = kConditionProtocol;
+      target.conditionValue.type = FWP_UINT8;
+      target.conditionValue.uint8 = UINT8(source.low);
+      return true;
+    case WfpField::localPort:
+    case WfpField::remotePort:
+      target.fieldKey = source.field == WfpField::localPort ? kConditionLocalPort : kConditionRemotePort;
+      if (source.low == source.high) {
+        target.conditionValue.type = FWP_UINT16;
+        target.conditionValue.uint16 = UINT16(source.low);
+        return true;
+      }
+      {
+        FWP_RANGE0& range = storage.ranges.emplace_back();
+        range = {};
+        range.valueLow.type = FWP_UINT16;
+        range.valueLow.uint16 = UINT16(source.low);
+        range.valueHigh.type = FWP_UINT16;
+        range.valueHigh.uint16 = UINT16(source.high);
+        target.matchType = FWP_MATCH_RANGE;
+        target.conditionValue.type = FWP_RANGE_TYPE;
+        target.conditionValue.rangeValue = &range;
+      }
+      return true;
+  }
+  return false;
+}
+
+// Deletes our filters, sublayer and provider; each may be absent.
+bool removeOurs(HANDLE engine) {
+  GUID provider = kProviderKey;
+  for (const WfpLayer layer : {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4, WfpLayer::acceptV6}) {
+    FWPM_FILTER_ENUM_TEMPLATE0 query = {};
+    query.providerKey = &provider;
+    query.layerKey = layerKey(layer);
+    query.enumType = FWP_FILTER_ENUM_OVERLAPPING;
+    query.actionMask = 0xFFFFFFFF;
+    HANDLE enumeration = nullptr;
+    if (FwpmFilterCreateEnumHandle0(engine, &query, &enumeration) != ERROR_SUCCESS) return false;
+    FWPM_FILTER0** filters = nullptr;
+    UINT32 count = 0;
+    const DWORD listed = FwpmFilterEnum0(engine, enumeration, 4096, &filters, &count);
+    bool ok = listed == ERROR_SUCCESS;
+    for (UINT32 i = 0; ok && i < count; ++i) {
+      const DWORD removed = FwpmFilterDeleteById0(engine, filters[i]->filterId);
+      ok = removed == ERROR_SUCCESS || removed == DWORD(FWP_E_FILTER_NOT_FOUND);
+    }
+    if (filters) FwpmFreeMemory0(reinterpret_cast<void**>(&filters));
+    FwpmFilterDestroyEnumHandle0(engine, enumeration);
+    if (!ok) return false;
+  }
+  GUID sublayer = kSublayerKey;
+  const DWORD sublayerGone = FwpmSubLayerDeleteByKey0(engine, &sublayer);
+  if (sublayerGone != ERROR_SUCCESS && sublayerGone != DWORD(FWP_E_SUBLAYER_NOT_FOUND)) return false;
+  const DWORD providerGone = FwpmProviderDeleteByKey0(engine, &provider);
+  return providerGone == ERROR_SUCCESS || providerGone == DWORD(FWP_E_PROVIDER_NOT_FOUND);
+}
+
+bool addOurs(HANDLE engine, const QList<WfpFilter>& plan) {
+  GUID provider = kProviderKey;
+  std::wstring providerName = L"OrvexProxy";
+  std::wstring sublayerName = L"OrvexProxy kill switch";
+  FWPM_PROVIDER0 providerObject = {};
+  providerObject.providerKey = provider;
+  providerObject.displayData.name = providerName.data();
+  providerObject.flags = kPersistent;
+  if (FwpmProviderAdd0(engine, &providerObject, nullptr) != ERROR_SUCCESS) return false;
+
+  FWPM_SUBLAYER0 sublayer = {};
+  sublayer.subLayerKey = kSublayerKey;
+  sublayer.displayData.name = sublayerName.data();
+  sublayer.flags = UINT16(kPersistent);
+  sublayer.providerKey = &provider;
+  sublayer.weight = 0xFFFF;
+  if (FwpmSubLayerAdd0(engine, &sublayer, nullptr) != ERROR_SUCCESS) return false;
+
+  for (const WfpFilter& spec : plan) {
+    ConditionStorage storage;
+    std::vector<FWPM_FILTER_CONDITION0> conditions(size_t(spec.conditions.size()));
+    bool usable = true;
+    for (qsizetype i = 0; i < spec.conditions.size(); ++i)
+      usable = usable && toCondition(spec.conditions[i], storage, conditions[size_t(i)]);
+    // A permit that cannot be expressed (sing-box.exe missing) is left out: the block stands.
+    if (!usable) {
+      if (!spec.permit) return false;
+      continue;
+    }
+    std::wstring name = spec.name.toStdWString();
+    FWPM_FILTER0 filter = {};
+    filter.displayData.name = name.data();
+    filter.flags = kPersistent;
+    filter.providerKey = &provider;
+    filter.layerKey = layerKey(spec.layer);
+    filter.subLayerKey = kSublayerKey;
+    filter.weight.type = FWP_UINT8;
+    filter.weight.uint8 = spec.weight;
+    filter.numFilterConditions = UINT32(conditions.size());
+    filter.filterCondition = conditions.empty() ? nullptr : conditions.data();
+    filter.action.type = spec.permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
+    UINT64 id = 0;
+    if (FwpmFilterAdd0(engine, &filter, nullptr, &id) != ERROR_SUCCESS) return false;
+  }
+  return true;
+}
+
+bool processElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  const bool elevated =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) && elevation.TokenIsElevated;
+  CloseHandle(token);
+  return elevated;
+}
+
+QString applicationDirectory() {
+  const QString resolved = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+  return QDir::toNativeSeparators(QFileInfo(resolved).absolutePath());
+}
+
+}  // namespace
+
+WfpKillSwitchBackend::WfpKillSwitchBackend(QString enginePath)
+    : _enginePath(std::move(enginePath)), _elevated(processElevated()) {}
+
+QString WfpKillSwitchBackend::unavailableReasonKey() const {
+  return _elevated ? QString() : killswitch::kNeedsRightsKey;
+}
+
+bool WfpKillSwitchBackend::_engageNow(const killswitch::Exceptions& exceptions) {
+  Engine engine;
+  if (!engine) return false;
+  if (FwpmTransactionBegin0(engine.handle(), 0) != ERROR_SUCCESS) return false;
+  // Old and new in one transaction: the earlier policy holds until the new one is complete.
+  const bool ok = removeOurs(engine.handle()) &&
+                  addOurs(engine.handle(), killswitch::wfpPlan(exceptions, _enginePath, kTunAddress));
+  if (!ok) {
+    FwpmTransactionAbort0(engine.handle());
+    qCWarning(lcVpn).noquote() << "[KillSwitch] the filtering platform refused the block";
+    return false;
+  }
+  return FwpmTransactionCommit0(engine.handle()) == ERROR_SUCCESS;
+}
+
+QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
+  if (!_elevated) co_return false;
+  co_return _engageNow(exceptions);
+}
+
+QCoro::Task<bool> WfpKillSwitchBackend::lift() {
+  co_return liftNow();
+}
+
+QCoro::Task<bool> WfpKillSwitchBackend::present() {
+  co_return presentNow();
+}
+
+bool WfpKillSwitchBackend::liftNow() {
+  Engine engine;
+  if (!engine) return false;
+  if (FwpmTransactionBegin0(engine.handle(), 0) != ERROR_SUCCESS) return false;
+  if (!removeOurs(engine.handle())) {
+    FwpmTransactionAbort0(engine.handle());
+    return false;
+  }
+  return FwpmTransactionCommit0(engine.handle()) == ERROR_SUCCESS;
+}
+
+bool WfpKillSwitchBackend::presentNow() {
+  Engine engine;
+  if (!engine) return false;
+  GUID key = kSublayerKey;
+  FWPM_SUBLAYER0* sublayer = nullptr;
+  const bool found = FwpmSubLayerGetByKey0(engine.handle(), &key, &sublayer) == ERROR_SUCCESS;
+  if (sublayer) FwpmFreeMemory0(reinterpret_cast<void**>(&sublayer));
+  return found;
+}
+
+QList<QHostAddress> WfpKillSwitchBackend::systemResolvers() const {
+  QList<QHostAddress> found;
+  ULONG size = 16 * 1024;
+  std::unique_ptr<unsigned char[]> buffer;
+  ULONG result = ERROR_BUFFER_OVERFLOW;
+  for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+    buffer = std::make_unique<unsigned char[]>(size);
+    result = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST, nullptr,
+                                  reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.get()), &size);
+  }
+  if (result != NO_ERROR) return found;
+  for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.get()); adapter; adapter = adapter->Next) {
+    if (adapter->OperStatus != IfOperStatusUp) continue;
+    for (auto* dns = adapter->FirstDnsServerAddress; dns; dns = dns->Next) {
+      if (!dns->Address.lpSockaddr) continue;
+      const QHostAddress address(dns->Address.lpSockaddr);
+      if (!address.isNull()) found.append(address);
+    }
+  }
+  return killswitch::usableAddresses(found);
+}
+
+std::unique_ptr<KillSwitchBackend> platformKillSwitchBackend() {
+  return std::make_unique<WfpKillSwitchBackend>(WindowsSingBoxSystem::executablePathIn(applicationDirectory()));
+}
+
+}  // namespace orvex

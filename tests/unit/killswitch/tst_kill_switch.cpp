@@ -1,0 +1,201 @@
+// When the block goes up and comes down, driven by the VPN service's session and the option.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "api/api_exception.h"
+#include "support/fake_kill_switch_backend.h"
+#include "support/vpn_test_support.h"
+#include "vpn/killswitch/kill_switch.h"
+#include "vpn/vpn_service.h"
+
+using namespace orvex;
+using State = VpnConnectionState;
+
+namespace {
+
+struct Rig {
+  explicit Rig(bool option, QString reason = {}, bool refuse = false) {
+    auto owned = std::make_unique<test::FakeKillSwitchBackend>();
+    backend = owned.get();
+    backend->reason = std::move(reason);
+    backend->refuse = refuse;
+    backend->resolvers = {QHostAddress(QStringLiteral("192.0.2.53"))};
+    test::runTask(settings.settings->setKillSwitch(option));
+    killSwitch =
+        std::make_unique<KillSwitch>(*settings.settings, service, std::move(owned), QStringLiteral("203.0.113.7"));
+    QObject::connect(&service, &VpnService::statusEmitted, &service, [this](const VpnStatus& status) {
+      // What the system held at each step of the session.
+      seen.append(
+          QStringLiteral("%1:%2").arg(vpnConnectionStateName(status.state), backend->installed ? "blocked" : "open"));
+    });
+  }
+  void settle() { test::runTask(killSwitch->settle()); }
+  template <typename T>
+  void run(QCoro::Task<T> task) {
+    test::runTask(std::move(task));
+    settle();
+  }
+
+  test::FakeVpnApi api;
+  test::FakeVpnEngine engine;
+  test::TestSettings settings;
+  VpnService service{api, *settings.settings, engine};
+  test::FakeKillSwitchBackend* backend = nullptr;
+  std::unique_ptr<KillSwitch> killSwitch;
+  QStringList seen;
+};
+
+}  // namespace
+
+class TestKillSwitch : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void holdsFromConnectToTheUsersDisconnect() {
+    Rig r(true);
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    QVERIFY(r.killSwitch->engaged());
+    QVERIFY(!r.killSwitch->blocking());
+    QCOMPARE(r.backend->lastExceptions.apiAddresses, QList<QHostAddress>{QHostAddress(QStringLiteral("203.0.113.7"))});
+    QCOMPARE(r.backend->lastExceptions.resolvers, QList<QHostAddress>{QHostAddress(QStringLiteral("192.0.2.53"))});
+
+    // Restarts for a changed option or server keep the block up all the way through.
+    r.seen.clear();
+    r.run(r.service.reapplyConnectionOptions());
+    r.run(r.service.changeServer(QStringLiteral("fast")));
+    QCOMPARE(r.service.status().state, State::connected);
+    QVERIFY(!r.backend->history.contains(QStringLiteral("lift")));
+    QVERIFY(!r.seen.join(u' ').contains(QStringLiteral("open")));
+
+    // sing-box ends on its own: the service goes idle, the block stays.
+    r.engine.engineStatus = engine_status::disconnected;
+    r.run(r.service.syncWithNative());
+    QCOMPARE(r.service.status().state, State::disconnected);
+    QVERIFY(r.backend->installed);
+    QVERIFY(r.killSwitch->blocking());
+
+    // A reconnect is still the same session; the user's disconnect ends it.
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    r.run(r.service.disconnect());
+    QVERIFY(!r.backend->installed);
+    QVERIFY(!r.killSwitch->engaged());
+    QCOMPARE(r.backend->history.last(), QStringLiteral("lift"));
+  }
+
+  void optionOffNeverTouchesTheSystem() {
+    Rig r(false);
+    r.run(r.service.connect());
+    r.run(r.service.restart());
+    r.engine.engineStatus = engine_status::disconnected;
+    r.run(r.service.syncWithNative());
+    r.run(r.service.connect());
+    r.run(r.service.disconnect());
+    QCOMPARE(r.backend->history, QStringList{});
+    QVERIFY(!r.killSwitch->blocking());
+  }
+
+  void failedConnectKeepsTheBlockUntilReleased() {
+    Rig r(true);
+    r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Not found"), 404));
+    r.run(r.service.connect());
+    QCOMPARE(r.service.status().state, State::disconnected);
+    QVERIFY(r.killSwitch->blocking());
+    // No tunnel to stop: the home screen's release is the user's own disconnect here.
+    r.killSwitch->release();
+    r.settle();
+    QVERIFY(!r.backend->installed);
+    QVERIFY(!r.killSwitch->blocking());
+  }
+
+  void togglingTheOption() {
+    Rig r(false);
+    r.run(r.service.connect());
+    QVERIFY(!r.backend->installed);
+    // On during a session: it protects the rest of it.
+    r.run(r.settings.settings->setKillSwitch(true));
+    QVERIFY(r.backend->installed);
+    // Off: lifted at once, tunnel or not.
+    r.run(r.settings.settings->setKillSwitch(false));
+    QVERIFY(!r.backend->installed);
+    r.run(r.service.disconnect());
+    // On while idle: nothing until the next connect.
+    r.run(r.settings.settings->setKillSwitch(true));
+    QVERIFY(!r.backend->installed);
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+  }
+
+  void neverClaimsWhatItCannotEnforce_data() {
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("engaged");
+    QTest::addColumn<bool>("unenforced");
+    QTest::addColumn<QString>("noteKey");
+    QTest::newRow("enforced") << true << QString() << false << true << false << QString();
+    QTest::newRow("no rights") << true << "killswitch.unavailable.rights" << false << false << true
+                               << "killswitch.unavailable.rights";
+    QTest::newRow("no nft") << true << "killswitch.unavailable.tool" << false << false << true
+                            << "killswitch.unavailable.tool";
+    QTest::newRow("system refused") << true << QString() << true << false << true << "killswitch.failed";
+    QTest::newRow("option off, no rights")
+        << false << "killswitch.unavailable.rights" << false << false << false << QString();
+  }
+  void neverClaimsWhatItCannotEnforce() {
+    QFETCH(bool, option);
+    QFETCH(QString, reason);
+    QFETCH(bool, refuse);
+    QFETCH(bool, engaged);
+    QFETCH(bool, unenforced);
+    QFETCH(QString, noteKey);
+    Rig r(option, reason, refuse);
+    r.run(r.service.connect());
+    QCOMPARE(r.killSwitch->enforceable(), reason.isEmpty());
+    QCOMPARE(r.killSwitch->engaged(), engaged);
+    QCOMPARE(r.backend->installed, engaged);
+    QCOMPARE(r.killSwitch->unenforced(), unenforced);
+    QCOMPARE(r.killSwitch->noteKey(), noteKey);
+    if (!reason.isEmpty()) QCOMPARE(r.backend->history, QStringList{});
+  }
+
+  void leftoverAtStart_data() {
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<bool>("autoConnect");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("both on: kept for the launch connect") << true << true << true;
+    QTest::newRow("auto-connect off") << true << false << false;
+    QTest::newRow("option off") << false << true << false;
+    QTest::newRow("both off") << false << false << false;
+  }
+  void leftoverAtStart() {
+    QFETCH(bool, option);
+    QFETCH(bool, autoConnect);
+    QFETCH(bool, kept);
+    Rig r(option);
+    test::runTask(r.settings.settings->setAutoConnect(autoConnect));
+    r.backend->installed = true;
+    test::runTask(r.killSwitch->adoptLeftover());
+    r.settle();
+    QCOMPARE(r.backend->installed, kept);
+    QCOMPARE(r.killSwitch->blocking(), kept);
+    if (!kept) return;
+    // The launch connect re-plans it without a gap; the user's disconnect lifts it.
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->history, QStringList{QStringLiteral("engage")});
+    r.run(r.service.disconnect());
+    QVERIFY(!r.backend->installed);
+  }
+
+  void quitLifts() {
+    Rig r(true);
+    r.run(r.service.connect());
+    r.killSwitch->liftBeforeQuit();
+    QVERIFY(!r.backend->installed);
+    QVERIFY(!r.killSwitch->engaged());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestKillSwitch)
+#include "tst_kill_switch.moc"
