@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
+#include <cmath>
 #include <exception>
 
 #include "api/api_client.h"
@@ -220,7 +221,12 @@ QCoro::QmlTask SubscriptionService::startActivate(int gb, int devices, int month
   return _activateForQml(gb, devices, months, planId);
 }
 
-QCoro::QmlTask SubscriptionService::startTopUp(int amountRub) { return _topUpForQml(amountRub); }
+QCoro::QmlTask SubscriptionService::startTopUp(double amountRub) {
+  const bool accepted = std::isfinite(amountRub) && amountRub == std::trunc(amountRub) &&
+                        amountRub >= kMinTopUpRub && amountRub <= kMaxTopUpRub;
+  // 0 lies outside the range: topUp then reports it like any other refused amount.
+  return _topUpForQml(accepted ? int(amountRub) : 0);
+}
 
 QCoro::QmlTask SubscriptionService::startRedeemPromo(const QString& code) { return _redeemPromoForQml(code); }
 

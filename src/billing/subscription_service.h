@@ -121,7 +121,9 @@ class SubscriptionService : public QObject, public SubscriptionServiceInterface 
   Q_INVOKABLE QCoro::QmlTask startRefresh();
   // Resolves to true when activated.
   Q_INVOKABLE QCoro::QmlTask startActivate(int gb, int devices, int months, const QString& planId);
-  Q_INVOKABLE QCoro::QmlTask startTopUp(int amountRub);
+  // Takes a JS number as it is: an amount outside the accepted range, or not whole, is turned
+  // away here rather than wrapped into an int that may land inside it.
+  Q_INVOKABLE QCoro::QmlTask startTopUp(double amountRub);
   Q_INVOKABLE QCoro::QmlTask startRedeemPromo(const QString& code);
   // Resolves to {ok: bool, statusCode: int or undefined, message: text}.
   Q_INVOKABLE QCoro::QmlTask startApplyReferralCode(const QString& code);

@@ -8,6 +8,8 @@
 #   kit      the control gallery, the splash and the first routes
 #   screens  the login and servers screens over scripted services
 #   home     the home screen and its sheets over scripted services, in English and Russian
+#   account  the balance, plan configurator, devices (with its sheet) and bonuses screens, walked
+#            from home against the stand-ins, in English and Russian
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build/${ORVEX_BUILD_NAME:-debug}"
@@ -38,8 +40,16 @@ case "$set_name" in
     cmake --build "$build" --target tst_home_screen --parallel 2 >/dev/null
     QT_QPA_PLATFORM=offscreen ORVEX_HOME_SHOTS="$out" xvfb "$build/tests/ui/screens_home/tst_home_screen"
     ;;
+  account)
+    cmake --build "$build" --target tst_account_walk --parallel 2 >/dev/null
+    unset QT_QPA_PLATFORM
+    for language in en ru; do
+      ORVEX_ACCOUNT_SHOTS="$out" ORVEX_ACCOUNT_LANGUAGE=$language \
+        xvfb "$root/tests/support/with-keyring.sh" "$build/tests/ui/account_walk/tst_account_walk"
+    done
+    ;;
   *)
-    echo "screenshots: unknown set '$set_name' (client, kit, screens, home)" >&2
+    echo "screenshots: unknown set '$set_name' (client, kit, screens, home, account)" >&2
     exit 2
     ;;
 esac

@@ -130,6 +130,14 @@ DevBackend::DevBackend(QObject* parent) : QObject(parent) {
   _accounts.append(free);
 }
 
+void DevBackend::setDemoMode(bool on) {
+  _demo = on;
+  if (!on) return;
+  for (Account& account : _accounts)
+    if (account.id == QLatin1String(kDemoAccountId) && account.hwids.isEmpty())
+      account.hwids = {QStringLiteral("demo-laptop"), QStringLiteral("demo-phone")};
+}
+
 DevBackend::~DevBackend() {
   // Open connections die with the server; their handlers must not reach members already gone.
   if (_server) {

@@ -97,7 +97,9 @@ class DevBackend : public QObject {
   QString baseUrl() const;  // origin + /api/v1/app
 
   // Demo mode approves Telegram logins by itself after a few seconds and answers new tickets.
-  void setDemoMode(bool on) { _demo = on; }
+  // Demo mode also gives the demo account two devices registered earlier, so that its devices
+  // list has rows before this machine connects.
+  void setDemoMode(bool on);
   void setTelegramAutoApproveDelay(int ms) { _autoApproveMs = ms; }
   void setTelegramSessionLifetime(int seconds) { _telegramLifetime = seconds; }
   // Where console lines go (default: stdout).

@@ -24,7 +24,9 @@ Item {
     signal tapped()
 
     implicitHeight: 48
-    implicitWidth: expand && parent ? parent.width : Math.max(height, labelRow.implicitWidth + custom.childrenRect.width + 32)
+    // From the label's own width: the row's follows the button's, which would make a loop.
+    implicitWidth: expand && parent ? parent.width
+                                    : Math.max(height, label.implicitWidth + (icon !== "" ? 26 : 0) + custom.implicitWidth + 32)
     opacity: active ? 1 : 0.6
 
     SequentialAnimation {

@@ -194,6 +194,7 @@ Item {
                     delegate: NavItem {
                         required property var modelData
                         required property int index
+                        objectName: "navTab_" + index
                         width: parent ? parent.width / 3 : 0
                         icon: modelData.icon
                         label: modelData.label

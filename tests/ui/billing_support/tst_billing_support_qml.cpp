@@ -114,6 +114,34 @@ class BillingSupportQmlTest : public QObject {
     QCOMPARE(object->property("balance").toInt(), 2500 - 350 + 100);
   }
 
+  // QML hands numbers over as they were typed; a value that only wraps into range must be refused.
+  void topUpFromQmlChecksTheNumberItGot_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("credited");
+    QTest::newRow("wraps to 150 as an int") << "4294967446" << 0;
+    QTest::newRow("negative, wraps to 150") << "-4294967146" << 0;
+    QTest::newRow("not whole") << "150.5" << 0;
+    QTest::newRow("not a number") << "NaN" << 0;
+    QTest::newRow("infinite") << "Infinity" << 0;
+    QTest::newRow("lowest accepted") << "150" << 150;
+    QTest::newRow("highest accepted") << "25000" << 25000;
+  }
+  void topUpFromQmlChecksTheNumberItGot() {
+    QFETCH(QString, amount);
+    QFETCH(int, credited);
+    const int before = service->balanceRub();
+    auto object = load(QStringLiteral(R"(QtObject {
+      property bool done: false
+      Component.onCompleted: SubscriptionService.startTopUp(%1).then(() => done = true)
+    })").arg(amount).toUtf8());
+    QVERIFY(object);
+    QTRY_VERIFY(object->property("done").toBool());
+    QCOMPARE(service->balanceRub() - before, credited);
+    QVERIFY(service->pendingNotice());
+    QCOMPARE(service->pendingNotice()->key,
+             credited ? QStringLiteral("sub.notice.toppedUp") : QStringLiteral("sub.notice.topUpRange"));
+  }
+
   void supportTypesFromQml() {
     SupportService::setSharedClientFactory([] { return std::make_shared<FailingSupportApi>(); });
     auto object = load(R"(QtObject {

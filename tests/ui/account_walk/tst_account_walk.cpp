@@ -1,0 +1,311 @@
+// The whole client against the stand-in backend (a process of its own, in its demo mode), walked
+// from home to each account screen with one real action on each: top up and redeem a promo code,
+// activate a configuration, open a device's sheet, apply a friend's referral code.
+// With ORVEX_ACCOUNT_SHOTS=<dir> it saves what the window shows on each screen, and with
+// ORVEX_ACCOUNT_LANGUAGE=ru it runs in Russian (tests/ui/screenshots.sh account).
+#include <QCoro/QCoroQml>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "app/app_services.h"
+#include "app/root_app.h"
+#include "platform/platform_stores.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "support/await.h"
+#include "support/dev_backend_process.h"
+#include "support/vpn_test_support.h"
+#include "ui/font_loader.h"
+#include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/vpn_service.h"
+
+Q_IMPORT_QML_PLUGIN(OrvexPlugin)
+
+using namespace orvex;
+
+namespace {
+
+// Items live both as QObject children and as visual children (pages, sheets); look through both.
+QObject* findNamed(QObject* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) {
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item || item->isVisible()) return root;
+  }
+  for (QObject* child : root->children())
+    if (QObject* found = findNamed(child, name)) return found;
+  if (auto* item = qobject_cast<QQuickItem*>(root))
+    for (QQuickItem* child : item->childItems())
+      if (child->parent() != root)
+        if (QObject* found = findNamed(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+class TstAccountWalk : public QObject {
+  Q_OBJECT
+
+  test::DevBackendProcess _backend;
+  QTemporaryDir _dir;
+  std::unique_ptr<PreferencesStore> _preferences;
+  std::unique_ptr<KeychainSecureStore> _secure;
+  std::unique_ptr<VuzevAvoApp> _app;
+  std::unique_ptr<VpnEngineLinux> _engine;
+
+  const QString _shots = qEnvironmentVariable("ORVEX_ACCOUNT_SHOTS");
+  const bool _russian = qEnvironmentVariable("ORVEX_ACCOUNT_LANGUAGE") == QStringLiteral("ru");
+
+  QString said(const char* english, const char* russian) const {
+    return _russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+  }
+
+  QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
+
+  void shoot(const QString& name) {
+    if (_shots.isEmpty()) return;
+    QTest::qWait(900);
+    QDir().mkpath(_shots);
+    const QString file = _shots + QLatin1Char('/') + (_russian ? QStringLiteral("ru-") : QStringLiteral("en-")) + name +
+                         QStringLiteral(".png");
+    QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
+  }
+
+  QObject* waitFor(const QString& name, int timeoutMs = 15000) {
+    QObject* found = nullptr;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!(found = findNamed(window(), name)) && !deadline.hasExpired()) QTest::qWait(50);
+    return found;
+  }
+
+  QString textOf(const QString& name) {
+    QObject* item = findNamed(window(), name);
+    return item ? item->property("text").toString() : QString();
+  }
+
+  bool waitForText(const QString& name, const QString& expected, int timeoutMs = 15000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      if (textOf(name) == expected) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  }
+
+  // Scrolls the nearest scrolling parent (a page, a sheet) until the item's centre shows, as a
+  // person would before tapping it.
+  void bringIntoView(QQuickItem* item) {
+    QQuickItem* flickable = item->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable")) flickable = flickable->parentItem();
+    if (!flickable) return;
+    const QRectF inWindow(QPointF(0, 0), window()->size());
+    if (inWindow.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)))) return;
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    if (!content) return;
+    const qreal y = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+    const qreal top = flickable->property("originY").toReal();
+    const qreal most = std::max(top, top + flickable->property("contentHeight").toReal() - flickable->height());
+    flickable->setProperty("contentY", std::clamp(y - flickable->height() / 2, top, most));
+  }
+
+  // Pages and sheets slide in: an item is used once it has come to rest inside the window.
+  std::optional<QPointF> settledCentre(const QString& name) {
+    auto* item = qobject_cast<QQuickItem*>(waitFor(name));
+    if (!item) return std::nullopt;
+    QTest::qWait(400);
+    bringIntoView(item);
+    const auto centreOf = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QDeadlineTimer deadline(10000);
+    QPointF centre = centreOf();
+    for (;;) {
+      QTest::qWait(120);
+      const QPointF now = centreOf();
+      const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(now);
+      const bool still = now == centre;
+      centre = now;
+      if ((inside && still) || deadline.hasExpired()) return inside ? std::optional<QPointF>(centre) : std::nullopt;
+    }
+  }
+
+  bool click(const QString& name) {
+    const auto centre = settledCentre(name);
+    if (!centre) return false;
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre->toPoint());
+    return true;
+  }
+
+  // Types as a person would: focus the field, then the keys.
+  bool type(const QString& name, const QString& text) {
+    if (!click(name)) return false;
+    QObject* field = findNamed(window(), name);
+    auto* input = field ? field->property("input").value<QQuickItem*>() : nullptr;
+    if (!input) return false;
+    input->setProperty("text", QString());
+    for (const QChar c : text) QTest::keyClick(window(), c.toLatin1());
+    return true;
+  }
+
+  void bootClient() {
+    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
+    test::runTask(_preferences->setString(QStringLiteral("settings.language"),
+                                          _russian ? QStringLiteral("ru") : QStringLiteral("en")));
+    PlatformStores::preferences = _preferences.get();
+    PlatformStores::secure = _secure.get();
+    const QString appDir = _dir.filePath(QStringLiteral("app"));
+    QDir().mkpath(appDir);
+    QFile::remove(appDir + QStringLiteral("/sing-box"));
+    QVERIFY(QFile::link(QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), appDir + QStringLiteral("/sing-box")));
+    LinuxSingBoxOptions options;
+    options.applicationDirectory = appDir;
+    options.searchPath = false;
+    options.stateDirectory = _dir.filePath(QStringLiteral("state"));
+    options.sysClassNet = _dir.filePath(QStringLiteral("sys"));
+    _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
+    AppServices services =
+        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
+    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
+    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
+    QVERIFY(_app->run());
+    QVERIFY(window());
+  }
+
+  void signIn() {
+    const QString email = QStringLiteral("demo@orvex.test");
+    QVERIFY(settledCentre(QStringLiteral("loginTelegramButton")));
+    QVERIFY(type(QStringLiteral("loginEmailField"), email));
+    QVERIFY(click(QStringLiteral("loginPrimaryButton")));
+    const QString code = _backend.emailCode(email);
+    QVERIFY2(!code.isEmpty(), qPrintable(_backend.output()));
+    QVERIFY(type(QStringLiteral("loginCodeField"), code));
+    QVERIFY(click(QStringLiteral("loginPrimaryButton")));
+    QVERIFY2(waitFor(QStringLiteral("homePlanet"), 20000), "home did not show after sign-in");
+    // The demo account's balance, as the backend reports it.
+    QVERIFY2(waitForText(QStringLiteral("homeBalanceText"), QStringLiteral("350 ₽")),
+             qPrintable(textOf(QStringLiteral("homeBalanceText"))));
+  }
+
+  void backHome() {
+    QVERIFY(click(QStringLiteral("navTab_0")));
+    QVERIFY(click(QStringLiteral("navTab_0")));
+    QVERIFY(settledCentre(QStringLiteral("homeManageButton")));
+  }
+
+  void openFromManageSheet(const QString& button) {
+    QVERIFY(click(QStringLiteral("homeManageButton")));
+    QVERIFY(click(button));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QCoro::Qml::registerTypes();
+    loadAppFonts();
+    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyAccountWalk"));
+    QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH), {QStringLiteral("--demo")}),
+             qPrintable(_backend.output()));
+    bootClient();
+    signIn();
+  }
+
+  void cleanupTestCase() {
+    _app.reset();
+    _engine.reset();
+    PlatformStores::preferences = nullptr;
+    PlatformStores::secure = nullptr;
+    _preferences.reset();
+    _backend.stop();
+  }
+
+  void balanceFromThePill() {
+    QVERIFY(click(QStringLiteral("homeBalancePill")));
+    QVERIFY(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("350 ₽")));
+    QVERIFY(type(QStringLiteral("balanceAmountField"), QStringLiteral("500")));
+    QVERIFY(click(QStringLiteral("balanceTopUpButton")));
+    QVERIFY2(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("850 ₽")),
+             qPrintable(textOf(QStringLiteral("balanceAmount"))));
+    // The service's notice is English in both languages.
+    QCOMPARE(textOf(QStringLiteral("balanceNotice")), QStringLiteral("Balance topped up by 500 ₽."));
+    QVERIFY(type(QStringLiteral("balancePromoField"), QStringLiteral("welcome")));
+    QVERIFY(click(QStringLiteral("balancePromoButton")));
+    QVERIFY(waitForText(QStringLiteral("balancePromoMessage"), QStringLiteral("Promo applied: +100 ₽ to your balance.")));
+    QVERIFY(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("950 ₽")));
+    shoot(QStringLiteral("balance"));
+    backHome();
+  }
+
+  void configuratorFromTheManageSheet() {
+    openFromManageSheet(QStringLiteral("managePrimaryButton"));
+    // The demo plan is Premium: preselected, and a renewal.
+    QVERIFY2(waitForText(QStringLiteral("subscriptionActivateButton"), said("RENEW PLAN", "ПРОДЛИТЬ ТАРИФ")),
+             qPrintable(textOf(QStringLiteral("subscriptionActivateButton"))));
+    QCOMPARE(textOf(QStringLiteral("subscriptionPlanTitle")), QStringLiteral("PREMIUM"));
+    QCOMPARE(textOf(QStringLiteral("summaryTotal")), QStringLiteral("350 ₽"));
+    shoot(QStringLiteral("subscription"));
+    QVERIFY(click(QStringLiteral("subscriptionActivateButton")));
+    QVERIFY2(waitForText(QStringLiteral("subscriptionNotice"), said("Plan activated: Premium.", "Тариф активирован: Premium.")),
+             qPrintable(textOf(QStringLiteral("subscriptionNotice"))));
+    shoot(QStringLiteral("subscription-activated"));
+    backHome();
+  }
+
+  // Home reads the backend's balance afresh; the pill and the page agree on it.
+  void topUpFromTheManageSheet() {
+    const QString shown = textOf(QStringLiteral("homeBalanceText"));
+    QVERIFY(shown.endsWith(QStringLiteral(" ₽")));
+    openFromManageSheet(QStringLiteral("manageTopUpButton"));
+    QVERIFY2(waitForText(QStringLiteral("balanceAmount"), shown), qPrintable(textOf(QStringLiteral("balanceAmount"))));
+    backHome();
+  }
+
+  void devicesFromTheManageSheet() {
+    openFromManageSheet(QStringLiteral("manageDevicesButton"));
+    QObject* card = waitFor(QStringLiteral("devicesCard"));
+    QVERIFY(card);
+    QCOMPARE(card->property("subtitle").toString(), said("2 of 5 slots in use", "Занято 2 из 5 слотов"));
+    QVERIFY(waitFor(QStringLiteral("deviceName_2")));
+    shoot(QStringLiteral("devices"));
+    QVERIFY(click(QStringLiteral("deviceGetConfig_2")));
+    QVERIFY(settledCentre(QStringLiteral("deviceConfigRow_stealth")));
+    shoot(QStringLiteral("devices-sheet"));
+    QVERIFY(click(QStringLiteral("deviceConfigRow_stealth")));
+    QObject* snack = waitFor(QStringLiteral("devicesSnackBar"));
+    QVERIFY(snack);
+    QTRY_COMPARE(snack->property("message").toString(), said("Config for Stealth coming soon", "Конфиг для Stealth скоро появится"));
+    backHome();
+  }
+
+  void bonusesTab() {
+    QVERIFY(click(QStringLiteral("navTab_1")));
+    QVERIFY(waitForText(QStringLiteral("bonusCode"), QStringLiteral("100042")));
+    QVERIFY(textOf(QStringLiteral("bonusInviteLink")).endsWith(QStringLiteral("?start=ref_100042")));
+    QCOMPARE(findNamed(window(), QStringLiteral("bonusTotalReferrals"))->property("value").toString(), QStringLiteral("3"));
+    QCOMPARE(textOf(QStringLiteral("bonusEarnings")), QStringLiteral("200 ₽"));
+
+    // The client's own check, then the backend's answers.
+    QVERIFY(click(QStringLiteral("bonusApplyButton")));
+    QVERIFY(waitForText(QStringLiteral("bonusApplyResult"),
+                        said("Digits only, up to 20 characters.", "Только цифры, до 20 символов.")));
+    QVERIFY(type(QStringLiteral("bonusApplyField"), QStringLiteral("100042")));
+    QVERIFY(click(QStringLiteral("bonusApplyButton")));
+    QVERIFY(waitForText(QStringLiteral("bonusApplyResult"),
+                        said("You can't use your own code.", "Нельзя использовать свой собственный код.")));
+    QVERIFY(type(QStringLiteral("bonusApplyField"), QStringLiteral("100077")));
+    QVERIFY(click(QStringLiteral("bonusApplyButton")));
+    QVERIFY2(waitForText(QStringLiteral("bonusApplyResult"),
+                         said("Code applied! You'll both get rewarded after your first top-up.",
+                              "Код применён! Вы оба получите бонус после первого пополнения.")),
+             qPrintable(textOf(QStringLiteral("bonusApplyResult"))));
+    shoot(QStringLiteral("bonuses"));
+  }
+};
+
+QTEST_MAIN(TstAccountWalk)
+#include "tst_account_walk.moc"

@@ -1,0 +1,61 @@
+import QtQuick
+import Orvex
+
+// A single-line entry on a faint glass field, its hint shown while it is empty. What the user
+// types is taken as plain characters; `validator` and `maximumLength` narrow it where a screen
+// asks for digits.
+Rectangle {
+    id: root
+    property alias text: input.text
+    property string hint: ""
+    property alias validator: input.validator
+    property alias maximumLength: input.maximumLength
+    property int inputMethodHints: Qt.ImhNone
+    property bool upperCase: false
+    readonly property alias input: input
+    signal edited()
+    signal accepted()
+
+    implicitHeight: 44
+    implicitWidth: 200
+    radius: AppTheme.fieldRadius
+    color: AppTheme.fieldFill
+    opacity: enabled ? 1 : 0.5
+    border.width: input.activeFocus ? 1.2 : 1
+    border.color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.7) : AppTheme.fieldBorder
+    Behavior on border.color { ColorAnimation { duration: 150 } }
+
+    AppText {
+        anchors.fill: input
+        verticalAlignment: Text.AlignVCenter
+        visible: input.text.length === 0
+        text: root.hint
+        color: AppTheme.muted
+        font: input.font
+        elide: Text.ElideRight
+    }
+    TextInput {
+        id: input
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        verticalAlignment: TextInput.AlignVCenter
+        color: AppTheme.textColor
+        selectionColor: AppTheme.at(AppTheme.primary, 0.5)
+        selectedTextColor: AppTheme.textColor
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 15
+        font.capitalization: root.upperCase ? Font.AllUppercase : Font.MixedCase
+        clip: true
+        selectByMouse: true
+        enabled: root.enabled
+        inputMethodHints: root.inputMethodHints
+        onTextEdited: root.edited()
+        onAccepted: root.accepted()
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
+    }
+}

@@ -1,0 +1,92 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// The server groups a device's configuration could use; choosing one only announces it.
+Column {
+    id: root
+    property int slot: 1
+    signal chosen(string name)
+
+    spacing: 0
+
+    AppText {
+        width: root.width
+        text: Tr.t("devices.configBody")
+        color: AppTheme.muted
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 13
+        lineHeight: 1.3
+        wrapMode: Text.Wrap
+    }
+    Item { width: 1; height: 12 }
+    Repeater {
+        model: VpnService.servers()
+        delegate: Item {
+            id: row
+            required property var modelData
+            required property int index
+            objectName: "deviceConfigRow_" + modelData.tag
+            width: root.width
+            height: line.height + Math.max(texts.implicitHeight, 40) + 20
+
+            Hairline {
+                id: line
+                visible: row.index > 0
+                width: parent.width
+                leftInset: 0
+                rightInset: 0
+            }
+            AppText {
+                id: badge
+                anchors.verticalCenter: texts.verticalCenter
+                width: 32
+                text: row.modelData.badge
+                font.pixelSize: 22
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Column {
+                id: texts
+                anchors.left: badge.right
+                anchors.leftMargin: 12
+                anchors.right: chevron.left
+                anchors.rightMargin: 8
+                y: line.height + 10
+                spacing: 2
+                AppText {
+                    width: parent.width
+                    text: row.modelData.name
+                    color: AppTheme.textColor
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                AppText {
+                    width: parent.width
+                    text: row.modelData.description
+                    color: AppTheme.muted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+            }
+            Icon {
+                id: chevron
+                anchors.right: parent.right
+                anchors.verticalCenter: texts.verticalCenter
+                name: "chevron_right"
+                size: 20
+                color: AppTheme.at("white", 0.38)
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: {
+                    Haptics.selectionClick()
+                    root.chosen(row.modelData.name)
+                }
+            }
+        }
+    }
+}

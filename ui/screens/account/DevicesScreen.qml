@@ -1,0 +1,95 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// The account's used device slots, each with the sheet of server groups a device could use.
+Item {
+    id: root
+    property var routeQuery: ({})
+    readonly property var user: AuthService.user
+    readonly property int used: user && user.devicesUsed !== undefined ? user.devicesUsed : 0
+    readonly property int limit: user && user.devicesLimit !== undefined ? user.devicesLimit : 0
+
+    function openConfigSheet(n) {
+        Haptics.selectionClick()
+        const content = configSheetComponent.createObject(root, { slot: n })
+        if (!content) return
+        CosmicSheets.showCosmicSheet(root, Tr.t("devices.configTitle", [n]), content).then(() => content.destroy())
+    }
+
+    CosmicSmallAppBar {
+        id: appBar
+        z: 1
+        width: parent.width
+        title: Tr.t("devices.title")
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "devicesScroller"
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentWidth: width
+        contentHeight: entrance.height + 32
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        clip: true
+
+        StaggeredFadeSlide {
+            id: entrance
+            index: 0
+            x: 16
+            y: 8
+            width: scroller.width - 32
+            height: card.height
+            GlassCard {
+                id: card
+                objectName: "devicesCard"
+                width: parent.width
+                elevated: true
+                padding: 20
+                radius: 28
+                title: Tr.t("devices.yourDevices")
+                subtitle: Tr.t("devices.slotsInUse", [root.used, root.limit])
+
+                AppText {
+                    objectName: "devicesEmpty"
+                    visible: root.used <= 0
+                    text: Tr.t("devices.empty")
+                    color: AppTheme.muted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                }
+                Column {
+                    Repeater {
+                        model: DevicesLogic.slotRows(root.used)
+                        delegate: DeviceSlotRow {
+                            required property int modelData
+                            required property int index
+                            width: parent ? parent.width : 0
+                            slot: modelData
+                            divided: index > 0
+                            onConfigRequested: root.openConfigSheet(modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: configSheetComponent
+        DeviceConfigSheet {
+            onChosen: (name) => {
+                CosmicSheets.closeTop(undefined)
+                snack.show(Tr.t("devices.configSoon", [name]))
+            }
+        }
+    }
+
+    SnackBar {
+        id: snack
+        objectName: "devicesSnackBar"
+    }
+}

@@ -1,0 +1,164 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// The balance with promo redemption and top-up; every action is the subscription service's.
+Item {
+    id: root
+    property var routeQuery: ({})
+
+    CosmicSmallAppBar {
+        id: appBar
+        z: 1
+        width: parent.width
+        title: Tr.t("balance.title")
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "balanceScroller"
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentWidth: width
+        contentHeight: cards.height + 32
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        clip: true
+
+        Column {
+            id: cards
+            x: 16
+            y: 8
+            width: scroller.width - 32
+            spacing: 14
+
+            StaggeredFadeSlide {
+                index: 0
+                width: cards.width
+                height: balanceCard.height
+                GlassCard {
+                    id: balanceCard
+                    width: parent.width
+                    elevated: true
+                    title: Tr.t("balance.title")
+
+                    Caption { text: Tr.t("balance.yours") }
+                    AppText {
+                        objectName: "balanceAmount"
+                        text: SubscriptionService.balanceRub + " \u20BD"
+                        color: AppTheme.textColor
+                        font.family: AppTheme.displayFamily
+                        font.pixelSize: 40
+                        font.weight: Font.Bold
+                    }
+                    Item { height: 16 }
+                    Caption { text: Tr.t("balance.promo") }
+                    Item { height: 8 }
+                    TextEntry {
+                        id: promoField
+                        objectName: "balancePromoField"
+                        hint: Tr.t("balance.promoHint")
+                        upperCase: true
+                        maximumLength: 64
+                        onEdited: if (SubscriptionService.promoStatus !== "idle") SubscriptionService.resetPromo()
+                        onAccepted: if (promoButton.active) AppTheme.invoke(promoButton.action)
+                    }
+                    Item { height: 10 }
+                    AnimatedButton {
+                        id: promoButton
+                        objectName: "balancePromoButton"
+                        height: 44
+                        readonly property bool loading: SubscriptionService.promoStatus === "loading"
+                        text: Tr.t(loading ? "balance.activating" : "balance.activate")
+                        action: loading ? null : function() {
+                            Haptics.lightImpact()
+                            SubscriptionService.startRedeemPromo(promoField.text)
+                        }
+                    }
+                    Item { height: promoMessage.visible ? 8 : 0 }
+                    AppText {
+                        id: promoMessage
+                        objectName: "balancePromoMessage"
+                        visible: SubscriptionService.promoStatus !== "idle"
+                        text: SubscriptionService.promoMessage
+                        color: SubscriptionService.promoStatus === "success" ? AppTheme.success : AppTheme.error
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+
+            StaggeredFadeSlide {
+                index: 1
+                width: cards.width
+                height: methodsCard.height
+                GlassCard {
+                    id: methodsCard
+                    width: parent.width
+                    elevated: true
+                    title: Tr.t("balance.methods")
+
+                    PaymentMethodRow {}
+                    Item { height: 14 }
+                    Flow {
+                        id: chips
+                        spacing: 8
+                        Repeater {
+                            model: BalanceLogic.presetAmounts
+                            delegate: AmountChip {
+                                required property int modelData
+                                objectName: "balanceChip_" + modelData
+                                label: modelData + " \u20BD"
+                                action: SubscriptionService.busy ? null : function() {
+                                    SubscriptionService.startTopUp(modelData)
+                                }
+                            }
+                        }
+                    }
+                    Item { height: 14 }
+                    Item {
+                        height: 44
+                        TextEntry {
+                            id: amountField
+                            objectName: "balanceAmountField"
+                            anchors.left: parent.left
+                            anchors.right: topUpButton.left
+                            anchors.rightMargin: 10
+                            height: parent.height
+                            hint: Tr.t("balance.customHint")
+                            maximumLength: 12
+                            validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            onAccepted: if (topUpButton.active) AppTheme.invoke(topUpButton.action)
+                        }
+                        AnimatedButton {
+                            id: topUpButton
+                            objectName: "balanceTopUpButton"
+                            anchors.right: parent.right
+                            height: parent.height
+                            variant: "secondary"
+                            text: SubscriptionService.busy ? "\u2026" : Tr.t("home.manage.topUp")
+                            action: SubscriptionService.busy ? null : function() {
+                                Haptics.lightImpact()
+                                SubscriptionService.startTopUp(BalanceLogic.amountFromText(amountField.text))
+                            }
+                        }
+                    }
+                    Item { height: notice.visible ? 10 : 0 }
+                    AppText {
+                        id: notice
+                        objectName: "balanceNotice"
+                        readonly property var pending: SubscriptionService.pendingNotice
+                        visible: pending !== undefined && pending !== null
+                        text: visible ? SubscriptionService.notice : ""
+                        color: visible && !pending.isError ? AppTheme.success : AppTheme.error
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+}

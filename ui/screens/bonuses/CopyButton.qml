@@ -1,0 +1,78 @@
+import QtQuick
+import Orvex
+
+// Copies `textToCopy` to the system clipboard and says so for two seconds. Every tap copies again
+// and schedules its own clearing; the earliest one still pending ends the copied state.
+Item {
+    id: root
+    property string textToCopy: ""
+    property string copyLabel: ""
+    property string copiedLabel: ""
+    property bool copied: false
+    property var pendingClears: []
+    readonly property int copiedMs: 2000
+
+    implicitWidth: row.implicitWidth + 28
+    implicitHeight: 38
+
+    function copy() {
+        Haptics.selectionClick()
+        Clipboard.setText(textToCopy)
+        copied = true
+        pendingClears = pendingClears.concat([Date.now() + copiedMs])
+        scheduleNext()
+    }
+    function scheduleNext() {
+        if (pendingClears.length === 0) return
+        clearTimer.interval = Math.max(0, pendingClears[0] - Date.now())
+        clearTimer.restart()
+    }
+
+    Timer {
+        id: clearTimer
+        onTriggered: {
+            root.pendingClears = root.pendingClears.slice(1)
+            root.copied = false
+            root.scheduleNext()
+        }
+    }
+
+    Rectangle {
+        id: body
+        anchors.fill: parent
+        radius: height / 2
+        color: AppTheme.at("white", 0.05)
+        border.width: 1
+        border.color: root.copied ? AppTheme.at(AppTheme.success, 0.4) : AppTheme.at(AppTheme.primary, 0.3)
+        PressFeel {
+            target: body
+            pressed: area.pressed
+        }
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: root.copied ? "check" : "content_copy"
+                size: 16
+                color: root.copied ? AppTheme.success : AppTheme.primary
+            }
+            AppText {
+                objectName: "bonusCopyLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.copied ? root.copiedLabel : root.copyLabel
+                color: AppTheme.textColor
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.copy()
+    }
+}

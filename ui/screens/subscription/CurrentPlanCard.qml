@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvex
+
+// The user's plan as the account reports it: name, status, traffic left, devices and cost.
+GlassCard {
+    id: root
+    // SubscriptionLogic.planCard
+    property var card: ({})
+
+    elevated: true
+    accent: true
+
+    RowLayout {
+        spacing: 10
+        AppText {
+            objectName: "subscriptionPlanTitle"
+            Layout.fillWidth: true
+            text: root.card.title || ""
+            color: AppTheme.textColor
+            font.family: AppTheme.displayFamily
+            font.pixelSize: 26
+            font.weight: Font.Bold
+            font.letterSpacing: 1.5
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
+            maximumLineCount: 1
+        }
+        StatusBadge {
+            objectName: "subscriptionStatusBadge"
+            text: Tr.t(root.card.active ? "profile.active" : "profile.inactive")
+            status: root.card.active ? "active" : "inactive"
+        }
+    }
+    Item { height: 14 }
+    PlanFactRow { label: Tr.t("sub.trafficRemaining"); value: root.card.traffic || ""; objectName: "subscriptionTraffic" }
+    PlanFactRow { label: Tr.t("home.manage.devicesRow"); value: root.card.devices || ""; objectName: "subscriptionDevices" }
+    PlanFactRow { label: Tr.t("sub.cost"); value: root.card.cost || ""; objectName: "subscriptionCost" }
+
+    component PlanFactRow: Item {
+        id: fact
+        property string label: ""
+        property string value: ""
+        implicitHeight: 30
+        AppText {
+            anchors.left: parent.left
+            anchors.right: valueText.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: fact.label
+            color: AppTheme.at("white", 0.6)
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 13
+            elide: Text.ElideRight
+        }
+        AppText {
+            id: valueText
+            objectName: fact.objectName + "Value"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: fact.value
+            color: AppTheme.textColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Orvex
+
+// The outcome of the last activation or top-up, in the user's language.
+GlassCard {
+    id: root
+    // SubscriptionService.pendingNotice: {key, args, isError}
+    property var notice: null
+    readonly property bool isError: !!notice && notice.isError
+    readonly property color tone: isError ? "#FFFF5C5C" : AppTheme.success
+
+    accent: isError
+    padding: 16
+
+    Item {
+        implicitHeight: Math.max(mark.height, message.implicitHeight)
+        Rectangle {
+            id: mark
+            width: 22
+            height: 22
+            radius: 11
+            color: root.tone
+            anchors.verticalCenter: parent.verticalCenter
+            Icon {
+                anchors.centerIn: parent
+                name: root.isError ? "priority_high" : "check"
+                size: 15
+                color: "white"
+            }
+        }
+        AppText {
+            id: message
+            objectName: "subscriptionNotice"
+            anchors.left: mark.right
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.notice ? Tr.t(root.notice.key, root.notice.args) : ""
+            color: root.tone
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
+    }
+}
