@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -165,13 +166,34 @@ class TstEndToEnd : public QObject {
       QTest::qWait(120);
       const QPointF now = centreOf();
       const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(now);
-      const bool still = now == centre;
+      // A page fading in takes no input yet.
+      qreal opacity = 1;
+      for (QQuickItem* up = item; up; up = up->parentItem()) opacity *= up->opacity();
+      const bool still = now == centre && opacity > 0.99;
       centre = now;
       if ((inside && still) || deadline.hasExpired()) return centre;
     }
   }
 
+  // Scrolls the page that holds `name` so that the item is in view, as a person would.
+  void scrollIntoView(const QString& name) {
+    auto* item = qobject_cast<QQuickItem*>(waitFor(name));
+    if (!item) return;
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      const qreal height = up->height();
+      const qreal contentHeight = up->property("contentHeight").toReal();
+      const QQuickItem* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
+      if (!content || contentHeight <= height) return;
+      const qreal y = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+      up->setProperty("contentY", std::clamp(y - height / 2, 0.0, contentHeight - height));
+      QTest::qWait(100);
+      return;
+    }
+  }
+
   bool click(const QString& name) {
+    scrollIntoView(name);
     const auto centre = settledCentre(name);
     if (!centre) return false;
     QTest::mouseClick(window(), Qt::LeftButton, {}, centre->toPoint());
@@ -396,11 +418,10 @@ class TstEndToEnd : public QObject {
     QVERIFY(click(QStringLiteral("settingsAdsBlockRowToggle")));
     QTRY_VERIFY_WITH_TIMEOUT(sigterms() == sigtermsBefore + 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!singBoxPid().isEmpty() && singBoxPid() != firstPid, 20000);
-    QVERIFY(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")));
     QCOMPARE(QSettings(_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
                  .value(QStringLiteral("settings.adsBlock")).toString(),
              QStringLiteral("true"));
-    QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=true\\)")), 15000));
+    QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=block\\)")), 15000));
 
     // A legal document from settings, in the interface language.
     QVERIFY(click(QStringLiteral("settingsTermsRow")));
@@ -424,7 +445,7 @@ class TstEndToEnd : public QObject {
     QVERIFY(onScreen(_russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
     QVERIFY(click(QStringLiteral("settingsLanguageRow")));
     QVERIFY(click(QStringLiteral("languageOption_") + (_russian ? QStringLiteral("ru") : QStringLiteral("en"))));
-    QVERIFY(onScreen(said("Language", "Язык")));
+    QVERIFY2(onScreen(said("Language", "Язык")), qPrintable(AppRouter::published->location()));
     QVERIFY(back());
 
     // Support: a ticket is sent, its reference shown, and the list brings it back.

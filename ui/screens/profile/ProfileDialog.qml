@@ -47,7 +47,9 @@ Popup {
         border.color: AppTheme.at("white", 0.1)
     }
 
-    contentItem: Column {
+    // Listed explicitly: children of the dialog itself would go to `content`.
+    contentData: Column {
+        width: root.availableWidth
         spacing: 14
         AppText {
             width: parent.width
