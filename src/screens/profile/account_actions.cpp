@@ -85,6 +85,8 @@ QCoro::Task<> AccountActions::runResetDevices() {
     co_await api.client->resetDevices();
   } catch (const ApiException& e) {
     failure = e.message();
+  } catch (const std::exception& e) {
+    failure = failureText(e);
   }
   if (!failure && auth) co_await auth->refreshProfile();
   if (!self) co_return;
@@ -102,6 +104,8 @@ QCoro::Task<> AccountActions::runDeleteAccount() {
     co_await api.client->deleteAccount();
   } catch (const ApiException& e) {
     failure = e.message();
+  } catch (const std::exception& e) {
+    failure = failureText(e);
   }
   if (failure) {
     // The account is still there: the user stays signed in, on this screen.
@@ -111,10 +115,18 @@ QCoro::Task<> AccountActions::runDeleteAccount() {
     co_return;
   }
   qCInfo(lcAuth).noquote() << "[deleteAccount] account deleted; signing out";
-  if (auth) co_await auth->signOut();
+  std::optional<QString> signOutFailure;
+  try {
+    if (auth) co_await auth->signOut();
+  } catch (const std::exception& e) {
+    signOutFailure = failureText(e);
+  }
   if (!self) co_return;
   _setBusy(false);
-  Q_EMIT signedOut();
+  if (signOutFailure)
+    Q_EMIT notice(*signOutFailure);
+  else
+    Q_EMIT signedOut();
 }
 
 QCoro::Task<> AccountActions::runSignOut() {

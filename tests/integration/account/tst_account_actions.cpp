@@ -179,6 +179,37 @@ class TstAccountActions : public QObject {
     QVERIFY(runTask(tokens->read()));
   }
 
+  // A credential store that stops answering must not leave the screen waiting for ever.
+  void aFailingCredentialStoreIsReportedNotStuck_data() {
+    QTest::addColumn<bool>("requestHasToken");
+    QTest::addColumn<bool>("accountDeleted");
+    QTest::newRow("token unreadable for the request") << false << false;
+    QTest::newRow("deleted, but the session cannot be removed") << true << true;
+  }
+
+  void aFailingCredentialStoreIsReportedNotStuck() {
+    QFETCH(bool, requestHasToken);
+    QFETCH(bool, accountDeleted);
+    signInAs(dev::DevBackend::kFreeAccountId);
+    if (requestHasToken) {
+      const QString token = *runTask(tokens->read());
+      const QString baseUrl = f.backend->baseUrl();
+      setAccountClientFactory([token, baseUrl] {
+        return std::make_unique<ApiClient>([token] { return yieldToken(token); }, baseUrl);
+      });
+    }
+    f.secure.failAll = true;
+    AccountActions actions(auth.get());
+    QSignalSpy signedOut(&actions, &AccountActions::signedOut);
+    QSignalSpy notices(&actions, &AccountActions::notice);
+    runTask(actions.runDeleteAccount());
+    QVERIFY(!actions.busy());
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(!notices.at(0).at(0).toString().isEmpty());
+    QCOMPARE(signedOut.count(), 0);
+    QCOMPARE(!f.backend->account(QString::fromLatin1(dev::DevBackend::kFreeAccountId)), accountDeleted);
+  }
+
   void aSecondPressWhileOneRunsIsIgnored() {
     signInAs(dev::DevBackend::kDemoAccountId);
     AccountActions actions(auth.get());
