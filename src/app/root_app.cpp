@@ -11,7 +11,11 @@
 #include "auth/real_auth_service.h"
 #include "billing/billing_qml.h"
 #include "billing/subscription_service.h"
+#include "api/api_client.h"
+#include "api/credential_stores.h"
+#include "screens/profile/account_actions.h"
 #include "screens/servers/servers_measurement.h"
+#include "support/support_service.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -31,6 +35,16 @@ VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, 
                                           [vpnService] { return vpnService->prefetchServers(); },
                                           [vpnService](QString tag) { return vpnService->pingServerTag(std::move(tag)); }});
   }
+  // The short-lived clients of the account and support screens reach the same backend as the
+  // services, and read the token from the same store.
+  if (_services.api && _services.tokenStore) {
+    const QString baseUrl = _services.api->baseUrl();
+    TokenStore* tokens = _services.tokenStore.get();
+    const TokenReader readToken = [tokens] { return tokens->read(); };
+    setAccountClientFactory([baseUrl, readToken] { return std::make_unique<ApiClient>(readToken, baseUrl); });
+    SupportService::setSharedClientFactory(
+        [baseUrl, readToken] { return std::make_shared<ApiClient>(readToken, baseUrl); });
+  }
   _state = std::make_unique<VuzevAvoAppState>(_auth, _vpn, _services.settings.get(), _subscription);
   _lifecycle = std::make_unique<AppLifecycleSource>();
   connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),
@@ -47,6 +61,8 @@ VuzevAvoApp::~VuzevAvoApp() {
   _lifecycle.reset();
   _state.reset();
   ServersMeasurement::setDefaultSource({});
+  setAccountClientFactory({});
+  SupportService::setSharedClientFactory({});
 }
 
 bool VuzevAvoApp::run(const QUrl& rootQml) {

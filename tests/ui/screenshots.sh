@@ -4,7 +4,9 @@
 # Sets:
 #   client   the whole client driven by the end-to-end run against the stand-ins, in English and
 #            Russian: login (both steps), home disconnected and connected, server sheet, manage
-#            sheet, servers screen, the engine log, an account without a plan (default)
+#            sheet, servers screen, the engine log, settings, a legal document, language, support
+#            with a sent ticket, profile with its e-mail and delete dialogs, an account without a
+#            plan (default)
 #   kit      the control gallery, the splash and the first routes
 #   screens  the login and servers screens over scripted services
 #   home     the home screen and its sheets over scripted services, in English and Russian

@@ -128,6 +128,22 @@ DevBackend::DevBackend(QObject* parent) : QObject(parent) {
   free.email = QString::fromLatin1(kFreeEmail);
   free.referralCode = QStringLiteral("100077");
   _accounts.append(free);
+
+  Account telegramOnly;
+  telegramOnly.id = QString::fromLatin1(kTelegramAccountId);
+  telegramOnly.displayName = QStringLiteral("Telegram User");
+  telegramOnly.username = QStringLiteral("orvex_tg");
+  telegramOnly.referralCode = QStringLiteral("100091");
+  telegramOnly.hasPlan = true;
+  telegramOnly.planActive = true;
+  telegramOnly.planName = QStringLiteral("Standard");
+  telegramOnly.daysLeft = 9;
+  telegramOnly.trafficUsedGb = 3;
+  telegramOnly.trafficLimitGb = 50;
+  telegramOnly.devicesLimit = 3;
+  telegramOnly.expiresAt = QDateTime::currentDateTimeUtc().addDays(9);
+  telegramOnly.dailyPriceRub = 7;
+  _accounts.append(telegramOnly);
 }
 
 void DevBackend::setDemoMode(bool on) {

@@ -84,6 +84,8 @@ class DevBackend : public QObject {
  public:
   static constexpr auto kDemoAccountId = "u_demo";
   static constexpr auto kFreeAccountId = "u_free";
+  // Signs in through Telegram only: no e-mail address linked yet.
+  static constexpr auto kTelegramAccountId = "u_tg";
   static constexpr auto kDemoEmail = "demo@orvex.test";
   static constexpr auto kFreeEmail = "free@orvex.test";
 

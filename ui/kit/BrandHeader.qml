@@ -95,6 +95,6 @@ Item {
             }
         }
         Item { Layout.fillWidth: true }
-        SettingsCog {}
+        SettingsCog { objectName: "headerSettingsButton" }
     }
 }

@@ -1,19 +1,26 @@
+#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "api/credential_stores.h"
 #include "app/app_services.h"
 #include "app/root_app.h"
+#include "platform/external_link.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
@@ -47,6 +54,36 @@ QObject* findNamed(QObject* root, const QString& name) {
   return nullptr;
 }
 
+// A shown item whose text is `text`, anywhere in the window.
+bool showsText(QQuickItem* item, const QString& text) {
+  if (!item || !item->isVisible()) return false;
+  if (item->property("text").toString() == text) return true;
+  for (QQuickItem* child : item->childItems())
+    if (showsText(child, text)) return true;
+  return false;
+}
+
+// The system's link handler as the test plays it: Telegram sign-in links (the stand-in's own
+// loopback page) are opened the way a browser would, signing in the Telegram-only account; any
+// other link is recorded and declined, as on a machine with no handler for it.
+class TestLauncher : public UrlLauncher {
+ public:
+  QStringList declined;
+  QCoro::Task<bool> open(QUrl url) override {
+    declined.append(url.toString());
+    co_return false;
+  }
+};
+
+QCoro::Task<bool> approveAsTelegramUser(QString link) {
+  QNetworkAccessManager http;
+  QUrl url(link);
+  url.setQuery(QStringLiteral("account=u_tg"));
+  std::unique_ptr<QNetworkReply> reply(http.get(QNetworkRequest(url)));
+  co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(10));
+  co_return reply->error() == QNetworkReply::NoError;
+}
+
 }  // namespace
 
 // With ORVEX_E2E_SHOTS=<dir> the run also saves what the window shows at each step, and with
@@ -63,6 +100,7 @@ class TstEndToEnd : public QObject {
   std::unique_ptr<VuzevAvoApp> _app;
   std::unique_ptr<VpnEngineLinux> _engine;
   std::shared_ptr<test::RecordingCommandRunner> _runner;
+  std::shared_ptr<TestLauncher> _launcher = std::make_shared<TestLauncher>();
 
   const QString _shots = qEnvironmentVariable("ORVEX_E2E_SHOTS");
   const bool _russian = qEnvironmentVariable("ORVEX_E2E_LANGUAGE") == QStringLiteral("ru");
@@ -128,13 +166,34 @@ class TstEndToEnd : public QObject {
       QTest::qWait(120);
       const QPointF now = centreOf();
       const bool inside = QRectF(QPointF(0, 0), window()->size()).contains(now);
-      const bool still = now == centre;
+      // A page fading in takes no input yet.
+      qreal opacity = 1;
+      for (QQuickItem* up = item; up; up = up->parentItem()) opacity *= up->opacity();
+      const bool still = now == centre && opacity > 0.99;
       centre = now;
       if ((inside && still) || deadline.hasExpired()) return centre;
     }
   }
 
+  // Scrolls the page that holds `name` so that the item is in view, as a person would.
+  void scrollIntoView(const QString& name) {
+    auto* item = qobject_cast<QQuickItem*>(waitFor(name));
+    if (!item) return;
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+      if (!up->inherits("QQuickFlickable")) continue;
+      const qreal height = up->height();
+      const qreal contentHeight = up->property("contentHeight").toReal();
+      const QQuickItem* content = qvariant_cast<QQuickItem*>(up->property("contentItem"));
+      if (!content || contentHeight <= height) return;
+      const qreal y = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+      up->setProperty("contentY", std::clamp(y - height / 2, 0.0, contentHeight - height));
+      QTest::qWait(100);
+      return;
+    }
+  }
+
   bool click(const QString& name) {
+    scrollIntoView(name);
     const auto centre = settledCentre(name);
     if (!centre) return false;
     QTest::mouseClick(window(), Qt::LeftButton, {}, centre->toPoint());
@@ -206,8 +265,8 @@ class TstEndToEnd : public QObject {
     _runner = std::make_shared<test::RecordingCommandRunner>();
     _engine = std::make_unique<VpnEngineLinux>(options, _runner);
 
-    AppServices services =
-        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
+    AppServices services = AppServices::create(&approveAsTelegramUser, *_preferences, _backend.apiBaseUrl());
+    ExternalLinks::setLauncher(_launcher);
     auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
     _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
     QVERIFY(_app->run());
@@ -228,7 +287,39 @@ class TstEndToEnd : public QObject {
     QVERIFY(settledCentre(QStringLiteral("homePlanet")));
   }
 
+  bool onScreen(const QString& text, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      if (window() && showsText(window()->contentItem(), text)) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  }
+
+  std::optional<QString> storedSession() { return orvex::test::runTask(TokenStore().read()); }
+
+  QString snackText(const QString& name) {
+    QObject* bar = findNamed(window(), name);
+    return bar && bar->property("shown").toBool() ? bar->property("message").toString() : QString();
+  }
+
+  bool waitForSnack(const QString& name, const QString& expected, int timeoutMs = 15000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      if (snackText(name) == expected) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  }
+
+  bool back() {
+    if (!AppRouter::published || !AppRouter::published->pop()) return false;
+    QTest::qWait(500);
+    return true;
+  }
+
   void shutDownClient() {
+    ExternalLinks::setLauncher({});
     _app.reset();
     _engine.reset();
     PlatformStores::preferences = nullptr;
@@ -306,6 +397,111 @@ class TstEndToEnd : public QObject {
     shutDownClient();
   }
 
+  // The account screens of a Telegram-only account, from the home header's settings button
+  // and from the profile tab, with the tunnel up while a connection option changes.
+  void settingsSupportLegalProfileAndSignOut() {
+    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEndWalk"));
+    bootClient();
+    QVERIFY(click(QStringLiteral("loginTelegramButton")));
+    QVERIFY2(waitFor(QStringLiteral("homePlanet"), 30000), qPrintable(_backend.output().right(600)));
+    QVERIFY(settledCentre(QStringLiteral("homePlanet")));
+    QVERIFY(click(QStringLiteral("homePlanet")));
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")),
+             qPrintable(textOf(QStringLiteral("homeLastError"))));
+    const QString firstPid = singBoxPid();
+    const int sigtermsBefore = sigterms();
+
+    // Settings: full ad block while connected is stored and restarts the tunnel.
+    QVERIFY(click(QStringLiteral("headerSettingsButton")));
+    QVERIFY(settledCentre(QStringLiteral("settingsAdsBlockRow")));
+    shoot(QStringLiteral("settings"));
+    QVERIFY(click(QStringLiteral("settingsAdsBlockRowToggle")));
+    QTRY_VERIFY_WITH_TIMEOUT(sigterms() == sigtermsBefore + 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!singBoxPid().isEmpty() && singBoxPid() != firstPid, 20000);
+    QCOMPARE(QSettings(_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
+                 .value(QStringLiteral("settings.adsBlock")).toString(),
+             QStringLiteral("true"));
+    QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=block\\)")), 15000));
+
+    // A legal document from settings, in the interface language.
+    QVERIFY(click(QStringLiteral("settingsTermsRow")));
+    QVERIFY(waitForText(QStringLiteral("legalTitle"),
+                        said("Terms of Service / Public Offer Agreement — Orvex Proxy",
+                             "Публичная оферта об оказании услуг доступа к VPN-сервису «Orvex Proxy»")));
+    QVERIFY(onScreen(said("1. Parties and acceptance", "1. Стороны и акцепт оферты")));
+    shoot(QStringLiteral("legal-terms"));
+    QVERIFY(back());
+
+    // Language: every text follows at once, the user stays on the screen.
+    QVERIFY(click(QStringLiteral("settingsLanguageRow")));
+    QVERIFY(settledCentre(QStringLiteral("languageOption_en")));
+    shoot(QStringLiteral("language"));
+    const QString other = _russian ? QStringLiteral("en") : QStringLiteral("ru");
+    QVERIFY(click(QStringLiteral("languageOption_") + other));
+    QVERIFY(onScreen(_russian ? QStringLiteral("Language") : QStringLiteral("Язык")));
+    QVERIFY(findNamed(window(), QStringLiteral("languageOption_en")));
+    QVERIFY(back());
+    QVERIFY(onScreen(_russian ? QStringLiteral("Settings") : QStringLiteral("Настройки")));
+    QVERIFY(onScreen(_russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
+    QVERIFY(click(QStringLiteral("settingsLanguageRow")));
+    QVERIFY(click(QStringLiteral("languageOption_") + (_russian ? QStringLiteral("ru") : QStringLiteral("en"))));
+    QVERIFY2(onScreen(said("Language", "Язык")), qPrintable(AppRouter::published->location()));
+    QVERIFY(back());
+
+    // Support: a ticket is sent, its reference shown, and the list brings it back.
+    QVERIFY(click(QStringLiteral("settingsSupportRow")));
+    QVERIFY(waitFor(QStringLiteral("supportNoTickets")));
+    QVERIFY(type(QStringLiteral("supportMessageField"), QStringLiteral("The <b>tunnel</b> drops every evening.")));
+    QVERIFY(type(QStringLiteral("supportContactField"), QStringLiteral("@tg_user")));
+    QVERIFY(click(QStringLiteral("supportSendButton")));
+    QVERIFY(waitFor(QStringLiteral("supportSentCard")));
+    const QRegularExpression reference(said("^Reference (OP-\\d+)$", "^Номер (OP-\\d+)$"));
+    QTRY_VERIFY_WITH_TIMEOUT(reference.match(textOf(QStringLiteral("supportReference"))).hasMatch(), 10000);
+    const QString code = reference.match(textOf(QStringLiteral("supportReference"))).captured(1);
+    QVERIFY2(waitFor(QStringLiteral("supportThread_") + code), qPrintable(code));
+    QVERIFY(onScreen(QStringLiteral("The <b>tunnel</b> drops every evening.\n\nContact: @tg_user")));
+    shoot(QStringLiteral("support-sent"));
+    // The direct channel goes to the system; this machine has nothing to open it with.
+    QVERIFY(click(QStringLiteral("supportDirectButton")));
+    QVERIFY2(waitForSnack(QStringLiteral("supportSnackBar"), QStringLiteral("Could not open ") + ExternalLinks::supportBotUrl()),
+             qPrintable(snackText(QStringLiteral("supportSnackBar"))));
+    QCOMPARE(_launcher->declined, QStringList{ExternalLinks::supportBotUrl()});
+    QVERIFY(back());
+    QVERIFY(back());
+
+    // Profile: link an e-mail address with the code the stand-in sent through Telegram.
+    AppRouter::published->go(QStringLiteral("/profile"));
+    QVERIFY(settledCentre(QStringLiteral("profileEmailRow")));
+    QCOMPARE(textOf(QStringLiteral("profilePlanName")), QStringLiteral("Standard"));
+    shoot(QStringLiteral("profile"));
+    QVERIFY(click(QStringLiteral("profileEmailRow")));
+    const QString address = QStringLiteral("tg.user@orvex.test");
+    QVERIFY(type(QStringLiteral("emailDialogAddress"), address));
+    shoot(QStringLiteral("profile-email-dialog"));
+    QVERIFY(click(QStringLiteral("emailDialogConfirm")));
+    const auto sent = _backend.waitForOutput(
+        QRegularExpression(QStringLiteral("e-mail link code for tg\\.user@orvex\\.test \\(sent through Telegram\\): (\\d{6})")));
+    QVERIFY2(sent, qPrintable(_backend.output().right(600)));
+    QVERIFY(type(QStringLiteral("emailDialogCode"), sent->captured(1)));
+    QVERIFY(click(QStringLiteral("emailDialogConfirm")));
+    QVERIFY(waitForSnack(QStringLiteral("profileSnackBar"), said("Linked", "Почта привязана")));
+    QVERIFY(waitFor(QStringLiteral("profileEmailValue")));
+    QVERIFY(onScreen(address));
+
+    // Reset devices after its confirmation.
+    QVERIFY(click(QStringLiteral("profileResetDevicesRow")));
+    QVERIFY(click(QStringLiteral("resetDialogConfirm")));
+    QVERIFY(waitForSnack(QStringLiteral("profileSnackBar"), said("Devices reset", "Устройства сброшены")));
+
+    // Sign-out ends on the login screen with no session left in the credential store.
+    QVERIFY(storedSession());
+    QVERIFY(click(QStringLiteral("profileSignOutButton")));
+    QVERIFY(waitFor(QStringLiteral("loginTelegramButton")));
+    QCOMPARE(AppRouter::published->location(), QStringLiteral("/login"));
+    QVERIFY(!storedSession());
+    shutDownClient();
+  }
+
   void accountWithoutPlanShowsWhy() {
     _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEndFree"));
     bootClient();
@@ -315,6 +511,20 @@ class TstEndToEnd : public QObject {
              qPrintable(textOf(QStringLiteral("homeLastError"))));
     shoot(QStringLiteral("home-no-plan"));
     QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), said("Disconnected", "Не подключено"));
+
+    // The account goes, with its typed confirmation word, and the client is back at the login.
+    AppRouter::published->go(QStringLiteral("/profile"));
+    QVERIFY(click(QStringLiteral("profileDeleteButton")));
+    QVERIFY(type(QStringLiteral("deleteDialogField"), said("dele", "удал")));
+    QCOMPARE(findNamed(window(), QStringLiteral("deleteDialogConfirm"))->property("enabled").toBool(), false);
+    QVERIFY(type(QStringLiteral("deleteDialogField"), said(" delete ", " удалить ")));
+    QTRY_VERIFY(findNamed(window(), QStringLiteral("deleteDialogConfirm"))->property("enabled").toBool());
+    shoot(QStringLiteral("profile-delete-dialog"));
+    QVERIFY(click(QStringLiteral("deleteDialogConfirm")));
+    QVERIFY(waitFor(QStringLiteral("loginTelegramButton")));
+    QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("account u_free deleted"))));
+    QCOMPARE(AppRouter::published->location(), QStringLiteral("/login"));
+    QVERIFY(!storedSession());
     shutDownClient();
   }
 };

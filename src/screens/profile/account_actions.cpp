@@ -1,0 +1,219 @@
+#include "screens/profile/account_actions.h"
+
+#include "api/api_client.h"
+#include "api/api_exception.h"
+#include "api/credential_stores.h"
+#include "auth/auth_service.h"
+#include "core/async.h"
+#include "core/logging.h"
+#include "core/qml_registry.h"
+#include "l10n/app_strings.h"
+#include "screens/profile/profile_logic.h"
+#include "settings/settings_service.h"
+
+namespace orvex {
+
+namespace {
+
+QCoro::Task<std::optional<QString>> readStoredToken() {
+  TokenStore store;
+  co_return co_await store.read();
+}
+
+std::unique_ptr<ApiClient> configuredClient() { return std::make_unique<ApiClient>(&readStoredToken); }
+
+AccountClientFactory& factorySlot() {
+  static auto* factory = new AccountClientFactory();
+  return *factory;
+}
+
+// Closes the operation's client however the operation ends.
+struct ClosingClient {
+  std::unique_ptr<ApiClient> client = makeAccountClient();
+  ~ClosingClient() {
+    if (client) client->close();
+  }
+};
+
+QString text(AppLanguage language, const char* key) { return appStringsText(language, QString::fromLatin1(key)); }
+
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+}  // namespace
+
+void setAccountClientFactory(AccountClientFactory factory) { factorySlot() = std::move(factory); }
+
+std::unique_ptr<ApiClient> makeAccountClient() {
+  const AccountClientFactory& factory = factorySlot();
+  return factory ? factory() : configuredClient();
+}
+
+AccountActions::AccountActions(QObject* parent) : AccountActions(QmlInstance<AuthService>::current.data(), parent) {}
+
+AccountActions::AccountActions(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
+
+void AccountActions::setLanguage(const QString& code) {
+  const AppLanguage language = appLanguageFromCode(code);
+  if (language == _language) return;
+  _language = language;
+  Q_EMIT languageChanged();
+}
+
+void AccountActions::_setBusy(bool value) {
+  if (_busy == value) return;
+  _busy = value;
+  Q_EMIT busyChanged();
+}
+
+bool AccountActions::_begin() {
+  if (_busy || !_auth) return false;
+  _setBusy(true);
+  return true;
+}
+
+void AccountActions::resetDevices() { startWithoutWaiting(runResetDevices(), QStringLiteral("[resetDevices]")); }
+void AccountActions::deleteAccount() { startWithoutWaiting(runDeleteAccount(), QStringLiteral("[deleteAccount]")); }
+void AccountActions::signOut() { startWithoutWaiting(runSignOut(), QStringLiteral("[signOut]")); }
+
+QCoro::Task<> AccountActions::runResetDevices() {
+  if (!_begin()) co_return;
+  QPointer<AccountActions> self(this);
+  QPointer<AuthService> auth = _auth;
+  std::optional<QString> failure;
+  try {
+    ClosingClient api;
+    co_await api.client->resetDevices();
+  } catch (const ApiException& e) {
+    failure = e.message();
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (!failure && auth) co_await auth->refreshProfile();
+  if (!self) co_return;
+  _setBusy(false);
+  Q_EMIT notice(failure ? *failure : text(_language, "profile.devices.reset.done"));
+}
+
+QCoro::Task<> AccountActions::runDeleteAccount() {
+  if (!_begin()) co_return;
+  QPointer<AccountActions> self(this);
+  QPointer<AuthService> auth = _auth;
+  std::optional<QString> failure;
+  try {
+    ClosingClient api;
+    co_await api.client->deleteAccount();
+  } catch (const ApiException& e) {
+    failure = e.message();
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (failure) {
+    // The account is still there: the user stays signed in, on this screen.
+    if (!self) co_return;
+    _setBusy(false);
+    Q_EMIT notice(*failure);
+    co_return;
+  }
+  qCInfo(lcAuth).noquote() << "[deleteAccount] account deleted; signing out";
+  std::optional<QString> signOutFailure;
+  try {
+    if (auth) co_await auth->signOut();
+  } catch (const std::exception& e) {
+    signOutFailure = failureText(e);
+  }
+  if (!self) co_return;
+  _setBusy(false);
+  if (signOutFailure)
+    Q_EMIT notice(*signOutFailure);
+  else
+    Q_EMIT signedOut();
+}
+
+QCoro::Task<> AccountActions::runSignOut() {
+  if (!_begin()) co_return;
+  QPointer<AccountActions> self(this);
+  QPointer<AuthService> auth = _auth;
+  try {
+    if (auth) co_await auth->signOut();
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    _setBusy(false);
+    Q_EMIT notice(failureText(e));
+    co_return;
+  }
+  if (!self) co_return;
+  _setBusy(false);
+  Q_EMIT signedOut();
+}
+
+EmailLinkController::EmailLinkController(QObject* parent)
+    : EmailLinkController(QmlInstance<AuthService>::current.data(), parent) {}
+
+EmailLinkController::EmailLinkController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
+
+void EmailLinkController::setLanguage(const QString& code) {
+  const AppLanguage language = appLanguageFromCode(code);
+  if (language == _language) return;
+  _language = language;
+  Q_EMIT languageChanged();
+}
+
+void EmailLinkController::_set(bool busy, const QString& error) {
+  if (busy == _busy && error == _error) return;
+  _busy = busy;
+  _error = error;
+  Q_EMIT changed();
+}
+
+void EmailLinkController::restart() {
+  if (_busy) return;
+  _codeSent = false;
+  _address.clear();
+  _error.clear();
+  Q_EMIT changed();
+}
+
+void EmailLinkController::clearError() { _set(_busy, QString()); }
+
+void EmailLinkController::submit(const QString& email, const QString& code) {
+  startWithoutWaiting(runSubmit(email, code), QStringLiteral("[linkEmail]"));
+}
+
+QCoro::Task<> EmailLinkController::runSubmit(QString email, QString code) {
+  if (_busy) co_return;
+  _set(true, QString());
+  QPointer<EmailLinkController> self(this);
+  const bool verifying = _codeSent;
+  // The address of the code phase is the one the code was sent for.
+  const QString address = verifying ? _address : email.trimmed();
+  std::optional<QString> failure;
+  try {
+    ClosingClient api;
+    if (verifying)
+      co_await api.client->verifyEmailLinkCode(address, code.trimmed());
+    else
+      co_await api.client->requestEmailLinkCode(address);
+  } catch (const ApiException& e) {
+    failure = profile::emailLinkErrorText(e, AppStrings(_language));
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (!self) co_return;
+  if (failure) {
+    _set(false, *failure);
+    co_return;
+  }
+  if (!verifying) {
+    _address = address;
+    _codeSent = true;
+    _set(false, QString());
+    co_return;
+  }
+  _set(false, QString());
+  Q_EMIT linked(address);
+  QPointer<AuthService> auth = _auth;
+  if (auth) co_await auth->refreshProfile();
+  if (self) Q_EMIT profileRefreshed();
+}
+
+}  // namespace orvex

@@ -1,0 +1,75 @@
+import QtQuick
+import Orvex
+
+// A settings row with an on/off switch. It shows `value` and asks for a change through
+// `toggled(newValue)`; the owner stores it. `note`, when set, is a second dim line under the
+// subtitle.
+Item {
+    id: root
+    property string icon: ""
+    property string title: ""
+    property string subtitle: ""
+    property string note: ""
+    property bool value: false
+    signal toggled(bool newValue)
+
+    implicitHeight: Math.max(31, texts.implicitHeight) + 22
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: title
+    Accessible.checkable: true
+    Accessible.checked: value
+
+    IconTile {
+        id: tile
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        icon: root.icon
+        color: AppTheme.primary
+    }
+    Column {
+        id: texts
+        anchors.left: tile.right
+        anchors.leftMargin: 12
+        anchors.right: toggle.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 1
+        AppText {
+            width: parent.width
+            text: root.title
+            color: AppTheme.textColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 16
+            font.weight: Font.Medium
+            font.letterSpacing: -0.2
+            elide: Text.ElideRight
+        }
+        AppText {
+            width: parent.width
+            text: root.subtitle
+            color: AppTheme.at("white", 0.38)
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+            elide: Text.ElideRight
+        }
+        AppText {
+            objectName: "toggleRowNote"
+            width: parent.width
+            visible: root.note !== ""
+            text: root.note
+            color: AppTheme.at("white", 0.38)
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+        }
+    }
+    MiniToggle {
+        id: toggle
+        objectName: root.objectName + "Toggle"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        value: root.value
+        onToggled: (newValue) => root.toggled(newValue)
+    }
+}

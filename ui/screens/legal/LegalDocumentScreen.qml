@@ -1,0 +1,115 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// The terms or the privacy policy in the interface language, read-only. `document` is "terms"
+// or "privacy", set by the route.
+Item {
+    id: root
+    property string document: "terms"
+    readonly property var doc: LegalDocs.document(document, L10n.language)
+
+    CosmicSmallAppBar {
+        id: appBar
+        z: 2
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: root.document === "privacy" ? Tr.t("legal.privacyPolicy") : Tr.t("legal.termsOfService")
+    }
+
+    Flickable {
+        id: list
+        objectName: "legalList"
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: column.height + 8 + 36
+        clip: true
+        boundsBehavior: Flickable.DragAndOvershootBounds
+
+        Column {
+            id: column
+            x: 16
+            y: 8
+            width: list.width - 32
+
+            StaggeredFadeSlide {
+                index: 0
+                width: column.width
+                height: headerCard.implicitHeight
+                GlassCard {
+                    id: headerCard
+                    width: column.width
+                    accent: true
+                    padding: 20
+                    radius: 28
+                    AppText {
+                        objectName: "legalTitle"
+                        text: root.doc.title || ""
+                        color: AppTheme.textColor
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 19
+                        font.weight: Font.Bold
+                        font.letterSpacing: -0.3
+                        lineHeight: 1.3
+                        wrapMode: Text.Wrap
+                    }
+                    Item { height: 8 }
+                    AppText {
+                        text: root.doc.subtitle || ""
+                        color: AppTheme.at("white", 0.54)
+                        font.family: AppTheme.fontFamily
+                        font.pointSize: AppTheme.px(12.5)
+                        lineHeight: 1.5
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+            Repeater {
+                model: root.doc.sections || []
+                Item {
+                    id: sectionItem
+                    required property var modelData
+                    required property int index
+                    width: column.width
+                    height: 12 + sectionCard.implicitHeight
+                    StaggeredFadeSlide {
+                        y: 12
+                        index: sectionItem.index + 1
+                        width: parent.width
+                        height: sectionCard.implicitHeight
+                        GlassCard {
+                            id: sectionCard
+                            objectName: "legalSection"
+                            width: parent.width
+                            padding: 20
+                            radius: 28
+                            AppText {
+                                objectName: "legalSectionTitle"
+                                text: sectionItem.modelData.title
+                                color: AppTheme.textColor
+                                font.family: AppTheme.fontFamily
+                                font.pixelSize: 16
+                                font.weight: Font.DemiBold
+                                font.letterSpacing: -0.2
+                                lineHeight: 1.35
+                                wrapMode: Text.Wrap
+                            }
+                            Item { height: 10 }
+                            Repeater {
+                                model: sectionItem.modelData.paragraphs
+                                LegalParagraph {
+                                    required property string modelData
+                                    text: modelData
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import Orvex
+
+// Deleting the account needs the current language's confirmation word typed in.
+ProfileDialog {
+    id: root
+    namePrefix: "deleteDialog"
+    title: Tr.t("profile.delete.title")
+    text: Tr.t("profile.delete.body")
+    confirmText: Tr.t("profile.delete.word")
+    confirmEnabled: ProfileLogic.deleteWordMatches(wordField.text, L10n.language)
+    onAboutToShow: wordField.text = ""
+    onOpened: wordField.input.forceActiveFocus()
+
+    DialogField {
+        id: wordField
+        objectName: "deleteDialogField"
+        hint: Tr.t("profile.delete.hint")
+        capitals: true
+        onAccepted: if (root.confirmEnabled) root.accept()
+    }
+}

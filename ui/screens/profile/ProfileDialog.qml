@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls
+import Orvex
+
+// The profile's alert dialog: a title, a line of text, optional content (a field), and two
+// actions. Pressing outside or Escape counts as cancel.
+Popup {
+    id: root
+    property string title: ""
+    property string text: ""
+    property string confirmText: ""
+    property bool confirmEnabled: true
+    property bool busy: false
+    property bool confirmDestructive: true
+    property string namePrefix: "dialog"
+    property bool closeOnConfirm: true
+    default property alias content: slot.data
+    signal confirmed()
+    signal cancelled()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 340, 380)
+    modal: true
+    dim: true
+    focus: true
+    padding: 24
+    closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: if (!_confirming) cancelled(); else _confirming = false
+    property bool _confirming: false
+
+    // The owner acts on `confirmed`; a dialog that waits for a request stays open.
+    function accept() {
+        if (closeOnConfirm) {
+            _confirming = true
+            close()
+        }
+        confirmed()
+    }
+
+    Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
+
+    background: Rectangle {
+        radius: 24
+        color: "#F2141018"
+        border.width: 1
+        border.color: AppTheme.at("white", 0.1)
+    }
+
+    // Listed explicitly: children of the dialog itself would go to `content`.
+    contentData: Column {
+        width: root.availableWidth
+        spacing: 14
+        AppText {
+            width: parent.width
+            text: root.title
+            color: AppTheme.textColor
+            font: AppTheme.titleLarge
+            wrapMode: Text.Wrap
+        }
+        AppText {
+            objectName: root.namePrefix + "Text"
+            width: parent.width
+            visible: root.text !== ""
+            text: root.text
+            color: AppTheme.at("white", 0.72)
+            font: AppTheme.bodyMedium
+            lineHeight: AppTheme.bodyLineHeight
+            wrapMode: Text.Wrap
+        }
+        Column {
+            id: slot
+            width: parent.width
+            spacing: 6
+            onChildrenChanged: {
+                for (let i = 0; i < children.length; ++i) {
+                    const c = children[i]
+                    c.width = Qt.binding(() => slot.width)
+                }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            DialogAction {
+                objectName: root.namePrefix + "Cancel"
+                text: Tr.t("common.cancel")
+                enabled: !root.busy
+                onClicked: root.close()
+            }
+            DialogAction {
+                objectName: root.namePrefix + "Confirm"
+                text: root.confirmText
+                strong: root.confirmDestructive
+                busy: root.busy
+                enabled: root.confirmEnabled && !root.busy
+                onClicked: root.accept()
+            }
+        }
+    }
+
+    component DialogAction: Item {
+        id: action
+        property string text
+        property bool strong: false
+        property bool busy: false
+        signal clicked()
+        implicitWidth: Math.max(72, label.implicitWidth + 28)
+        implicitHeight: 40
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: actionArea.pressed && action.enabled ? AppTheme.at("white", 0.1) : "transparent"
+        }
+        AppText {
+            id: label
+            anchors.centerIn: parent
+            visible: !action.busy
+            text: action.text
+            color: !action.enabled ? AppTheme.at("white", 0.3) : action.strong ? AppTheme.primary : AppTheme.textColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            font.weight: action.strong ? Font.Bold : Font.Medium
+        }
+        Spinner {
+            anchors.centerIn: parent
+            visible: action.busy
+            running: visible
+            size: 16
+        }
+        MouseArea {
+            id: actionArea
+            anchors.fill: parent
+            enabled: action.enabled
+            cursorShape: Qt.PointingHandCursor
+            onClicked: action.clicked()
+        }
+    }
+}

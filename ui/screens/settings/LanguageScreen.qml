@@ -1,0 +1,83 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// English or Russian. A choice applies at once to every screen, this one included, and the
+// user stays here.
+Item {
+    id: root
+
+    CosmicSmallAppBar {
+        id: appBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        // Each language names this screen in its own words, not from the table.
+        title: L10n.language === "ru" ? "Язык" : "Language"
+    }
+
+    Column {
+        anchors.top: appBar.bottom
+        anchors.topMargin: 8
+        x: 16
+        width: parent.width - 32
+        spacing: 8
+
+        Repeater {
+            model: [{ code: "en", name: "English" }, { code: "ru", name: "Русский" }]
+            Frosted {
+                id: option
+                required property var modelData
+                readonly property bool selected: SettingsService.appLanguage === modelData.code
+                objectName: "languageOption_" + modelData.code
+                width: parent.width
+                height: 56
+                radius: 20
+                blur: 18
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.name
+                Accessible.checked: selected
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 20
+                    color: option.selected ? AppTheme.at(AppTheme.primary, 0.08) : AppTheme.at(AppTheme.surface, 0.4)
+                    border.width: 1
+                    border.color: AppTheme.at("white", option.selected ? 0.12 : 0.06)
+                }
+                InkRipple {
+                    id: ripple
+                    anchors.fill: parent
+                    radius: 20
+                }
+                AppText {
+                    x: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: option.modelData.name
+                    color: AppTheme.textColor
+                    font: AppTheme.bodyLarge
+                }
+                Icon {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: option.selected
+                    name: "check_circle"
+                    size: 22
+                    color: AppTheme.primary
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onPressed: (mouse) => ripple.press(mouse.x, mouse.y)
+                    onReleased: ripple.release()
+                    onCanceled: ripple.release()
+                    onClicked: {
+                        Haptics.selectionClick()
+                        SettingsService.changeAppLanguage(option.modelData.code)
+                    }
+                }
+            }
+        }
+    }
+}

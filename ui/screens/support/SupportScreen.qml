@@ -1,0 +1,271 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// Write to the support team, see the sent ticket's reference, reach the team on Telegram, and
+// read earlier tickets with the team's replies.
+Item {
+    id: root
+
+    // The shown ticket list: null until a load succeeded. A newer load replaces it only when it
+    // arrives, and only the newest load counts.
+    property var threads: null
+    property int _loadGeneration: 0
+    readonly property string userEmail: AuthService.user && AuthService.user.email ? String(AuthService.user.email) : ""
+
+    SupportService { id: service }
+    SupportTicketController { id: controller }
+
+    function refreshThreads() {
+        const generation = ++_loadGeneration
+        service.loadThreads().then((result) => {
+            if (generation !== root._loadGeneration) return
+            if (result && result.ok) root.threads = result.threads
+            else root.threads = null
+        })
+    }
+
+    function prefillContact() {
+        if (contactField.text === "" && userEmail !== "") contactField.text = userEmail
+    }
+    onUserEmailChanged: prefillContact()
+
+    function send() {
+        Haptics.mediumImpact()
+        if (controller.state === "sending") return
+        controller.startSubmit(contactField.text.trim(), messageField.text).then(() => {
+            if (controller.state === "sent") root.refreshThreads()
+        })
+    }
+
+    Component.onCompleted: {
+        prefillContact()
+        refreshThreads()
+    }
+
+    CosmicSmallAppBar {
+        id: appBar
+        z: 2
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: Tr.t("support.title")
+    }
+
+    component Panel: GlassCard {
+        padding: 16
+        radius: 20
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "supportScroller"
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: body.height + 28
+        clip: true
+        boundsBehavior: Flickable.DragAndOvershootBounds
+
+        Column {
+            id: body
+            x: 16
+            y: 4
+            width: scroller.width - 32
+            spacing: 12
+
+            StaggeredFadeSlide {
+                index: 0
+                width: body.width
+                height: intro.implicitHeight
+                Panel {
+                    id: intro
+                    width: body.width
+                    Row {
+                        spacing: 12
+                        IconTile {
+                            id: introIcon
+                            icon: "chat_bubble_outline"
+                            size: 36
+                            iconSize: 20
+                        }
+                        AppText {
+                            width: parent.width - introIcon.width - 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Tr.t("support.intro")
+                            color: AppTheme.at("white", 0.72)
+                            font: AppTheme.bodyMedium
+                            lineHeight: AppTheme.bodyLineHeight
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+
+            StaggeredFadeSlide {
+                index: 1
+                visible: controller.state === "sent"
+                width: body.width
+                height: visible ? sentCard.implicitHeight : 0
+                SupportSentCard {
+                    id: sentCard
+                    objectName: "supportSentCard"
+                    width: body.width
+                    reference: controller.reference
+                    onAnother: {
+                        messageField.text = ""
+                        controller.reset()
+                    }
+                }
+            }
+
+            StaggeredFadeSlide {
+                index: 1
+                visible: controller.state !== "sent"
+                width: body.width
+                height: visible ? form.implicitHeight : 0
+                Column {
+                    id: form
+                    width: body.width
+                    spacing: 12
+                    Panel {
+                        width: form.width
+                        Item {
+                            implicitHeight: Math.min(Math.max(messageField.implicitHeight, 5 * 20), 9 * 20)
+                            height: implicitHeight
+                            Flickable {
+                                id: messageFlick
+                                anchors.fill: parent
+                                contentWidth: width
+                                contentHeight: messageField.implicitHeight
+                                clip: true
+                                boundsBehavior: Flickable.StopAtBounds
+                                TextEdit {
+                                    id: messageField
+                                    objectName: "supportMessageField"
+                                    width: messageFlick.width
+                                    textFormat: TextEdit.PlainText
+                                    wrapMode: TextEdit.Wrap
+                                    color: AppTheme.textColor
+                                    selectionColor: AppTheme.at(AppTheme.primary, 0.5)
+                                    selectedTextColor: AppTheme.textColor
+                                    font.family: AppTheme.fontFamily
+                                    font.pixelSize: 15
+                                    selectByMouse: true
+                                    onCursorRectangleChanged: {
+                                        const r = cursorRectangle
+                                        if (r.y < messageFlick.contentY) messageFlick.contentY = r.y
+                                        else if (r.y + r.height > messageFlick.contentY + messageFlick.height)
+                                            messageFlick.contentY = r.y + r.height - messageFlick.height
+                                    }
+                                    AppText {
+                                        visible: messageField.text.length === 0
+                                        text: Tr.t("support.hint")
+                                        color: AppTheme.at("white", 0.35)
+                                        font: messageField.font
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    Panel {
+                        width: form.width
+                        Item {
+                            implicitHeight: 22
+                            height: 22
+                            TextInput {
+                                id: contactField
+                                objectName: "supportContactField"
+                                anchors.fill: parent
+                                verticalAlignment: TextInput.AlignVCenter
+                                color: AppTheme.textColor
+                                selectionColor: AppTheme.at(AppTheme.primary, 0.5)
+                                selectedTextColor: AppTheme.textColor
+                                font.family: AppTheme.fontFamily
+                                font.pixelSize: 15
+                                clip: true
+                                selectByMouse: true
+                                inputMethodHints: Qt.ImhEmailCharactersOnly
+                                AppText {
+                                    anchors.fill: parent
+                                    visible: contactField.text.length === 0
+                                    text: Tr.t("support.contactHint")
+                                    color: AppTheme.at("white", 0.35)
+                                    font: contactField.font
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                }
+                            }
+                        }
+                    }
+                    AppText {
+                        objectName: "supportError"
+                        visible: controller.state === "error"
+                        width: form.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Tr.t("support.error")
+                        color: AppTheme.primary
+                        font: AppTheme.bodyMedium
+                        wrapMode: Text.Wrap
+                    }
+                    AnimatedButton {
+                        objectName: "supportSendButton"
+                        width: form.width
+                        height: 52
+                        variant: "primary"
+                        text: controller.state === "sending" ? Tr.t("support.sending") : Tr.t("support.send")
+                        action: controller.state === "sending" ? null : root.send
+                    }
+                }
+            }
+
+            Item {
+                width: body.width
+                height: 40
+                Row {
+                    id: direct
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "send"
+                        size: 16
+                        color: AppTheme.at("white", 0.5)
+                    }
+                    AppText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Tr.t("support.direct")
+                        color: AppTheme.at("white", 0.5)
+                        font: AppTheme.bodyMedium
+                    }
+                }
+                MouseArea {
+                    objectName: "supportDirectButton"
+                    anchors.fill: direct
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: ExternalLinks.open(snack, ExternalLinks.supportBotUrl)
+                }
+            }
+
+            StaggeredFadeSlide {
+                index: 2
+                width: body.width
+                height: threadsPanel.visible ? threadsPanel.implicitHeight : 0
+                SupportThreads {
+                    id: threadsPanel
+                    objectName: "supportThreads"
+                    width: body.width
+                    threads: root.threads
+                }
+            }
+        }
+    }
+
+    SnackBar {
+        id: snack
+        objectName: "supportSnackBar"
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import Orvex
+
+// The sent ticket's confirmation with its reference, and the way back to an empty form.
+GlassCard {
+    id: root
+    property var reference
+    signal another()
+
+    padding: 24
+    radius: 28
+
+    Column {
+        spacing: 10
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 56
+            height: 56
+            radius: 28
+            color: AppTheme.at(AppTheme.success, 0.14)
+            border.width: 1
+            border.color: AppTheme.at(AppTheme.success, 0.4)
+            Icon {
+                anchors.centerIn: parent
+                name: "check"
+                size: 28
+                color: AppTheme.success
+            }
+        }
+        AppText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t("support.sent")
+            color: AppTheme.textColor
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+        AppText {
+            objectName: "supportReference"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t("support.reference", [root.reference === undefined || root.reference === null ? "" : String(root.reference)])
+            color: AppTheme.at("white", 0.6)
+            font.family: AppTheme.displayFamily
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+        AppText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Tr.t("support.keepRef")
+            color: AppTheme.at("white", 0.45)
+            font: AppTheme.bodySmall
+            wrapMode: Text.Wrap
+        }
+        Item { width: 1; height: 4 }
+        AnimatedButton {
+            objectName: "supportAnotherButton"
+            width: parent.width
+            height: 44
+            variant: "secondary"
+            text: Tr.t("support.another")
+            action: function() {
+                Haptics.selectionClick()
+                root.another()
+            }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvex
+
+// The user's earlier tickets with the team's replies. `threads` is null until the first list
+// arrives (and after a load that failed): the panel is absent then.
+GlassCard {
+    id: root
+    property var threads: null
+
+    visible: threads !== null
+    padding: 16
+    radius: 28
+
+    AppText {
+        text: Tr.t("support.myTickets")
+        color: AppTheme.textColor
+        font.family: AppTheme.displayFamily
+        font.pixelSize: 20
+        font.weight: Font.Bold
+        bottomPadding: 8
+    }
+    AppText {
+        objectName: "supportNoTickets"
+        visible: root.threads !== null && root.threads.length === 0
+        text: Tr.t("support.noTickets")
+        color: AppTheme.at("white", 0.45)
+        font: AppTheme.bodyMedium
+        wrapMode: Text.Wrap
+    }
+    Column {
+        spacing: 0
+        Repeater {
+            model: root.threads || []
+            Column {
+                id: tile
+                required property var modelData
+                required property int index
+                objectName: "supportThread_" + modelData.code
+                width: parent.width
+                spacing: 2
+                bottomPadding: 12
+                topPadding: index > 0 ? 12 : 4
+
+                Hairline {
+                    visible: tile.index > 0
+                    width: tile.width
+                    leftInset: 0
+                    rightInset: 0
+                }
+                Item {
+                    width: tile.width
+                    height: Math.max(subject.implicitHeight, code.implicitHeight)
+                    AppText {
+                        id: subject
+                        anchors.left: parent.left
+                        anchors.right: code.left
+                        anchors.rightMargin: 10
+                        text: tile.modelData.subject
+                        color: AppTheme.textColor
+                        font: AppTheme.titleMedium
+                        elide: Text.ElideRight
+                    }
+                    AppText {
+                        id: code
+                        objectName: "supportThreadCode"
+                        anchors.right: parent.right
+                        text: "#" + tile.modelData.code
+                        color: AppTheme.at("white", 0.4)
+                        font: AppTheme.bodySmall
+                    }
+                }
+                ChatBubble {
+                    width: tile.width
+                    mine: true
+                    text: tile.modelData.message
+                }
+                Repeater {
+                    model: tile.modelData.replies
+                    ChatBubble {
+                        required property string modelData
+                        width: tile.width
+                        mine: false
+                        text: modelData
+                    }
+                }
+            }
+        }
+    }
+}
