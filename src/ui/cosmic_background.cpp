@@ -214,9 +214,16 @@ qint64 CosmicBackground::_intervalNs() const {
   return qint64(1e9 / hz) - 2'000'000;
 }
 
+qint64 CosmicBackground::_nextTickNs() const {
+  if (_lastTickNs < 0) return 0;
+  // Between bursts nothing in the sky moves: the next tick is the one that starts the next burst.
+  if (_sky.meteors().empty()) return std::max(_lastTickNs, qint64(_sky.nextBurst() * 1e9));
+  return _lastTickNs + _intervalNs();
+}
+
 void CosmicBackground::_onFrame() {
   if (!_animating()) return;
-  if (_lastTickNs < 0 || _clock.nsecsElapsed() - _lastTickNs >= _intervalNs()) {
+  if (_clock.nsecsElapsed() >= _nextTickNs()) {
     _pace.stop();
     _tick();
   }
@@ -224,11 +231,11 @@ void CosmicBackground::_onFrame() {
 
 void CosmicBackground::_onSwapped() {
   if (!_animating() || _pace.isActive()) return;
-  const qint64 since = _clock.nsecsElapsed() - _lastTickNs;
-  if (_lastTickNs < 0 || since >= _intervalNs())
+  const qint64 wait = _nextTickNs() - _clock.nsecsElapsed();
+  if (wait <= 0)
     _tick();
   else {
-    _pace.start(int(std::ceil(double(_intervalNs() - since) / 1e6)));
+    _pace.start(int(std::ceil(double(wait) / 1e6)));
     ++_frameRequests;
     Q_EMIT frameRequested();
   }

@@ -20,7 +20,8 @@ namespace orvex {
 // interval of the screen. A frame that the window prepares anyway (other animations) takes the
 // sky's tick when one is due; after each frame shown, the sky asks for the next one, at once when
 // a tick is due, otherwise by a timer when it will be, so a display without vsync (Xvfb) never
-// spins the sky uncapped. While its window is not shown (hidden, minimised, unmapped) the clock
+// spins the sky uncapped. Between bursts of meteors nothing in it moves, and it asks for no frame
+// until the next burst is due. While its window is not shown (hidden, minimised, unmapped) the clock
 // stands still and the sky asks for no frames; it picks up again when the window is shown.
 class CosmicBackground : public QQuickItem {
   Q_OBJECT
@@ -60,6 +61,7 @@ class CosmicBackground : public QQuickItem {
   void _onFrame();
   void _onSwapped();
   qint64 _intervalNs() const;
+  qint64 _nextTickNs() const;
   void _tick();
   bool _animating() const;
   void _onExposureChanged();

@@ -51,14 +51,21 @@ Item {
         visible: false
     }
 
-    Connections {
-        target: root.sky
-        ignoreUnknownSignals: true
-        function onTicked() { GlassBackdrop.frame++ }
+    // Where the sky lies in the window; the sky is laid out once and moves only with the window.
+    readonly property rect skyRect: {
+        const s = root.sky
+        s.x; s.y
+        const p = s.mapToItem(null, 0, 0)
+        return Qt.rect(p.x, p.y, Math.max(1, s.width), Math.max(1, s.height))
     }
+    readonly property size windowSize: Qt.size(Math.max(1, Window.width), Math.max(1, Window.height))
+    onSkyRectChanged: if (GlassBackdrop.source === blurred) GlassBackdrop.skyRect = skyRect
+    onWindowSizeChanged: if (GlassBackdrop.source === blurred) GlassBackdrop.windowSize = windowSize
 
     Component.onCompleted: {
         GlassBackdrop.sky = root.sky
+        GlassBackdrop.skyRect = root.skyRect
+        GlassBackdrop.windowSize = root.windowSize
         GlassBackdrop.source = blurred
     }
     Component.onDestruction: {
