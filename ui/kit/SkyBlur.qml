@@ -16,9 +16,22 @@ Item {
     width: Math.max(1, Math.ceil(sky.width / downscale))
     height: Math.max(1, Math.ceil(sky.height / downscale))
 
+    // The frost looks at a still copy of the sky, without meteors: a meteor would redo the blur,
+    // and every glass panel with it, on each frame it flies, for a trace too faint to see through
+    // the frost. Any other sky (a test's) is blurred as it is.
+    Loader {
+        id: still
+        active: root.sky instanceof CosmicBackground
+        width: root.sky.width
+        height: root.sky.height
+        sourceComponent: CosmicBackground { running: false }
+    }
+    readonly property Item blurSource: still.item ? still.item as Item : root.sky
+
     ShaderEffectSource {
         id: small
-        sourceItem: root.sky
+        sourceItem: root.blurSource
+        hideSource: root.blurSource !== root.sky
         width: root.width
         height: root.height
         textureSize.width: root.width

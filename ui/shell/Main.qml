@@ -22,9 +22,12 @@ Window {
         sky: cosmicBackground
     }
 
+    // The pages are drawn once into a layer and the layer is redrawn only when something on them
+    // changes: a meteor crossing the sky then costs the sky's frame alone, not every panel again.
     Item {
         id: content
         anchors.fill: parent
+        layer.enabled: true
 
         RouterStack {
             id: topStack
