@@ -27,6 +27,9 @@ class CosmicBackground : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+  // Draws the meteors alone, darkened as the sky below them darkens toward the bottom, for a sky
+  // whose still part (a second CosmicBackground that does not run) is drawn once into a layer.
+  Q_PROPERTY(bool meteorsOnly READ meteorsOnly WRITE setMeteorsOnly NOTIFY meteorsOnlyChanged)
   Q_PROPERTY(int drawnStarCount READ drawnStarCount NOTIFY geometryRebuilt)
   Q_PROPERTY(double clock READ clock NOTIFY ticked)
   Q_PROPERTY(int meteorCount READ meteorCount NOTIFY ticked)
@@ -39,6 +42,8 @@ class CosmicBackground : public QQuickItem {
 
   bool running() const { return _running; }
   void setRunning(bool running);
+  bool meteorsOnly() const { return _meteorsOnly; }
+  void setMeteorsOnly(bool meteorsOnly);
   int drawnStarCount() const { return cosmos::starCount(width(), height()); }
   double clock() const { return _sky.clock(); }
   int meteorCount() const { return int(_sky.meteors().size()); }
@@ -47,6 +52,7 @@ class CosmicBackground : public QQuickItem {
 
  Q_SIGNALS:
   void runningChanged();
+  void meteorsOnlyChanged();
   void geometryRebuilt();
   void ticked();
   void frameRequested();
@@ -68,6 +74,7 @@ class CosmicBackground : public QQuickItem {
 
   cosmos::Sky _sky;
   bool _running = true;
+  bool _meteorsOnly = false;
   bool _staticDirty = true;
   int _ticks = 0;
   int _frameRequests = 0;

@@ -16,12 +16,12 @@ Item {
     width: Math.max(1, Math.ceil(sky.width / downscale))
     height: Math.max(1, Math.ceil(sky.height / downscale))
 
-    // The frost looks at a still copy of the sky, without meteors: a meteor would redo the blur,
+    // The frost looks at a sky that stands still, without meteors: a meteor would redo the blur,
     // and every glass panel with it, on each frame it flies, for a trace too faint to see through
-    // the frost. Any other sky (a test's) is blurred as it is.
+    // the frost. A sky that runs is copied without its meteors; any other is blurred as it is.
     Loader {
         id: still
-        active: root.sky instanceof CosmicBackground
+        active: root.sky instanceof CosmicBackground && (root.sky as CosmicBackground).running
         width: root.sky.width
         height: root.sky.height
         sourceComponent: CosmicBackground { running: false }

@@ -66,7 +66,7 @@ import QtQuick
 import Orvex
 Item {
     width: 430; height: 880
-    CosmicBackground { anchors.fill: parent }
+    CosmicSky { anchors.fill: parent }
 }
 )";
 

@@ -1,6 +1,7 @@
 // A glass panel shows the blurred sky that lies right behind it, wherever it is drawn: moved by
 // itself or by any item above it, near the top of the window or the bottom, and nothing but the
-// movement has to happen for the glass to follow.
+// movement has to happen for the glass to follow. And the sky drawn in two parts (what stands
+// still in a layer, the meteors over it) looks as the sky drawn in one.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -45,6 +46,20 @@ Window {
             Frosted { id: glass; x: 50; y: 50; width: 60; height: 60; radius: 12 }
         }
     }
+}
+)";
+
+const char* kSkies = R"(
+import QtQuick
+import QtQuick.Window
+import Orvex
+
+Window {
+    width: 400
+    height: 600
+    color: "magenta"
+    CosmicBackground { x: 0; width: 200; height: 600; running: false }
+    CosmicSky { x: 200; width: 200; height: 600; running: false }
 }
 )";
 
@@ -103,6 +118,25 @@ class GlassRenderTest : public QObject {
     const int off = std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
                     std::abs(seen.blue() - expected.blue());
     QVERIFY2(off < 24, qPrintable(QStringLiteral("saw %1, expected %2").arg(seen.name(), expected.name())));
+  }
+
+  void skyInTwoPartsLooksAsOne() {
+    QQmlComponent component(engine.get());
+    component.setData(kSkies, QUrl(QStringLiteral("qrc:/tst_glass_render_skies.qml")));
+    std::unique_ptr<QQuickWindow> skies(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(skies, qPrintable(component.errorString()));
+    skies->show();
+    QVERIFY(QTest::qWaitForWindowExposed(skies.get()));
+    const QImage frame = skies->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const int half = frame.width() / 2;
+    QVERIFY2(frame.pixel(half / 2, frame.height() / 2) != qRgb(255, 0, 255), "no sky was drawn");
+    int worst = 0;
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < half; ++x) {
+        const QRgb a = frame.pixel(x, y), b = frame.pixel(x + half, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
   }
 };
 
