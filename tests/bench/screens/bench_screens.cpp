@@ -217,6 +217,12 @@ class ClientDriver {
     return true;
   }
 
+  bool home() {
+    if (!AppRouter::published || !AppRouter::published->go(QStringLiteral("/home"))) return false;
+    idle(1200);
+    return true;
+  }
+
   bool back() {
     if (!AppRouter::published || !AppRouter::published->pop()) return false;
     idle(800);
@@ -329,7 +335,8 @@ int runClient(const QStringList& extraRoutes) {
   for (const QString& route : extraRoutes) {
     if (!client.push(route)) return fail("an extra route did not open");
     measureState(route.mid(1), counter);
-    client.back();
+    // A route of another tab leaves that tab showing: start the next one from the home again.
+    if (!client.home()) return fail("could not return to the home");
   }
 
   if (!client.unmap(false)) return fail("the window could not be unmapped (is xdotool installed?)");
