@@ -173,6 +173,14 @@ void CosmicBackground::setRunning(bool running) {
   if (_animating()) _tick();
 }
 
+void CosmicBackground::setMeteorsOnly(bool meteorsOnly) {
+  if (_meteorsOnly == meteorsOnly) return;
+  _meteorsOnly = meteorsOnly;
+  _staticDirty = true;
+  update();
+  Q_EMIT meteorsOnlyChanged();
+}
+
 bool CosmicBackground::_animating() const {
   return _running && _window && isVisible() && WindowExposure::isShown(_window);
 }
@@ -214,9 +222,16 @@ qint64 CosmicBackground::_intervalNs() const {
   return qint64(1e9 / hz) - 2'000'000;
 }
 
+qint64 CosmicBackground::_nextTickNs() const {
+  if (_lastTickNs < 0) return 0;
+  // Between bursts nothing in the sky moves: the next tick is the one that starts the next burst.
+  if (_sky.meteors().empty()) return std::max(_lastTickNs, qint64(_sky.nextBurst() * 1e9));
+  return _lastTickNs + _intervalNs();
+}
+
 void CosmicBackground::_onFrame() {
   if (!_animating()) return;
-  if (_lastTickNs < 0 || _clock.nsecsElapsed() - _lastTickNs >= _intervalNs()) {
+  if (_clock.nsecsElapsed() >= _nextTickNs()) {
     _pace.stop();
     _tick();
   }
@@ -224,11 +239,11 @@ void CosmicBackground::_onFrame() {
 
 void CosmicBackground::_onSwapped() {
   if (!_animating() || _pace.isActive()) return;
-  const qint64 since = _clock.nsecsElapsed() - _lastTickNs;
-  if (_lastTickNs < 0 || since >= _intervalNs())
+  const qint64 wait = _nextTickNs() - _clock.nsecsElapsed();
+  if (wait <= 0)
     _tick();
   else {
-    _pace.start(int(std::ceil(double(_intervalNs() - since) / 1e6)));
+    _pace.start(int(std::ceil(double(wait) / 1e6)));
     ++_frameRequests;
     Q_EMIT frameRequested();
   }
@@ -264,7 +279,10 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto* field = static_cast<QSGGeometryNode*>(root->firstChild());
   auto* overlay = static_cast<QSGGeometryNode*>(root->lastChild());
 
-  if (_staticDirty) {
+  if (_staticDirty && _meteorsOnly) {
+    _staticDirty = false;
+    upload(field, {}, QSGGeometry::StaticPattern);
+  } else if (_staticDirty) {
     _staticDirty = false;
     TriangleSink sink;
     const int n = cosmos::starCount(w, h);
@@ -297,8 +315,22 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   }
   const Vertex nothing = vertex(0, 0, {0, 0, 0, 0});
   for (int i = drawn * kVerticesPerMeteor; i < kMeteorSlots * kVerticesPerMeteor; i += 3) sink.triangle(nothing, nothing, nothing);
-  sink.quad(vertex(0, 0, {0, 0, 0, 0.1}), vertex(w, 0, {0, 0, 0, 0.1}), vertex(w, h, {0, 0, 0, 0.62}),
-            vertex(0, h, {0, 0, 0, 0.62}));
+  constexpr double kShadeTop = 0.1, kShadeBottom = 0.62;
+  if (_meteorsOnly) {
+    // The darkening lies under the meteors here, in the still layer: a black veil of opacity a
+    // over a meteor leaves the meteor's premultiplied colour times (1 - a), its coverage as is.
+    std::vector<Vertex> meteors = sink.vertices();
+    for (Vertex& v : meteors) {
+      const double keep = 1 - (kShadeTop + (kShadeBottom - kShadeTop) * std::clamp(double(v.y) / h, 0.0, 1.0));
+      v.r = uchar(std::lround(v.r * keep));
+      v.g = uchar(std::lround(v.g * keep));
+      v.b = uchar(std::lround(v.b * keep));
+    }
+    upload(overlay, meteors, QSGGeometry::DynamicPattern);
+    return root;
+  }
+  sink.quad(vertex(0, 0, {0, 0, 0, kShadeTop}), vertex(w, 0, {0, 0, 0, kShadeTop}), vertex(w, h, {0, 0, 0, kShadeBottom}),
+            vertex(0, h, {0, 0, 0, kShadeBottom}));
   upload(overlay, sink.vertices(), QSGGeometry::DynamicPattern);
   return root;
 }

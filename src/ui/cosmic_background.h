@@ -20,12 +20,16 @@ namespace orvex {
 // interval of the screen. A frame that the window prepares anyway (other animations) takes the
 // sky's tick when one is due; after each frame shown, the sky asks for the next one, at once when
 // a tick is due, otherwise by a timer when it will be, so a display without vsync (Xvfb) never
-// spins the sky uncapped. While its window is not shown (hidden, minimised, unmapped) the clock
+// spins the sky uncapped. Between bursts of meteors nothing in it moves, and it asks for no frame
+// until the next burst is due. While its window is not shown (hidden, minimised, unmapped) the clock
 // stands still and the sky asks for no frames; it picks up again when the window is shown.
 class CosmicBackground : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+  // Draws the meteors alone, darkened as the sky below them darkens toward the bottom, for a sky
+  // whose still part (a second CosmicBackground that does not run) is drawn once into a layer.
+  Q_PROPERTY(bool meteorsOnly READ meteorsOnly WRITE setMeteorsOnly NOTIFY meteorsOnlyChanged)
   Q_PROPERTY(int drawnStarCount READ drawnStarCount NOTIFY geometryRebuilt)
   Q_PROPERTY(double clock READ clock NOTIFY ticked)
   Q_PROPERTY(int meteorCount READ meteorCount NOTIFY ticked)
@@ -38,6 +42,8 @@ class CosmicBackground : public QQuickItem {
 
   bool running() const { return _running; }
   void setRunning(bool running);
+  bool meteorsOnly() const { return _meteorsOnly; }
+  void setMeteorsOnly(bool meteorsOnly);
   int drawnStarCount() const { return cosmos::starCount(width(), height()); }
   double clock() const { return _sky.clock(); }
   int meteorCount() const { return int(_sky.meteors().size()); }
@@ -46,6 +52,7 @@ class CosmicBackground : public QQuickItem {
 
  Q_SIGNALS:
   void runningChanged();
+  void meteorsOnlyChanged();
   void geometryRebuilt();
   void ticked();
   void frameRequested();
@@ -60,12 +67,14 @@ class CosmicBackground : public QQuickItem {
   void _onFrame();
   void _onSwapped();
   qint64 _intervalNs() const;
+  qint64 _nextTickNs() const;
   void _tick();
   bool _animating() const;
   void _onExposureChanged();
 
   cosmos::Sky _sky;
   bool _running = true;
+  bool _meteorsOnly = false;
   bool _staticDirty = true;
   int _ticks = 0;
   int _frameRequests = 0;

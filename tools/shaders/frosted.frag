@@ -1,12 +1,14 @@
 #version 440
-// A window onto the shared blurred sky: samples the region of the blurred copy that lies behind
-// the panel and keeps it inside a rounded rectangle (top and bottom corners may differ).
+// A window onto the shared blurred sky: samples the blurred copy behind the panel and keeps it
+// inside a rounded rectangle (top and bottom corners may differ).
 layout(location = 0) in vec2 qt_TexCoord0;
+layout(location = 1) in vec2 skyCoord;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
-    vec4 region;        // x, y, w, h of the panel in the sky's normalised coordinates
+    vec4 skyRect;
+    vec2 windowSize;
     vec2 itemSize;
     float radius;
     float bottomRadius;
@@ -14,8 +16,7 @@ layout(std140, binding = 0) uniform buf {
 layout(binding = 1) uniform sampler2D source;
 
 void main() {
-    vec2 uv = region.xy + qt_TexCoord0 * region.zw;
-    vec4 c = texture(source, clamp(uv, vec2(0.0), vec2(1.0)));
+    vec4 c = texture(source, clamp(skyCoord, vec2(0.0), vec2(1.0)));
     vec2 p = qt_TexCoord0 * itemSize;
     vec2 halfSize = itemSize * 0.5;
     float r = p.y < halfSize.y ? radius : bottomRadius;

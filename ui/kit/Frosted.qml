@@ -3,7 +3,8 @@ import Orvex
 
 // Clips its content to a rounded rectangle and shows, behind it, the blurred sky that lies
 // behind the panel. The blur itself is shared (SkyBlur); a panel only samples it, so panels add
-// no blur passes of their own and animate without repainting anything else.
+// no blur passes of their own. Where the panel lies on the sky is found on the GPU from its own
+// transform, so a panel that moves, or sits on a page that moves, runs no script for it.
 Item {
     id: root
     property real radius: 0
@@ -17,16 +18,12 @@ Item {
         anchors.fill: parent
         visible: source !== null && GlassBackdrop.sky !== null
         property var source: GlassBackdrop.source
-        property rect region: {
-            GlassBackdrop.frame
-            const sky = GlassBackdrop.sky
-            if (!sky || sky.width <= 0 || sky.height <= 0 || root.width <= 0) return Qt.rect(0, 0, 1, 1)
-            const p = root.mapToItem(sky, 0, 0)
-            return Qt.rect(p.x / sky.width, p.y / sky.height, root.width / sky.width, root.height / sky.height)
-        }
+        property rect skyRect: GlassBackdrop.skyRect
+        property size windowSize: GlassBackdrop.windowSize
         property size itemSize: Qt.size(width, height)
         property real radius: root.radius
         property real bottomRadius: root.bottomRadius
+        vertexShader: "qrc:/assets/shaders/frosted.vert.qsb"
         fragmentShader: "qrc:/assets/shaders/frosted.frag.qsb"
     }
 

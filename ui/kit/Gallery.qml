@@ -10,7 +10,7 @@ Item {
     property int panels: 6
     onPanelsChanged: GlassBackdrop.benchPanels = panels
     Component.onCompleted: GlassBackdrop.benchPanels = panels
-    property alias sky: cosmicBackground
+    property alias sky: cosmicSky
 
     function openSheet() {
         return CosmicSheets.showCosmicSheet(root, "Bottom sheet", sheetContent)
@@ -18,13 +18,13 @@ Item {
     implicitWidth: 430
     implicitHeight: 880
 
-    CosmicBackground {
-        id: cosmicBackground
+    CosmicSky {
+        id: cosmicSky
         anchors.fill: parent
         running: OrvexMotion.enabled
     }
     SkyBlur {
-        sky: cosmicBackground
+        sky: cosmicSky.still
     }
 
     component Caption: AppText {

@@ -16,9 +16,22 @@ Item {
     width: Math.max(1, Math.ceil(sky.width / downscale))
     height: Math.max(1, Math.ceil(sky.height / downscale))
 
+    // The frost looks at a sky that stands still, without meteors: a meteor would redo the blur,
+    // and every glass panel with it, on each frame it flies, for a trace too faint to see through
+    // the frost. A sky that runs is copied without its meteors; any other is blurred as it is.
+    Loader {
+        id: still
+        active: root.sky instanceof CosmicBackground && (root.sky as CosmicBackground).running
+        width: root.sky.width
+        height: root.sky.height
+        sourceComponent: CosmicBackground { running: false }
+    }
+    readonly property Item blurSource: still.item ? still.item as Item : root.sky
+
     ShaderEffectSource {
         id: small
-        sourceItem: root.sky
+        sourceItem: root.blurSource
+        hideSource: root.blurSource !== root.sky
         width: root.width
         height: root.height
         textureSize.width: root.width
@@ -51,14 +64,21 @@ Item {
         visible: false
     }
 
-    Connections {
-        target: root.sky
-        ignoreUnknownSignals: true
-        function onTicked() { GlassBackdrop.frame++ }
+    // Where the sky lies in the window; the sky is laid out once and moves only with the window.
+    readonly property rect skyRect: {
+        const s = root.sky
+        s.x; s.y
+        const p = s.mapToItem(null, 0, 0)
+        return Qt.rect(p.x, p.y, Math.max(1, s.width), Math.max(1, s.height))
     }
+    readonly property size windowSize: Qt.size(Math.max(1, Window.width), Math.max(1, Window.height))
+    onSkyRectChanged: if (GlassBackdrop.source === blurred) GlassBackdrop.skyRect = skyRect
+    onWindowSizeChanged: if (GlassBackdrop.source === blurred) GlassBackdrop.windowSize = windowSize
 
     Component.onCompleted: {
         GlassBackdrop.sky = root.sky
+        GlassBackdrop.skyRect = root.skyRect
+        GlassBackdrop.windowSize = root.windowSize
         GlassBackdrop.source = blurred
     }
     Component.onDestruction: {

@@ -13,18 +13,21 @@ Window {
     color: "#05030A"
 
     // The sky lies under every route; the pages are transparent.
-    CosmicBackground {
-        id: cosmicBackground
+    CosmicSky {
+        id: cosmicSky
         anchors.fill: parent
         running: OrvexMotion.enabled
     }
     SkyBlur {
-        sky: cosmicBackground
+        sky: cosmicSky.still
     }
 
+    // The pages are drawn once into a layer and the layer is redrawn only when something on them
+    // changes: a meteor crossing the sky then costs the sky's frame alone, not every panel again.
     Item {
         id: content
         anchors.fill: parent
+        layer.enabled: true
 
         RouterStack {
             id: topStack

@@ -2,6 +2,7 @@
 // bench_kit_render <scenario> runs one: bare | sky | glass:<panels>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
@@ -14,6 +15,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/qml_services.h"
@@ -32,6 +34,13 @@ double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Waits in the event loop, sleeping between events: a busy wait would be measured as the window's cost.
+void idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 long peakRssKiB() {
@@ -57,7 +66,7 @@ import QtQuick
 import Orvex
 Item {
     width: 430; height: 880
-    CosmicBackground { anchors.fill: parent }
+    CosmicSky { anchors.fill: parent }
 }
 )";
 
@@ -86,15 +95,14 @@ int runScenario(const QString& scenario) {
   view.resize(430, 880);
   view.show();
 
-  int frames = 0;
+  std::atomic<int> frames = 0;
   QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
-  QElapsedTimer wall;
-  wall.start();
-  while (wall.elapsed() < kWarmupMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  idle(kWarmupMs);
   const int framesBefore = frames;
   const double cpuBefore = cpuSeconds();
-  wall.restart();
-  while (wall.elapsed() < kMeasureMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QElapsedTimer wall;
+  wall.start();
+  idle(kMeasureMs);
   const double cpu = cpuSeconds() - cpuBefore;
   const int measured = frames - framesBefore;
   const double seconds = wall.elapsed() / 1000.0;

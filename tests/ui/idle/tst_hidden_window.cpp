@@ -1,7 +1,7 @@
 // A window that is not shown (hidden to the tray, minimised, unmapped by the window manager) must
-// cost nothing: no sky tick, no frame asked for, no per-frame script of the glass panels or the
-// looping animations. Counted, not timed: every counter stands still while the window is not
-// shown and moves again once it is.
+// cost nothing: no sky tick, no frame asked for, no looping animation. Counted, not timed: every
+// counter stands still while the window is not shown and moves again once it is. The sky itself
+// asks for frames only while a meteor crosses it.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -15,8 +15,8 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 namespace {
 
-// The root's layering (sky, shared blur) with glass panels and the kit's looping animations over
-// it. Each per-frame script bumps a counter.
+// The root's layering (sky, shared blur) with a glass panel and the kit's looping animations over
+// it. Each step of a loop bumps a counter.
 const char* kScene = R"(
 import QtQuick
 import QtQuick.Window
@@ -26,16 +26,11 @@ Window {
     id: window
     width: 360
     height: 640
-    property int panelScripts: 0
     property int breaths: 0
     property int logoBreaths: 0
     property alias sky: sky
     CosmicBackground { id: sky; anchors.fill: parent }
     SkyBlur { sky: sky }
-    Connections {
-        target: GlassBackdrop
-        function onFrameChanged() { window.panelScripts++ }
-    }
     Column {
         anchors.fill: parent
         GlassCard { width: 300; height: 120; title: "Glass" }
@@ -51,8 +46,11 @@ Window {
 }
 )";
 
+// Bursts of meteors come 3 to 9 s apart, the first 1.2 s after the start, and last under 1.5 s.
+constexpr int kBurstWaitMs = 12000;
+
 struct Counts {
-  int ticks, frameRequests, panelScripts, breaths, logoBreaths, frames;
+  int ticks, frameRequests, breaths, logoBreaths, frames;
 };
 
 }  // namespace
@@ -66,9 +64,8 @@ class HiddenWindowTest : public QObject {
 
   Counts counts() const {
     QObject* sky = window->property("sky").value<QObject*>();
-    return {sky->property("tickCount").toInt(),       sky->property("frameRequestCount").toInt(),
-            window->property("panelScripts").toInt(), window->property("breaths").toInt(),
-            window->property("logoBreaths").toInt(),  frames};
+    return {sky->property("tickCount").toInt(), sky->property("frameRequestCount").toInt(),
+            window->property("breaths").toInt(), window->property("logoBreaths").toInt(), frames};
   }
 
  private Q_SLOTS:
@@ -98,10 +95,9 @@ class HiddenWindowTest : public QObject {
   }
   void nothingRunsWhileTheWindowIsNotShown() {
     QFETCH(bool, minimise);
-    // Everything moves while the window is shown.
+    // Everything moves while the window is shown; the sky once a burst of meteors comes.
     const Counts start = counts();
-    QTRY_VERIFY(counts().ticks > start.ticks + 3);
-    QTRY_VERIFY(counts().panelScripts > start.panelScripts + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(counts().ticks > start.ticks + 3, kBurstWaitMs);
     QTRY_VERIFY(counts().breaths > start.breaths + 3);
     QTRY_VERIFY(counts().logoBreaths > start.logoBreaths + 3);
 
@@ -116,19 +112,32 @@ class HiddenWindowTest : public QObject {
     const Counts later = counts();
     QCOMPARE(later.ticks, hidden.ticks);
     QCOMPARE(later.frameRequests, hidden.frameRequests);
-    QCOMPARE(later.panelScripts, hidden.panelScripts);
     QCOMPARE(later.breaths, hidden.breaths);
     QCOMPARE(later.logoBreaths, hidden.logoBreaths);
     if (!minimise) QCOMPARE(later.frames, hidden.frames);
 
     window->showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_VERIFY(counts().ticks > later.ticks + 3);
-    QTRY_VERIFY(counts().frameRequests > later.frameRequests + 3);
-    QTRY_VERIFY(counts().panelScripts > later.panelScripts + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(counts().ticks > later.ticks + 3, kBurstWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(counts().frameRequests > later.frameRequests + 3, kBurstWaitMs);
     QTRY_VERIFY(counts().breaths > later.breaths + 3);
     QTRY_VERIFY(counts().logoBreaths > later.logoBreaths + 3);
     QTRY_VERIFY(counts().frames > later.frames + 3);
+  }
+
+  // Between bursts nothing in the sky moves: it takes no tick even while other animations keep
+  // the window drawing.
+  void skyStandsStillBetweenBursts() {
+    QObject* sky = window->property("sky").value<QObject*>();
+    QTRY_VERIFY_WITH_TIMEOUT(sky->property("meteorCount").toInt() > 0, kBurstWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sky->property("meteorCount").toInt() == 0, 3000);
+    const Counts quiet = counts();
+    QTest::qWait(1000);  // the next burst is at least 1.5 s away
+    const Counts later = counts();
+    QCOMPARE(later.ticks, quiet.ticks);
+    QVERIFY2(later.frames > quiet.frames + 10, "the breathing button keeps the window drawing");
+    QVERIFY(later.breaths > quiet.breaths + 10);
+    QTRY_VERIFY_WITH_TIMEOUT(counts().ticks > later.ticks + 3, kBurstWaitMs);
   }
 };
 

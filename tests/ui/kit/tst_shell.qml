@@ -10,6 +10,7 @@ Item {
 
     Component { id: shellComponent; AppShell { anchors.fill: parent } }
     Component { id: stackComponent; RouterStack { anchors.fill: parent } }
+    Component { id: breathingComponent; AnimatedButton { width: 200; text: "GO"; action: () => {} } }
 
     TestCase {
         name: "Shell"
@@ -120,6 +121,34 @@ Item {
             verify(shell.x > 0 && shell.x < stack.width, "sliding in: " + shell.x)
             tryCompare(stack, "busy", false)
             compare(shell.x, 0)
+        }
+
+        // What is not shown is not visible, so nothing under it draws or loops: a page covered by
+        // another, the pages of the other tabs, and a loop on either.
+        function test_pagesNotShownAreHidden() {
+            Router.go("/home")
+            const shell = createTemporaryObject(shellComponent, root)
+            const home = branchView(shell, 0)
+            const homePage = home.currentItem
+            const button = createTemporaryObject(breathingComponent, homePage)
+            tryCompare(button, "breathingActive", true)
+            Router.push("/servers")
+            tryCompare(home, "busy", false)
+            verify(!homePage.visible, "the covered page still shows")
+            compare(button.breathingActive, false)
+            const servers = home.currentItem
+            verify(servers.visible)
+
+            Router.goBranch(2)
+            verify(!servers.visible, "another tab's page still shows")
+            Router.goBranch(0)
+            verify(servers.visible)
+            verify(!homePage.visible)
+
+            Router.pop()
+            tryCompare(home, "busy", false)
+            verify(homePage.visible)
+            tryCompare(button, "breathingActive", true)
         }
     }
 }

@@ -1,0 +1,144 @@
+// A glass panel shows the blurred sky that lies right behind it, wherever it is drawn: moved by
+// itself or by any item above it, near the top of the window or the bottom, and nothing but the
+// movement has to happen for the glass to follow. And the sky drawn in two parts (what stands
+// still in a layer, the meteors over it) looks as the sky drawn in one.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(OrvexPlugin)
+
+namespace {
+
+// A still sky of four coloured quarters under an opaque black cover, so what shows at the glass
+// is only what the glass itself draws.
+const char* kScene = R"(
+import QtQuick
+import QtQuick.Window
+import Orvex
+
+Window {
+    width: 400
+    height: 400
+    color: "black"
+    property alias mover: mover
+    property alias glass: glass
+    Item {
+        id: sky
+        anchors.fill: parent
+        Rectangle { x: 0; y: 0; width: 200; height: 200; color: "#ff0000" }
+        Rectangle { x: 200; y: 0; width: 200; height: 200; color: "#00ff00" }
+        Rectangle { x: 0; y: 200; width: 200; height: 200; color: "#0000ff" }
+        Rectangle { x: 200; y: 200; width: 200; height: 200; color: "#ffffff" }
+    }
+    SkyBlur { sky: sky }
+    Rectangle { anchors.fill: parent; color: "black" }
+    Item {
+        id: mover
+        Item {
+            x: 20
+            y: 20
+            Frosted { id: glass; x: 50; y: 50; width: 60; height: 60; radius: 12 }
+        }
+    }
+}
+)";
+
+const char* kSkies = R"(
+import QtQuick
+import QtQuick.Window
+import Orvex
+
+Window {
+    width: 400
+    height: 600
+    color: "magenta"
+    CosmicBackground { x: 0; width: 200; height: 600; running: false }
+    CosmicSky { x: 200; width: 200; height: 600; running: false }
+}
+)";
+
+}  // namespace
+
+class GlassRenderTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QQmlEngine> engine;
+  std::unique_ptr<QQuickWindow> window;
+
+  // The colour at the middle of the glass, as the window shows it.
+  QColor glassCentre() {
+    auto* glass = window->property("glass").value<QQuickItem*>();
+    const QPointF centre = glass->mapToScene(QPointF(glass->width() / 2, glass->height() / 2));
+    const QImage frame = window->grabWindow();
+    const qreal dpr = frame.devicePixelRatio();
+    return frame.pixelColor(int(centre.x() * dpr), int(centre.y() * dpr));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(engine.get());
+    component.setData(kScene, QUrl(QStringLiteral("qrc:/tst_glass_render.qml")));
+    window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(window, qPrintable(component.errorString()));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+      QSKIP("glass needs OpenGL: run under an X server with QSG_RHI_BACKEND=opengl");
+  }
+  void cleanupTestCase() {
+    window.reset();
+    engine.reset();
+  }
+
+  void showsTheSkyRightBehindIt_data() {
+    QTest::addColumn<QPointF>("moveBy");
+    QTest::addColumn<QColor>("expected");
+    // The glass's middle starts at (100, 100), inside the red quarter.
+    QTest::newRow("where it was laid out") << QPointF(0, 0) << QColor(0xff, 0, 0);
+    QTest::newRow("moved right") << QPointF(200, 0) << QColor(0, 0xff, 0);
+    QTest::newRow("moved down") << QPointF(0, 200) << QColor(0, 0, 0xff);
+    QTest::newRow("moved both ways") << QPointF(200, 200) << QColor(0xff, 0xff, 0xff);
+    QTest::newRow("back again") << QPointF(0, 0) << QColor(0xff, 0, 0);
+  }
+  void showsTheSkyRightBehindIt() {
+    QFETCH(QPointF, moveBy);
+    QFETCH(QColor, expected);
+    auto* mover = window->property("mover").value<QQuickItem*>();
+    mover->setPosition(moveBy);
+    QTest::qWait(50);
+    const QColor seen = glassCentre();
+    const int off = std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+                    std::abs(seen.blue() - expected.blue());
+    QVERIFY2(off < 24, qPrintable(QStringLiteral("saw %1, expected %2").arg(seen.name(), expected.name())));
+  }
+
+  void skyInTwoPartsLooksAsOne() {
+    QQmlComponent component(engine.get());
+    component.setData(kSkies, QUrl(QStringLiteral("qrc:/tst_glass_render_skies.qml")));
+    std::unique_ptr<QQuickWindow> skies(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(skies, qPrintable(component.errorString()));
+    skies->show();
+    QVERIFY(QTest::qWaitForWindowExposed(skies.get()));
+    const QImage frame = skies->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const int half = frame.width() / 2;
+    QVERIFY2(frame.pixel(half / 2, frame.height() / 2) != qRgb(255, 0, 255), "no sky was drawn");
+    int worst = 0;
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < half; ++x) {
+        const QRgb a = frame.pixel(x, y), b = frame.pixel(x + half, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+  }
+};
+
+QTEST_MAIN(GlassRenderTest)
+#include "tst_glass_render.moc"
