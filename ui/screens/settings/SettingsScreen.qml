@@ -87,6 +87,7 @@ Item {
                         icon: "wifi_off"
                         title: Tr.t("profile.killSwitch")
                         subtitle: Tr.t("profile.killSwitch.desc")
+                        note: KillSwitch && KillSwitch.noteKey !== "" ? Tr.t(KillSwitch.noteKey) : ""
                         value: SettingsService.killSwitch
                         onToggled: (value) => SettingsActions.setConnectionOption("killSwitch", value)
                     }
