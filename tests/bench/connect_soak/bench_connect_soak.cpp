@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +50,9 @@ struct Sample {
   int descriptors = 0;
   int children = 0;
   long rssKb = 0;
+  // Bytes the allocator has handed out and not got back: growth here is memory kept, where RSS
+  // also moves with the allocator's own bookkeeping.
+  long heapKb = 0;
   QStringList files;
 };
 
@@ -85,13 +89,14 @@ Sample sample(const QString& configFolder) {
   // The stand-in backend is this process's child for the whole run; it is not counted.
   s.children = countChildren() - 1;
   s.rssKb = residentKb();
+  s.heapKb = long(mallinfo2().uordblks / 1024);
   s.files = QDir(configFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
   return s;
 }
 
 void print(const char* when, const Sample& s) {
-  std::printf("  %-22s fds %4d   children %2d   rss %7ld kB   files in configuration folder %lld %s\n", when,
-              s.descriptors, s.children, s.rssKb, static_cast<long long>(s.files.size()),
+  std::printf("  %-14s fds %4d   children %2d   rss %7ld kB   heap in use %7ld kB   files in configuration folder %lld %s\n",
+              when, s.descriptors, s.children, s.rssKb, s.heapKb, static_cast<long long>(s.files.size()),
               qPrintable(s.files.join(u' ')));
 }
 
@@ -162,17 +167,28 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
-  for (int i = warmUp; i < warmUp + cycles; ++i) cycle(i);
-  const double seconds = timer.nsecsElapsed() / 1e9;
+  // A middle sample tells a one-off step (caches filling) from growth that goes on.
+  const int half = warmUp + cycles / 2;
+  for (int i = warmUp; i < half; ++i) cycle(i);
+  double seconds = timer.nsecsElapsed() / 1e9;
+  test::spin(std::chrono::milliseconds(200));
+  const Sample middle = sample(options.stateDirectory);
+  timer.restart();
+  for (int i = half; i < warmUp + cycles; ++i) cycle(i);
+  seconds += timer.nsecsElapsed() / 1e9;
   test::spin(std::chrono::milliseconds(200));
   const Sample after = sample(options.stateDirectory);
 
   std::printf("connect soak: %d cycles (%d server switches) after %d warm-up cycles\n", cycles, switches, warmUp);
   std::printf("  %.1f cycles/s (%.1f ms per cycle)\n", cycles / seconds, seconds * 1000 / cycles);
   print("after warm-up", before);
+  print("half-way", middle);
   print("at the end", after);
-  std::printf("  growth: fds %+d, children %+d, rss %+ld kB, files %+lld; failed cycles %d\n",
-              after.descriptors - before.descriptors, after.children - before.children, after.rssKb - before.rssKb,
+  std::printf(
+      "  growth: fds %+d, children %+d, rss %+ld kB (second half %+ld kB), heap in use %+ld kB (second half %+ld kB), "
+      "files %+lld; failed cycles %d\n",
+      after.descriptors - before.descriptors, after.children - before.children, after.rssKb - before.rssKb,
+      after.rssKb - middle.rssKb, after.heapKb - before.heapKb, after.heapKb - middle.heapKb,
               static_cast<long long>(after.files.size() - before.files.size()), failures);
   backend.stop();
   PlatformStores::preferences = nullptr;
