@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <stdexcept>
@@ -59,13 +58,6 @@ HeaderList baseHeaders() {
   return HeaderList{{"Accept", "application/json"}, {"Content-Type", "application/json"}};
 }
 
-TelegramSessionPoll pollResult(TelegramSessionStatus status, std::optional<QString> token = std::nullopt) {
-  TelegramSessionPoll poll;
-  poll.status = status;
-  poll.accessToken = std::move(token);
-  return poll;
-}
-
 HeaderList hwidHeader(const QString& hwid) {
   return HeaderList{{"x-hwid", hwid.toUtf8()}};
 }
@@ -99,12 +91,6 @@ QCoro::Task<bool> replyFinished(QNetworkReply* reply, std::chrono::milliseconds 
 }
 
 }  // namespace
-
-QByteArray ApiResponse::header(const QByteArray& name) const {
-  for (const auto& [key, value] : headers)
-    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-  return {};
-}
 
 ApiClient::ApiClient(TokenReader readToken, std::optional<QString> baseUrl, std::optional<QString> autoRenewUrl)
     : _readToken(std::move(readToken)),
@@ -183,56 +169,18 @@ QCoro::Task<ApiResponse> ApiClient::_send(QByteArray method, QUrl url, std::opti
   }
 }
 
-void ApiClient::_ensureSuccess(const ApiResponse& response) {
-  if (response.status >= 200 && response.status <= 299) return;
-  std::optional<QString> detail = wire::detailFrom(response.body);
-  throw ApiException(detail.value_or(wire::defaultMessage(response.status)), response.status, detail);
-}
-
-Json ApiClient::_decodeObject(const ApiResponse& response) {
-  std::optional<Json> decoded = wire::decodeBody(response.body);
-  if (!decoded || !decoded->is_object())
-    throw ApiException(QString::fromUtf8("Unexpected response from the server."), response.status);
-  return std::move(*decoded);
-}
-
-QString ApiClient::_requireAccessToken(const ApiResponse& response) {
-  const Json object = _decodeObject(response);
-  std::optional<QString> token = wire::asString(wire::member(object, "access_token"));
-  if (!token) throw ApiException(QString::fromUtf8("The server did not return a session token."), response.status);
-  return *token;
-}
-
 // ---- endpoints ----
 
 QCoro::Task<TelegramSession> ApiClient::createTelegramSession() {
   const ApiResponse response =
       co_await _send("POST", _uri(QString::fromUtf8("/auth/telegram/session")), compact(Json::object()), false);
-  _ensureSuccess(response);
-  const Json object = _decodeObject(response);
-  TelegramSession session;
-  std::optional<QString> token = wire::asString(wire::member(object, "token"));
-  if (!token) throw ApiException(QString::fromUtf8("The server did not return a login token."), response.status);
-  session.token = *token;
-  session.expiresIn = std::chrono::seconds(wire::asInt(wire::member(object, "expires_in")).value_or(600));
-  session.deepLink = wire::asString(wire::member(object, "deep_link")).value_or(QString());
-  co_return session;
+  co_return response::telegramSession(response);
 }
 
 QCoro::Task<TelegramSessionPoll> ApiClient::pollTelegramSession(QString token) {
   const ApiResponse response = co_await _send(
       "GET", _uri(QString::fromUtf8("/auth/telegram/session/") + wire::encodePathSegment(token)), std::nullopt, false);
-  if (response.status == 403)
-    throw ApiException(QString::fromUtf8("This Telegram account has been blocked."), 403,
-                       wire::detailFrom(response.body));
-  if (response.status == 404 || response.status == 410) co_return pollResult(TelegramSessionStatus::expired);
-  _ensureSuccess(response);
-  const Json object = _decodeObject(response);
-  const QString status = wire::asString(wire::member(object, "status")).value_or(QString()).toLower();
-  if (status == u"approved")
-    co_return pollResult(TelegramSessionStatus::approved, wire::asString(wire::member(object, "access_token")));
-  if (status == u"expired") co_return pollResult(TelegramSessionStatus::expired);
-  co_return pollResult(TelegramSessionStatus::pending);
+  co_return response::telegramPoll(response);
 }
 
 QCoro::Task<> ApiClient::requestEmailCode(QString email) {
@@ -246,7 +194,7 @@ QCoro::Task<> ApiClient::requestEmailCode(QString email) {
                            "No Telegram account is linked to this e-mail yet. Sign in with Telegram first.")),
                        404, detail);
   }
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 QCoro::Task<QString> ApiClient::verifyEmailCode(QString email, QString code) {
@@ -256,14 +204,12 @@ QCoro::Task<QString> ApiClient::verifyEmailCode(QString email, QString code) {
   if (code.size() < 4 || code.size() > 12) throw ApiException(QString::fromUtf8("Enter the code from the e-mail."));
   const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/auth/email/verify")),
                                               body("email", utf8(email), "code", utf8(code)), false);
-  _ensureSuccess(response);
-  co_return _requireAccessToken(response);
+  co_return response::accessToken(response);
 }
 
 QCoro::Task<AppProfile> ApiClient::fetchProfile() {
   const ApiResponse response = co_await _send("GET", _uri(QString::fromUtf8("/profile")), std::nullopt);
-  _ensureSuccess(response);
-  co_return wire::decodeProfile(_decodeObject(response));
+  co_return response::profile(response);
 }
 
 QCoro::Task<Json> ApiClient::fetchVpnConfig(bool adsBlock, std::optional<QString> serverTag) {
@@ -279,18 +225,12 @@ QCoro::Task<Json> ApiClient::fetchVpnConfig(bool adsBlock, std::optional<QString
   const QString hwid = co_await hwidStore->readOrCreate();
   if (!http) throw ApiException(QString::fromUtf8("Network error: the client was closed"));
   const ApiResponse response = co_await _send("GET", _uri(path), std::nullopt, true, hwidHeader(hwid));
-  _ensureSuccess(response);
-  std::optional<Json> decoded = wire::decodeBody(response.body);
-  if (decoded && decoded->is_string())
-    decoded = wire::tryDecode(QString::fromStdString(decoded->get_ref<const std::string&>()));
-  if (!decoded || !decoded->is_object())
-    throw ApiException(QString::fromUtf8("The VPN configuration could not be read."), response.status);
-  co_return std::move(*decoded);
+  co_return response::vpnConfig(response);
 }
 
 QCoro::Task<> ApiClient::setSubscriptionAutoRenew(bool enabled) {
   const ApiResponse response = co_await _send("PATCH", QUrl(_autoRenewUrl), body("auto_renew", enabled));
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 QCoro::Task<> ApiClient::applyReferralCode(QString code) {
@@ -300,7 +240,7 @@ QCoro::Task<> ApiClient::applyReferralCode(QString code) {
   if (!digitsOnly) throw ApiException(QString::fromUtf8("Enter the digits-only referral code."), 422);
   const ApiResponse response =
       co_await _send("POST", _uri(QString::fromUtf8("/referral/apply")), body("code", utf8(code)));
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 QCoro::Task<> ApiClient::requestEmailLinkCode(QString email) {
@@ -308,7 +248,7 @@ QCoro::Task<> ApiClient::requestEmailLinkCode(QString email) {
   requireEmail(email);
   const ApiResponse response =
       co_await _send("POST", _uri(QString::fromUtf8("/email/link/request")), body("email", utf8(email)));
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 QCoro::Task<> ApiClient::verifyEmailLinkCode(QString email, QString code) {
@@ -318,35 +258,12 @@ QCoro::Task<> ApiClient::verifyEmailLinkCode(QString email, QString code) {
   if (code.size() != 6) throw ApiException(QString::fromUtf8("Enter the 6-digit code from Telegram."));
   const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/email/link/verify")),
                                               body("email", utf8(email), "code", utf8(code)));
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 QCoro::Task<QList<SupportTicketThread>> ApiClient::getMySupportTickets() {
   const ApiResponse response = co_await _send("GET", _uri(QString::fromUtf8("/support/tickets/mine")), std::nullopt);
-  _ensureSuccess(response);
-  // Strict here: a list that cannot be read is an error, not an empty list.
-  QByteArray charset = "utf-8";
-  const QByteArray contentType = response.header("Content-Type");
-  if (const qsizetype at = contentType.toLower().indexOf("charset="); at >= 0) {
-    charset = contentType.mid(at + 8).trimmed();
-    if (const qsizetype end = charset.indexOf(';'); end >= 0) charset = charset.left(end).trimmed();
-    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
-      charset = charset.mid(1, charset.size() - 2);
-  }
-  QStringDecoder decoder(charset.constData());
-  if (!decoder.isValid()) throw ResponseFormatError("Unexpected response from the server.");
-  const QString text = decoder.decode(response.body);
-  if (decoder.hasError()) throw ResponseFormatError("Unexpected response from the server.");
-  const std::optional<Json> parsed = parseBoundedJson(text.toStdString());
-  if (!parsed) throw ResponseFormatError("Unexpected response from the server.");
-  const Json& value = *parsed;
-  QList<SupportTicketThread> threads;
-  const Json* tickets = wire::member(value, "tickets");
-  if (tickets && tickets->is_array()) {
-    for (const Json& item : *tickets)
-      if (item.is_object()) threads.append(wire::decodeTicket(item));
-  }
-  co_return threads;
+  co_return response::supportTickets(response);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::createSupportTicket(QString message, QString subject) {
@@ -358,20 +275,17 @@ QCoro::Task<std::optional<QString>> ApiClient::createSupportTicket(QString messa
     throw ApiException(QString::fromUtf8("Ticket message must be 5–4000 characters."));
   const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/support/tickets")),
                                               body("subject", utf8(subject), "message", utf8(message)));
-  _ensureSuccess(response);
-  const std::optional<Json> decoded = wire::decodeBody(response.body);
-  if (!decoded) co_return std::nullopt;
-  co_return wire::asString(wire::member(*decoded, "code"));
+  co_return response::createdTicketCode(response);
 }
 
 QCoro::Task<> ApiClient::deleteAccount() {
   const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/account/delete")), QByteArray());
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 QCoro::Task<> ApiClient::resetDevices() {
   const ApiResponse response = co_await _send("POST", _uri(QString::fromUtf8("/devices/reset")), QByteArray());
-  _ensureSuccess(response);
+  response::ensureSuccess(response);
 }
 
 }  // namespace orvex

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "api/api_exception.h"
+#include "api/api_response.h"
 #include "api/wire_records.h"
 
 class QNetworkAccessManager;
@@ -21,16 +22,6 @@ class QNetworkAccessManager;
 namespace orvex {
 
 class HwidStore;
-
-using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
-
-// A complete HTTP response as the client received it.
-struct ApiResponse {
-  int status = 0;
-  QByteArray body;
-  HeaderList headers;
-  QByteArray header(const QByteArray& name) const;
-};
 
 // Waits for and yields the stored session token, if any.
 using TokenReader = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -77,9 +68,6 @@ class ApiClient {
   // an ApiException (a failure of the token reader passes through as it is).
   QCoro::Task<ApiResponse> _send(QByteArray method, QUrl url, std::optional<QByteArray> body, bool auth = true,
                                  HeaderList extraHeaders = {});
-  static void _ensureSuccess(const ApiResponse& response);
-  static nlohmann::ordered_json _decodeObject(const ApiResponse& response);
-  static QString _requireAccessToken(const ApiResponse& response);
 
   TokenReader _readToken;
   QString _baseUrl;

@@ -25,11 +25,21 @@
 // Like sing-box, it decodes the whole configuration first and refuses, with a FATAL "decode
 // config at ..." line and exit code 1, what sing-box's decoder refuses of the parts it reads:
 // "outbounds" as anything but a list of objects, a tag that is not a text, a selector's or
-// urltest's "outbounds" as anything but a list of texts, a "log" that is not an object. Its log
-// lines follow the configuration's "log" section: "disabled", "level", "output" (stderr, stdout
-// or a file) and "timestamp". A failure to start is reported on stderr whatever that says, as
-// sing-box's own fatal logger does.
+// urltest's "outbounds" as anything but a list of texts, a "log" that is not an object, and an
+// unknown field at the top, in "log" or in the TUN inbound. Its log lines follow the
+// configuration's "log" section: "disabled", "level", "output" (stderr, stdout or a file) and
+// "timestamp". A failure to start is reported on stderr whatever that says, as sing-box's own
+// fatal logger does.
+//
+// Two copies run from one configuration folder contend for the TUN interface name as two
+// sing-box on one machine would: the second fails to configure the interface. (Separate folders
+// stand for separate machines, so that tests can run side by side.) The claim goes with the
+// process, however it ends. SIGHUP reloads the configuration as sing-box does: a configuration it
+// refuses is reported and the running one kept.
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstddef>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,12 +58,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 volatile std::sig_atomic_t gTerminated = 0;
+volatile std::sig_atomic_t gReload = 0;
 
 void onTerminate(int) {
   gTerminated = 1;
+}
+
+void onHangUp(int) {
+  gReload = 1;
+}
+
+// A refused configuration: fatal at start, reported and survived on reload.
+struct Refusal {
+  std::string text;
+};
+
+[[noreturn]] void refuse(const std::string& text) {
+  throw Refusal{text};
 }
 
 struct Version {
@@ -142,14 +170,24 @@ std::string goKind(const nlohmann::json& value) {
 
 [[noreturn]] void refuseDecode(const std::string& path, const std::string& field, const nlohmann::json& value,
                                const std::string& goType) {
-  fatal("decode config at " + path + ": " + field + ": json: cannot unmarshal " + goKind(value) +
+  refuse("decode config at " + path + ": " + field + ": json: cannot unmarshal " + goKind(value) +
         " into Go value of type " + goType);
 }
 
 // What sing-box's decoder refuses of the parts the client and the stand-in read.
 void checkDecodes(const std::string& path, const nlohmann::json& config) {
+  static const std::set<std::string> topLevel = {"$schema", "log",   "dns",      "ntp",       "certificate",
+                                                 "endpoints", "inbounds", "outbounds", "route", "services",
+                                                 "experimental"};
+  for (const auto& [key, value] : config.items())
+    if (!topLevel.count(key)) refuse("decode config at " + path + ": unknown field \"" + key + "\"");
   if (config.contains("log") && !config["log"].is_null() && !config["log"].is_object())
     refuseDecode(path, "log", config["log"], "option.LogOptions");
+  if (config.contains("log") && config["log"].is_object()) {
+    static const std::set<std::string> logFields = {"disabled", "level", "output", "timestamp"};
+    for (const auto& [key, value] : config["log"].items())
+      if (!logFields.count(key)) refuse("decode config at " + path + ": log.unknown field \"" + key + "\"");
+  }
   if (!config.contains("outbounds") || config["outbounds"].is_null()) return;
   const auto& outbounds = config["outbounds"];
   if (!outbounds.is_array()) refuseDecode(path, "outbounds", outbounds, "[]option.Outbound");
@@ -172,16 +210,19 @@ void checkDecodes(const std::string& path, const nlohmann::json& config) {
 }
 
 void applyLogSettings(const nlohmann::json& config) {
-  if (!config.contains("log") || !config["log"].is_object()) return;
-  const auto& log = config["log"];
-  gLog.disabled = log.value("disabled", false);
-  if (log.contains("level") && log["level"].is_string()) {
-    const int rank = levelRank(log["level"].get<std::string>());
-    if (rank < 0) fatal("create service: parse log options: unknown log level: " + log["level"].get<std::string>());
-    gLog.level = rank;
+  LogSettings settings;
+  if (config.contains("log") && config["log"].is_object()) {
+    const auto& log = config["log"];
+    settings.disabled = log.value("disabled", false);
+    if (log.contains("level") && log["level"].is_string()) {
+      const int rank = levelRank(log["level"].get<std::string>());
+      if (rank < 0) refuse("create service: parse log options: unknown log level: " + log["level"].get<std::string>());
+      settings.level = rank;
+    }
+    if (log.contains("output") && log["output"].is_string()) settings.output = log["output"].get<std::string>();
+    settings.timestamp = log.value("timestamp", false);
   }
-  if (log.contains("output") && log["output"].is_string()) gLog.output = log["output"].get<std::string>();
-  gLog.timestamp = log.value("timestamp", false);
+  gLog = settings;
 }
 
 // Sleeps in small steps so that SIGTERM is answered at once; returns true when terminated.
@@ -204,23 +245,23 @@ bool sleepFor(long ms) {
 // The checks sing-box's decoder and its TUN inbound make on what the client writes.
 void checkConfig(const std::string& path, const Version& version) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) fatal("decode config at " + path + ": open " + path + ": no such file or directory");
+  if (!in) refuse("decode config at " + path + ": open " + path + ": no such file or directory");
   nlohmann::json config;
   try {
     in >> config;
   } catch (const nlohmann::json::exception& e) {
-    fatal("decode config at " + path + ": " + e.what());
+    refuse("decode config at " + path + ": " + e.what());
   }
   if (!config.is_object())
-    fatal("decode config at " + path + ": json: cannot unmarshal array into Go value of type option._Options");
+    refuse("decode config at " + path + ": json: cannot unmarshal array into Go value of type option._Options");
   checkDecodes(path, config);
   applyLogSettings(config);
   if (!config.contains("inbounds") || !config["inbounds"].is_array())
-    fatal("decode config at " + path + ": missing inbounds");
+    refuse("decode config at " + path + ": missing inbounds");
   const auto& inbounds = config["inbounds"];
-  if (inbounds.size() != 1) fatal("standin: expected exactly one inbound, got " + std::to_string(inbounds.size()));
+  if (inbounds.size() != 1) refuse("standin: expected exactly one inbound, got " + std::to_string(inbounds.size()));
   const auto& tun = inbounds[0];
-  if (!tun.is_object() || tun.value("type", "") != "tun") fatal("standin: the inbound is not of type tun");
+  if (!tun.is_object() || tun.value("type", "") != "tun") refuse("standin: the inbound is not of type tun");
 
   static const std::set<std::string> known = {"type",
                                               "tag",
@@ -238,22 +279,22 @@ void checkConfig(const std::string& path, const Version& version) {
                                               "route_exclude_address",
                                               "udp_timeout"};
   for (const auto& [key, value] : tun.items()) {
-    if (!known.count(key)) fatal("decode config at " + path + ": inbounds[0].unknown field \"" + key + "\"");
+    if (!known.count(key)) refuse("decode config at " + path + ": inbounds[0].unknown field \"" + key + "\"");
     (void)value;
   }
   for (const char* required : {"tag", "interface_name", "address", "mtu", "auto_route", "strict_route", "stack"})
-    if (!tun.contains(required)) fatal(std::string("standin: the tun inbound lacks \"") + required + "\"");
+    if (!tun.contains(required)) refuse(std::string("standin: the tun inbound lacks \"") + required + "\"");
   if (!version.atLeast(1, 10, 0) && tun.contains("address"))
-    fatal("decode config at " + path + ": inbounds[0].unknown field \"address\"");
+    refuse("decode config at " + path + ": inbounds[0].unknown field \"address\"");
   if (version.atLeast(1, 13, 3) && (tun.contains("sniff") || tun.contains("endpoint_independent_nat")))
-    fatal(
+    refuse(
         "legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
         "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
   if (config.contains("route") && config["route"].is_object() && config["route"].contains("rules") &&
       config["route"]["rules"].is_array()) {
     for (const auto& rule : config["route"]["rules"])
       if (rule.is_object() && rule.contains("action") && !version.atLeast(1, 11, 0))
-        fatal("decode config at " + path + ": route.rules[0].unknown field \"action\"");
+        refuse("decode config at " + path + ": route.rules[0].unknown field \"action\"");
   }
 }
 
@@ -272,12 +313,46 @@ int runVersion() {
   return 0;
 }
 
+// Holds the TUN interface name for this process's life, as the open device does; false when
+// another copy running from the same configuration folder holds it.
+bool claimInterface(const std::string& configPath, const std::string& name) {
+  char resolved[PATH_MAX];
+  std::string folder = realpath(configPath.c_str(), resolved) ? resolved : configPath;
+  folder = folder.substr(0, folder.find_last_of('/') + 1);
+  // An abstract socket name: nothing on disk, and released by the kernel when the process ends.
+  const std::string key = "singbox-standin/" + std::to_string(std::hash<std::string>{}(folder)) + "/" + name;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t length = std::min(key.size(), sizeof address.sun_path - 2);
+  std::memcpy(address.sun_path + 1, key.data(), length);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) == 0)
+    return true;
+  ::close(fd);
+  return false;
+}
+
+// Read after checkConfig accepted the file, which holds exactly one TUN inbound.
+std::string interfaceName(const std::string& configPath) {
+  std::ifstream in(configPath, std::ios::binary);
+  const nlohmann::json config = nlohmann::json::parse(in, nullptr, false);
+  const nlohmann::json& name = config.at("inbounds").at(0).at("interface_name");
+  return name.is_string() ? name.get<std::string>() : "tun0";
+}
+
 int runRun(const std::string& configPath) {
   const Version version = playedVersion();
   const long logLines = envNumber("SINGBOX_STANDIN_LOG_LINES", 0);
   for (long i = 1; i <= logLines; ++i) logLine("INFO", "log line " + std::to_string(i));
 
-  checkConfig(configPath, version);
+  try {
+    checkConfig(configPath, version);
+  } catch (const Refusal& refusal) {
+    fatal(refusal.text);
+  }
+  if (!claimInterface(configPath, interfaceName(configPath)))
+    fatal("start service: start inbound/tun[tun-in]: configure tun interface: device or resource busy");
 
   if (env("SINGBOX_STANDIN_INVALID_UTF8") == "1") {
     const char bad[] = "INFO[0000] outbound/vless[proxy]: \xff\xfe\xc3( broken \xe2\x82 bytes\n";
@@ -329,6 +404,15 @@ int runRun(const std::string& configPath) {
   while (true) {
     if (sleepFor(20) && !ignoreTerm) closeAndExit();
     gTerminated = 0;
+    if (gReload) {
+      gReload = 0;
+      try {
+        checkConfig(configPath, version);
+        logLine("INFO", "sing-box started (0.00s)");
+      } catch (const Refusal& refusal) {
+        logLine("ERROR", "reload service: " + refusal.text);
+      }
+    }
     if (exitAfter >= 0 && std::chrono::steady_clock::now() - startedAt >= std::chrono::milliseconds(exitAfter)) {
       logLine("ERROR", "standin: exiting as asked");
       std::exit(int(envNumber("SINGBOX_STANDIN_EXIT_CODE", 1)));
@@ -349,6 +433,7 @@ int usage() {
 int main(int argc, char** argv) {
   std::signal(SIGTERM, onTerminate);
   std::signal(SIGINT, onTerminate);
+  std::signal(SIGHUP, onHangUp);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   if (args[0] == "version") return runVersion();

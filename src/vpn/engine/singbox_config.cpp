@@ -149,15 +149,30 @@ QString startFailureMessage(const QString& failureText, const QString& excerpt) 
   return message;
 }
 
+namespace {
+
+void emitCut(QByteArray& pending, const std::function<void(const QString&)>& onLine) {
+  while (pending.size() > LineSplitter::kMaxLine) {
+    onLine(QString::fromUtf8(pending.left(LineSplitter::kMaxLine)));
+    pending.remove(0, LineSplitter::kMaxLine);
+  }
+}
+
+}  // namespace
+
 void LineSplitter::feed(const QByteArray& bytes, const std::function<void(const QString&)>& onLine) {
+  // An empty read says nothing about a "\n" that may still follow a "\r".
+  if (bytes.isEmpty()) return;
   qsizetype start = 0;
   const qsizetype size = bytes.size();
-  if (_afterCarriageReturn && size > 0 && bytes.at(0) == '\n') start = 1;
+  if (_afterCarriageReturn && bytes.at(0) == '\n') start = 1;
   _afterCarriageReturn = false;
   for (qsizetype i = start; i < size; ++i) {
     const char c = bytes.at(i);
     if (c != '\n' && c != '\r') continue;
     _pending.append(bytes.constData() + start, i - start);
+    // Cut as if the line had come in small reads, so the lines do not depend on the pipe.
+    emitCut(_pending, onLine);
     onLine(QString::fromUtf8(_pending));
     _pending.clear();
     if (c == '\r') {
@@ -170,10 +185,7 @@ void LineSplitter::feed(const QByteArray& bytes, const std::function<void(const 
     start = i + 1;
   }
   _pending.append(bytes.constData() + start, size - start);
-  while (_pending.size() > kMaxLine) {
-    onLine(QString::fromUtf8(_pending.left(kMaxLine)));
-    _pending.remove(0, kMaxLine);
-  }
+  emitCut(_pending, onLine);
 }
 
 void LineSplitter::finish(const std::function<void(const QString&)>& onLine) {

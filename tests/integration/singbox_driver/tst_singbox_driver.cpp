@@ -169,6 +169,8 @@ class TestSingBoxDriver : public QObject {
   void disconnectWhilePreparingLeavesNone();
   void standInRefusesWhatSingBoxCannotDecode_data();
   void standInRefusesWhatSingBoxCannotDecode();
+  void standInCopiesContendForTheTunName();
+  void standInReloadsOnHangUp();
 };
 
 void TestSingBoxDriver::init() {
@@ -645,6 +647,8 @@ void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode_data() {
   QTest::newRow("log as a text") << "log"
                                  << R"("debug")"
                                  << "log: json: cannot unmarshal string into Go value of type option.LogOptions";
+  QTest::newRow("unknown top-level field") << "top" << "true" << R"(unknown field "colour")";
+  QTest::newRow("unknown log field") << "logField" << "true" << R"(log.unknown field "colour")";
 }
 
 void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode() {
@@ -658,6 +662,8 @@ void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode() {
   if (field == QStringLiteral("selector")) config["outbounds"][0]["outbounds"] = bad;
   if (field == QStringLiteral("tag")) config["outbounds"][2]["tag"] = bad;
   if (field == QStringLiteral("log")) config["log"] = bad;
+  if (field == QStringLiteral("top")) config["colour"] = bad;
+  if (field == QStringLiteral("logField")) config["log"]["colour"] = bad;
   const QString path = dir.filePath(QStringLiteral("config.json"));
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -672,6 +678,89 @@ void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode() {
   QCOMPARE(QString::fromUtf8(standIn.readAllStandardError()),
            QStringLiteral("FATAL[0000] decode config at %1: %2\n").arg(path, error));
   QCOMPARE(standIn.readAllStandardOutput(), QByteArray());
+}
+
+namespace {
+
+QString writeDesktopConfig(const QTemporaryDir& dir, const ordered_json& config) {
+  const QString path = dir.filePath(QStringLiteral("config.json"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  file.write(QByteArray::fromStdString(config.dump(2)));
+  return path;
+}
+
+// Reads stderr until `text` shows up or the process ends.
+bool awaitLine(QProcess& process, QByteArray& seen, const QByteArray& text) {
+  QDeadlineTimer deadline(5000);
+  while (!seen.contains(text) && !deadline.hasExpired()) {
+    process.waitForReadyRead(100);
+    seen += process.readAllStandardError();
+    if (process.state() == QProcess::NotRunning) break;
+  }
+  return seen.contains(text);
+}
+
+}  // namespace
+
+void TestSingBoxDriver::standInCopiesContendForTheTunName() {
+  QTemporaryDir dir;
+  const QString path = writeDesktopConfig(
+      dir, ordered_json::parse(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true)));
+  QProcess first;
+  first.start(kStandIn, {"run", "-c", path, "--disable-color"});
+  QByteArray firstLog;
+  QVERIFY(awaitLine(first, firstLog, "sing-box started"));
+
+  QProcess second;
+  second.start(kStandIn, {"run", "-c", path, "--disable-color"});
+  QVERIFY(second.waitForFinished(5000));
+  QCOMPARE(second.exitCode(), 1);
+  QCOMPARE(second.readAllStandardError(),
+           QByteArray("FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: device or "
+                      "resource busy\n"));
+
+  // The name is free again once the holder is gone, even without a clean close.
+  first.kill();
+  QVERIFY(first.waitForFinished(5000));
+  QProcess third;
+  third.start(kStandIn, {"run", "-c", path, "--disable-color"});
+  QByteArray thirdLog;
+  QVERIFY2(awaitLine(third, thirdLog, "sing-box started"), thirdLog.constData());
+  third.terminate();
+  QVERIFY(third.waitForFinished(5000));
+  QCOMPARE(third.exitCode(), 0);
+}
+
+void TestSingBoxDriver::standInReloadsOnHangUp() {
+  QTemporaryDir dir;
+  ordered_json config =
+      ordered_json::parse(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true));
+  const QString path = writeDesktopConfig(dir, config);
+  QProcess standIn;
+  standIn.start(kStandIn, {"run", "-c", path, "--disable-color"});
+  QByteArray log;
+  QVERIFY(awaitLine(standIn, log, "sing-box started"));
+
+  // A configuration it refuses is reported; the running one stays.
+  config["log"] = ordered_json{{"level", "loud"}};
+  writeDesktopConfig(dir, config);
+  ::kill(pid_t(standIn.processId()), SIGHUP);
+  QVERIFY2(awaitLine(standIn, log, "ERROR[0000] reload service: create service: parse log options: unknown log level: loud"),
+           log.constData());
+  QCOMPARE(standIn.state(), QProcess::Running);
+
+  // An accepted one takes over, its log section included.
+  config["log"] = ordered_json{{"level", "info"}, {"timestamp", true}};
+  writeDesktopConfig(dir, config);
+  log.clear();
+  ::kill(pid_t(standIn.processId()), SIGHUP);
+  QVERIFY(awaitLine(standIn, log, "INFO sing-box started"));
+  QVERIFY2(!log.contains("INFO[0000]"), log.constData());
+  QCOMPARE(standIn.state(), QProcess::Running);
+  standIn.terminate();
+  QVERIFY(standIn.waitForFinished(5000));
+  QCOMPARE(standIn.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSingBoxDriver)

@@ -272,6 +272,12 @@ void TestSingBoxConfig::lineSplitting_data() {
   QTest::newRow("invalid utf-8 kept") << QList<QByteArray>{"ok \xff\xfe FATAL\n"}
                                       << QStringList{QStringLiteral("ok \uFFFD\uFFFD FATAL")};
   QTest::newRow("utf-8 split in a chunk") << QList<QByteArray>{"\xd0", "\x91\n"} << QStringList{QStringLiteral("Б")};
+  QTest::newRow("empty read between cr and lf") << QList<QByteArray>{"a\r", "", "\nb\n"} << QStringList{"a", "b"};
+  const qsizetype cut = singbox::LineSplitter::kMaxLine;
+  QTest::newRow("long line in one read") << QList<QByteArray>{QByteArray(cut + 5, 'x') + "\nok\n"}
+                                         << QStringList{QString(cut, u'x'), QString(5, u'x'), "ok"};
+  QTest::newRow("long line over reads") << QList<QByteArray>{QByteArray(cut - 1, 'x'), QByteArray(6, 'x') + "\n"}
+                                        << QStringList{QString(cut, u'x'), QString(5, u'x')};
 }
 
 void TestSingBoxConfig::lineSplitting() {
