@@ -42,7 +42,12 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
   };
   auto running = runner(std::move(task), done, error, result, loop);
   if (!done) {
-    QTimer::singleShot(limit, &loop, [&loop] { loop.quit(); });
+    // A timer of the wait's own, gone with it: a single-shot one would stay queued for the whole
+    // limit after every wait, and thousands of waits in a row would pile them up.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(limit);
     loop.exec();
   }
   if (!done) throw std::runtime_error("task did not finish within the test's limit");

@@ -33,6 +33,17 @@ QString DevBackendProcess::output() {
   return _output;
 }
 
+void DevBackendProcess::discardOutput() {
+  _output.clear();
+  const auto drop = [this] {
+    _process.readAllStandardOutput();
+    _process.readAllStandardError();
+  };
+  QObject::connect(&_process, &QProcess::readyReadStandardOutput, &_process, drop);
+  QObject::connect(&_process, &QProcess::readyReadStandardError, &_process, drop);
+  drop();
+}
+
 void DevBackendProcess::stop() {
   if (_process.state() == QProcess::NotRunning) return;
   _process.terminate();

@@ -30,6 +30,8 @@ class DevBackendProcess {
   std::optional<QRegularExpressionMatch> waitForOutput(const QRegularExpression& pattern, int timeoutMs = 10000);
   // The newest sign-in code printed for `email`, or empty text.
   QString emailCode(const QString& email, int timeoutMs = 10000);
+  // From now on the console is read and dropped as it comes, so a long run does not keep it all.
+  void discardOutput();
 
  private:
   QProcess _process;

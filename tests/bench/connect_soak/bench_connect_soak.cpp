@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
   const QString email = QString::fromLatin1("demo@orvex.test");
   test::runTask(api.requestEmailCode(email));
   gToken = test::runTask(api.verifyEmailCode(email, backend.emailCode(email)));
+  // The stand-in logs every request; kept unread, its console would grow with the cycles and be
+  // counted as the client's memory.
+  backend.discardOutput();
+  // The stand-in logs every request; kept unread, its console would grow with the cycles and be
+  // counted as the client's memory.
+  backend.discardOutput();
 
   QTemporaryDir root;
   const LinuxSingBoxOptions options = test::standInEngineOptions(root, QStringLiteral(ORVEX_SINGBOX_STANDIN),
