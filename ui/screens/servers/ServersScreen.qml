@@ -42,7 +42,7 @@ Item {
                 size: 22
                 color: AppTheme.textColor
                 RotationAnimation on rotation {
-                    running: measurement.measuring && OrvexMotion.live
+                    running: measurement.measuring && refreshIcon.visible && OrvexMotion.live
                     loops: Animation.Infinite
                     from: 0
                     to: 360

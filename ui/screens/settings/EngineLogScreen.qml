@@ -91,47 +91,8 @@ Item {
         action: root.lines.length > 0 ? root.copyLog : null
     }
 
-    Rectangle {
+    SnackBar {
         id: snackBar
         objectName: "engineLogSnackBar"
-        property string message: ""
-        property bool shown: false
-        function show(text) {
-            message = text
-            shown = true
-            hideTimer.restart()
-        }
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 32, 480)
-        height: snackText.implicitHeight + 28
-        y: shown ? parent.height - height - 24 : parent.height + 8
-        opacity: shown ? 1 : 0
-        radius: 14
-        color: AppTheme.snackBar
-        border.width: 1
-        border.color: AppTheme.at(AppTheme.primary, 0.3)
-        Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
-        Behavior on opacity { NumberAnimation { duration: 180 } }
-        AppText {
-            id: snackText
-            objectName: "engineLogSnackBarText"
-            anchors.verticalCenter: parent.verticalCenter
-            x: 16
-            width: parent.width - 32
-            text: snackBar.message
-            wrapMode: Text.WordWrap
-            color: AppTheme.textColor
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 14
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: snackBar.shown = false
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: snackBar.shown = false
-        }
     }
 }
