@@ -42,6 +42,7 @@
 #include "router/app_router.h"
 #include "support/await.h"
 #include "support/dev_backend_process.h"
+#include "support/quick_find.h"
 #include "support/vpn_test_support.h"
 #include "ui/font_loader.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -241,22 +242,7 @@ class ClientDriver {
   }
 
  private:
-  // Items live both as QObject children and as visual children (pages, sheets); look through both.
-  static QObject* findIn(QObject* root, const QString& name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) {
-      auto* item = qobject_cast<QQuickItem*>(root);
-      if (!item || item->isVisible()) return root;
-    }
-    for (QObject* child : root->children())
-      if (QObject* found = findIn(child, name)) return found;
-    if (auto* item = qobject_cast<QQuickItem*>(root))
-      for (QQuickItem* child : item->childItems())
-        if (child->parent() != root)
-          if (QObject* found = findIn(child, name)) return found;
-    return nullptr;
-  }
-  QObject* find(const QString& name) const { return findIn(window(), name); }
+  QObject* find(const QString& name) const { return test::findNamed(window(), name); }
 
   QObject* waitFor(const QString& name, int timeoutMs = 15000) {
     QDeadlineTimer deadline(timeoutMs);

@@ -23,6 +23,7 @@
 #include "platform/secure_store.h"
 #include "support/await.h"
 #include "support/dev_backend_process.h"
+#include "support/quick_find.h"
 #include "support/vpn_test_support.h"
 #include "ui/font_loader.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -31,24 +32,9 @@
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
+using test::findNamed;
 
 namespace {
-
-// Items live both as QObject children and as visual children (pages, sheets); look through both.
-QObject* findNamed(QObject* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) {
-    auto* item = qobject_cast<QQuickItem*>(root);
-    if (!item || item->isVisible()) return root;
-  }
-  for (QObject* child : root->children())
-    if (QObject* found = findNamed(child, name)) return found;
-  if (auto* item = qobject_cast<QQuickItem*>(root))
-    for (QQuickItem* child : item->childItems())
-      if (child->parent() != root)
-        if (QObject* found = findNamed(child, name)) return found;
-  return nullptr;
-}
 
 }  // namespace
 

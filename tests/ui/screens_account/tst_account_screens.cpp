@@ -16,6 +16,7 @@
 #include "app/qml_services.h"
 #include "billing/billing_qml.h"
 #include "router/app_router.h"
+#include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
 #include "vpn/vpn_service.h"
@@ -23,26 +24,10 @@
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
+using test::SteeredAuth;
 using namespace orvex::testing;
 
 namespace {
-
-class SteeredAuth : public AuthService {
- public:
-  AuthStatus status() const override { return _user ? AuthStatus::signedIn : AuthStatus::signedOut; }
-  bool signingIn() const override { return false; }
-  const std::optional<AppUser>& currentUser() const override { return _user; }
-  QCoro::Task<> restoreSession() override { co_return; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QCoro::Task<> signOut() override { co_return; }
-  void setUser(std::optional<AppUser> user) {
-    _user = std::move(user);
-    Q_EMIT changed();
-  }
-
- private:
-  std::optional<AppUser> _user;
-};
 
 AppUser premiumUser() {
   AppUser user;

@@ -14,6 +14,7 @@
 #include "dev_backend.h"
 #include "platform/preferences_store.h"
 #include "settings/settings_service.h"
+#include "support/signed_in_auth.h"
 #include "support/support_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
@@ -27,17 +28,6 @@ QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token) {
 }
 
 // Signed in, with whatever account summary the test gives.
-class Auth : public AuthService {
- public:
-  std::optional<AppUser> user = AppUser{};
-  AuthStatus status() const override { return AuthStatus::signedIn; }
-  bool signingIn() const override { return false; }
-  const std::optional<AppUser>& currentUser() const override { return user; }
-  QCoro::Task<> restoreSession() override { co_return; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QCoro::Task<> signOut() override { co_return; }
-};
-
 void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
   if (!item || !item->isVisible()) return;
   if (item->objectName() == name) found.append(item);
@@ -54,7 +44,7 @@ class TstSupportLegalLanguage : public QObject {
   QTemporaryDir _dir;
   std::unique_ptr<PreferencesStore> _prefs;
   std::unique_ptr<SettingsService> _settings;
-  Auth _auth;
+  test::SignedInAuth _auth;
   std::unique_ptr<dev::DevBackend> _backend;
   std::unique_ptr<QQmlEngine> _engine;
   std::unique_ptr<QQuickWindow> _window;
@@ -124,8 +114,9 @@ class TstSupportLegalLanguage : public QObject {
   }
 
   void supportShowsEarlierTicketsAsBubbles() {
-    _auth.user = AppUser{};
-    _auth.user->email = QStringLiteral("demo@orvex.test");
+    AppUser linked;
+    linked.email = QStringLiteral("demo@orvex.test");
+    _auth.setUser(linked);
     useBackendAs(_backend->issueToken(QString::fromLatin1(dev::DevBackend::kDemoAccountId)), _backend->baseUrl());
     QVERIFY(show(QStringLiteral("support/SupportScreen.qml")));
     // The reply contact starts as the linked address.
@@ -142,7 +133,7 @@ class TstSupportLegalLanguage : public QObject {
   }
 
   void supportRefusesAnEmptyMessageWithoutSending() {
-    _auth.user = AppUser{};
+    _auth.setUser(AppUser{});
     useBackendAs(_backend->issueToken(QString::fromLatin1(dev::DevBackend::kFreeAccountId)), _backend->baseUrl());
     QVERIFY(show(QStringLiteral("support/SupportScreen.qml")));
     QCOMPARE(textOf(QStringLiteral("supportContactField")), QString());
@@ -156,7 +147,7 @@ class TstSupportLegalLanguage : public QObject {
   }
 
   void supportWithoutBackendHidesTheList() {
-    _auth.user = AppUser{};
+    _auth.setUser(AppUser{});
     useBackendAs(QStringLiteral("token"), QStringLiteral("http://127.0.0.1:9/api/v1/app"));
     QVERIFY(show(QStringLiteral("support/SupportScreen.qml")));
     QTest::qWait(1500);

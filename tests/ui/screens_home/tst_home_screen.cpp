@@ -16,6 +16,7 @@
 #include "billing/billing_qml.h"
 #include "l10n/l10n_bridge.h"
 #include "router/app_router.h"
+#include "support/signed_in_auth.h"
 #include "support/fake_kill_switch_backend.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
@@ -26,30 +27,13 @@
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
+using test::SteeredAuth;
 using namespace orvex::testing;
 using State = VpnConnectionState;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// A signed-in account whose user the test sets; none means signed out.
-class SteeredAuth : public AuthService {
- public:
-  AuthStatus status() const override { return _user ? AuthStatus::signedIn : AuthStatus::signedOut; }
-  bool signingIn() const override { return false; }
-  const std::optional<AppUser>& currentUser() const override { return _user; }
-  QCoro::Task<> restoreSession() override { co_return; }
-  QCoro::Task<> refreshProfile() override { co_return; }
-  QCoro::Task<> signOut() override { co_return; }
-  void setUser(std::optional<AppUser> user) {
-    _user = std::move(user);
-    Q_EMIT changed();
-  }
-
- private:
-  std::optional<AppUser> _user;
-};
 
 AppUser activeUser() {
   AppUser user;
