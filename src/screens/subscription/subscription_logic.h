@@ -62,7 +62,7 @@ struct Summary {
 };
 Summary summary(const OrvexPlan& plan, int gb, int devices, int months, const AppStrings& strings);
 
-// The spec lines under the tier picker.
+// The plan's feature lines under the tier picker.
 struct SpecLines {
   QString data;     // "250 - 1000 GB"
   QString devices;  // "1 - 10 devices"

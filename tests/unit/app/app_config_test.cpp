@@ -24,7 +24,7 @@ class AppConfigTest : public QObject {
     AppConfig::version = QStringLiteral("1.0.0");
     AppConfig::buildNumber = QStringLiteral("?");
     QCoreApplication::setApplicationVersion(reportedVersion);
-    qApp->setProperty(kBuildNumberProperty, reportedBuild);
+    QCoreApplication::instance()->setProperty(kBuildNumberProperty, reportedBuild);
     AppConfig::loadVersionInfo();
     QTEST(AppConfig::versionLine(), "line");
   }
