@@ -200,29 +200,29 @@ bool addOurs(HANDLE engine, const QList<WfpFilter>& plan) {
   sublayer.weight = 0xFFFF;
   if (FwpmSubLayerAdd0(engine, &sublayer, nullptr) != ERROR_SUCCESS) return false;
 
-  for (const WfpFilter& spec : plan) {
+  for (const WfpFilter& wanted : plan) {
     ConditionStorage storage;
-    std::vector<FWPM_FILTER_CONDITION0> conditions(size_t(spec.conditions.size()));
+    std::vector<FWPM_FILTER_CONDITION0> conditions(size_t(wanted.conditions.size()));
     bool usable = true;
-    for (qsizetype i = 0; i < spec.conditions.size(); ++i)
-      usable = usable && toCondition(spec.conditions[i], storage, conditions[size_t(i)]);
+    for (qsizetype i = 0; i < wanted.conditions.size(); ++i)
+      usable = usable && toCondition(wanted.conditions[i], storage, conditions[size_t(i)]);
     // A permit that cannot be expressed (sing-box.exe missing) is left out: the block stands.
     if (!usable) {
-      if (!spec.permit) return false;
+      if (!wanted.permit) return false;
       continue;
     }
-    std::wstring name = spec.name.toStdWString();
+    std::wstring name = wanted.name.toStdWString();
     FWPM_FILTER0 filter = {};
     filter.displayData.name = name.data();
     filter.flags = kPersistent;
     filter.providerKey = &provider;
-    filter.layerKey = layerKey(spec.layer);
+    filter.layerKey = layerKey(wanted.layer);
     filter.subLayerKey = kSublayerKey;
     filter.weight.type = FWP_UINT8;
-    filter.weight.uint8 = spec.weight;
+    filter.weight.uint8 = wanted.weight;
     filter.numFilterConditions = UINT32(conditions.size());
     filter.filterCondition = conditions.empty() ? nullptr : conditions.data();
-    filter.action.type = spec.permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
+    filter.action.type = wanted.permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
     UINT64 id = 0;
     if (FwpmFilterAdd0(engine, &filter, nullptr, &id) != ERROR_SUCCESS) return false;
   }

@@ -10,7 +10,7 @@ GlassCard {
     property int devices: 1
     property int months: 1
     property bool current: false
-    readonly property var spec: SubscriptionLogic.specLines(plan.id || "", L10n.language)
+    readonly property var features: SubscriptionLogic.specLines(plan.id || "", L10n.language)
     signal planSelected(string id)
     signal gbChosen(int value)
     signal devicesChosen(int value)
@@ -33,8 +33,8 @@ GlassCard {
         }
     }
     Item { height: 16 }
-    SpecLine { icon: "data_usage"; text: root.spec.data; objectName: "subscriptionSpecData" }
-    SpecLine { icon: "devices"; text: root.spec.devices; objectName: "subscriptionSpecDevices" }
+    SpecLine { icon: "data_usage"; text: root.features.data; objectName: "subscriptionSpecData" }
+    SpecLine { icon: "devices"; text: root.features.devices; objectName: "subscriptionSpecDevices" }
     SpecLine { icon: "restart_alt"; text: Tr.t("sub.monthlyReset") }
     Item { height: 10 }
 
