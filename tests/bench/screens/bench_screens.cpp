@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -165,14 +166,9 @@ class ClientDriver {
     orvex::test::runTask(_preferences->setString(QStringLiteral("settings.language"), QStringLiteral("en")));
     PlatformStores::preferences = _preferences.get();
     PlatformStores::secure = _secure.get();
-    const QString appDir = _dir.filePath(QStringLiteral("app"));
-    QDir().mkpath(appDir);
-    if (!QFile::link(QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), appDir + QStringLiteral("/sing-box"))) return false;
-    LinuxSingBoxOptions options;
-    options.applicationDirectory = appDir;
-    options.searchPath = false;
-    options.stateDirectory = _dir.filePath(QStringLiteral("state"));
-    options.sysClassNet = _dir.filePath(QStringLiteral("sys"));
+    const LinuxSingBoxOptions options =
+        test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
+    if (!QFileInfo(options.applicationDirectory + QStringLiteral("/sing-box")).isSymLink()) return false;
     // Route commands are recorded, never run: the machine's network stays as it is.
     _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
     AppServices services =

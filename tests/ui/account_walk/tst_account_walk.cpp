@@ -6,6 +6,7 @@
 #include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -146,15 +147,9 @@ class TstAccountWalk : public QObject {
                                           _russian ? QStringLiteral("ru") : QStringLiteral("en")));
     PlatformStores::preferences = _preferences.get();
     PlatformStores::secure = _secure.get();
-    const QString appDir = _dir.filePath(QStringLiteral("app"));
-    QDir().mkpath(appDir);
-    QFile::remove(appDir + QStringLiteral("/sing-box"));
-    QVERIFY(QFile::link(QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), appDir + QStringLiteral("/sing-box")));
-    LinuxSingBoxOptions options;
-    options.applicationDirectory = appDir;
-    options.searchPath = false;
-    options.stateDirectory = _dir.filePath(QStringLiteral("state"));
-    options.sysClassNet = _dir.filePath(QStringLiteral("sys"));
+    const LinuxSingBoxOptions options =
+        test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
+    QVERIFY(QFileInfo(options.applicationDirectory + QStringLiteral("/sing-box")).isSymLink());
     _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
     AppServices services =
         AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
