@@ -56,16 +56,22 @@ Item {
             const home = branchView(shell, 0)
             Router.push("/balance")      // fade
             const balance = home.currentItem
-            wait(60)
-            verify(balance.opacity > 0 && balance.opacity < 1, "fading in: " + balance.opacity)
-            compare(balance.x, 0)
+            // Every opacity the page passes through: a slow machine may take longer than any
+            // fixed wait to show the first frame of the fade.
+            const seen = []
+            const moved = []
+            balance.opacityChanged.connect(() => seen.push(balance.opacity))
+            balance.xChanged.connect(() => moved.push(balance.x))
             tryCompare(home, "busy", false)
             compare(balance.opacity, 1)
+            verify(seen.some(o => o > 0 && o < 1), "fading in: " + seen)
+            compare(moved.length, 0)
+            compare(balance.x, 0)
 
+            seen.length = 0
             Router.pop()
-            wait(60)
-            verify(balance.opacity < 1, "fading out: " + balance.opacity)
             tryCompare(home, "busy", false)
+            verify(seen.some(o => o > 0 && o < 1), "fading out: " + seen)
             compare(home.depth, 1)
 
             // Slide: the new page comes in from the right edge.
