@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Orvex
 
@@ -11,6 +12,10 @@ Window {
     minimumHeight: 640
     visible: true
     color: "#05030A"
+
+    // Sheets and dialogs live in the window's overlay, above the pages' layer: a layer of their
+    // own keeps a frame in which only a meteor moves from drawing an open sheet again.
+    Component.onCompleted: Overlay.overlay.layer.enabled = true
 
     // The sky lies under every route; the pages are transparent.
     CosmicSky {
