@@ -5,6 +5,7 @@
 #include <QSGVertexColorMaterial>
 #include <QScreen>
 
+#include "ui/meteor_cover_material.h"
 #include "ui/window_exposure.h"
 
 #include <algorithm>
@@ -122,17 +123,21 @@ void meteorTrail(TriangleSink& sink, const cosmos::MeteorShape& s) {
     for (int j = 0; j < 3; ++j) sink.quad(grid[i][j], grid[i + 1][j], grid[i + 1][j + 1], grid[i][j + 1]);
 }
 
+QSGMaterial* plainMaterial() {
+  auto* material = new QSGVertexColorMaterial;
+  // Keeps the sky out of the renderer's merged batches: the overlay changes every frame and
+  // would otherwise make the renderer re-upload everything merged with it.
+  material->setFlag(QSGMaterial::RequiresFullMatrix);
+  return material;
+}
+
 QSGGeometryNode* makeNode() {
   auto* node = new QSGGeometryNode;
   auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0);
   geometry->setDrawingMode(QSGGeometry::DrawTriangles);
   node->setGeometry(geometry);
   node->setFlag(QSGNode::OwnsGeometry);
-  auto* material = new QSGVertexColorMaterial;
-  // Keeps the sky out of the renderer's merged batches: the overlay changes every frame and
-  // would otherwise make the renderer re-upload everything merged with it.
-  material->setFlag(QSGMaterial::RequiresFullMatrix);
-  node->setMaterial(material);
+  node->setMaterial(plainMaterial());
   node->setFlag(QSGNode::OwnsMaterial);
   return node;
 }
@@ -171,6 +176,13 @@ void CosmicBackground::setRunning(bool running) {
   _running = running;
   Q_EMIT runningChanged();
   if (_animating()) _tick();
+}
+
+void CosmicBackground::setCover(QQuickItem* cover) {
+  if (_cover == cover) return;
+  _cover = cover;
+  update();
+  Q_EMIT coverChanged();
 }
 
 void CosmicBackground::setMeteorsOnly(bool meteorsOnly) {
@@ -262,6 +274,39 @@ void CosmicBackground::_tick() {
   Q_EMIT ticked();
 }
 
+// Runs on the render thread while this thread waits.
+void CosmicBackground::_coverMeteors(QSGGeometryNode* overlay, double w, double h) {
+  QSGTextureProvider* provider = _cover && _cover->isTextureProvider() ? _cover->textureProvider() : nullptr;
+  if (provider != _coverProvider) {
+    if (_coverProvider) QObject::disconnect(_coverProvider, nullptr, this, nullptr);
+    _coverProvider = provider;
+    // A new picture (the cover was resized) is bound on the next frame.
+    if (provider)
+      connect(provider, &QSGTextureProvider::textureChanged, this, &QQuickItem::update, Qt::QueuedConnection);
+  }
+  QSGTexture* picture = provider ? provider->texture() : nullptr;
+  auto* covered = dynamic_cast<MeteorCoverMaterial*>(overlay->material());
+  if (!picture) {
+    if (covered) {
+      overlay->setMaterial(plainMaterial());
+      overlay->markDirty(QSGNode::DirtyMaterial);
+    }
+    return;
+  }
+  if (!covered) {
+    covered = new MeteorCoverMaterial;
+    // Unmerged, the vertices stay in this item's coordinates, which the shader maps onto the cover.
+    covered->setFlag(QSGMaterial::RequiresFullMatrix);
+    overlay->setMaterial(covered);
+  }
+  const QVector2D scale(float(1 / w), float(1 / h));
+  if (covered->cover != picture || covered->coverScale != scale) {
+    covered->cover = picture;
+    covered->coverScale = scale;
+    overlay->markDirty(QSGNode::DirtyMaterial);
+  }
+}
+
 QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   const double w = width(), h = height();
   if (w <= 0 || h <= 0) {
@@ -327,6 +372,7 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       v.b = uchar(std::lround(v.b * keep));
     }
     upload(overlay, meteors, QSGGeometry::DynamicPattern);
+    _coverMeteors(overlay, w, h);
     return root;
   }
   sink.quad(vertex(0, 0, {0, 0, 0, kShadeTop}), vertex(w, 0, {0, 0, 0, kShadeTop}), vertex(w, h, {0, 0, 0, kShadeBottom}),

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
+#include <QSGGeometryNode>
+#include <QSGTextureProvider>
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/cosmos_model.h"
@@ -30,6 +32,10 @@ class CosmicBackground : public QQuickItem {
   // Draws the meteors alone, darkened as the sky below them darkens toward the bottom, for a sky
   // whose still part (a second CosmicBackground that does not run) is drawn once into a layer.
   Q_PROPERTY(bool meteorsOnly READ meteorsOnly WRITE setMeteorsOnly NOTIFY meteorsOnlyChanged)
+  // With meteorsOnly: a layered item over the same rectangle whose picture holds, in its alpha,
+  // how much of the sky is covered there (the pages on the still sky). The meteors are drawn over
+  // it and pass behind whatever covers the sky.
+  Q_PROPERTY(QQuickItem* cover READ cover WRITE setCover NOTIFY coverChanged)
   Q_PROPERTY(int drawnStarCount READ drawnStarCount NOTIFY geometryRebuilt)
   Q_PROPERTY(double clock READ clock NOTIFY ticked)
   Q_PROPERTY(int meteorCount READ meteorCount NOTIFY ticked)
@@ -44,6 +50,8 @@ class CosmicBackground : public QQuickItem {
   void setRunning(bool running);
   bool meteorsOnly() const { return _meteorsOnly; }
   void setMeteorsOnly(bool meteorsOnly);
+  QQuickItem* cover() const { return _cover; }
+  void setCover(QQuickItem* cover);
   int drawnStarCount() const { return cosmos::starCount(width(), height()); }
   double clock() const { return _sky.clock(); }
   int meteorCount() const { return int(_sky.meteors().size()); }
@@ -53,6 +61,7 @@ class CosmicBackground : public QQuickItem {
  Q_SIGNALS:
   void runningChanged();
   void meteorsOnlyChanged();
+  void coverChanged();
   void geometryRebuilt();
   void ticked();
   void frameRequested();
@@ -71,10 +80,13 @@ class CosmicBackground : public QQuickItem {
   void _tick();
   bool _animating() const;
   void _onExposureChanged();
+  void _coverMeteors(QSGGeometryNode* overlay, double w, double h);
 
   cosmos::Sky _sky;
   bool _running = true;
   bool _meteorsOnly = false;
+  QPointer<QQuickItem> _cover;
+  QPointer<QSGTextureProvider> _coverProvider;  // render thread
   bool _staticDirty = true;
   int _ticks = 0;
   int _frameRequests = 0;

@@ -1,25 +1,48 @@
 import QtQuick
 import Orvex
 
-// The sky behind every screen in two parts: what stands still (the star field, the nebulas and
-// the darkening toward the bottom) drawn once into a layer, and the meteors over it, so a frame
-// in which only a meteor moves redraws one picture and a thin trail. `still` is what the frost
-// blurs; `meteors` is the part that runs.
+// The sky behind every screen, with whatever stands on it (its children: the pages), drawn so
+// that a frame in which only a meteor moves draws one picture and a few thin trails. What stands
+// still (the star field, the nebulas, the darkening, and the pages over them) is drawn into one
+// layer; the sky goes into it as colour alone, so the layer's alpha keeps how much of the sky the
+// pages cover. The meteors are drawn over the layer and dimmed by that alpha: they pass behind the
+// glass as if drawn under it. `still` is what the frost blurs; `meteors` is the part that runs.
 Item {
     id: root
     property alias running: moving.running
     readonly property alias still: still
     readonly property alias meteors: moving
+    default property alias content: pages.data
 
-    CosmicBackground {
-        id: still
+    Item {
+        id: scene
         anchors.fill: parent
-        running: false
         layer.enabled: true
+        // Its alpha is the pages' coverage, not a transparency: shown as it is, without blending.
+        layer.effect: ShaderEffect {
+            blending: false
+            fragmentShader: "qrc:/assets/shaders/opaque.frag.qsb"
+        }
+
+        CosmicBackground {
+            id: still
+            anchors.fill: parent
+            running: false
+            layer.enabled: true
+            layer.effect: ShaderEffect {
+                blending: false
+                fragmentShader: "qrc:/assets/shaders/sky_colour_only.frag.qsb"
+            }
+        }
+        Item {
+            id: pages
+            anchors.fill: parent
+        }
     }
     CosmicBackground {
         id: moving
         anchors.fill: parent
         meteorsOnly: true
+        cover: scene
     }
 }

@@ -17,38 +17,35 @@ Window {
     // own keeps a frame in which only a meteor moves from drawing an open sheet again.
     Component.onCompleted: Overlay.overlay.layer.enabled = true
 
-    // The sky lies under every route; the pages are transparent.
+    // The sky lies under every route; the pages are transparent and stand on it.
     CosmicSky {
         id: cosmicSky
         anchors.fill: parent
         running: OrvexMotion.enabled
+
+        Item {
+            id: content
+            anchors.fill: parent
+
+            RouterStack {
+                id: topStack
+                anchors.fill: parent
+                entries: Router.topStack
+            }
+
+            AppText {
+                visible: Router.topStack.length === 0 && Router.error !== ""
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Router.error
+                color: AppTheme.error
+                font: AppTheme.bodyMedium
+            }
+        }
     }
     SkyBlur {
         sky: cosmicSky.still
-    }
-
-    // The pages are drawn once into a layer and the layer is redrawn only when something on them
-    // changes: a meteor crossing the sky then costs the sky's frame alone, not every panel again.
-    Item {
-        id: content
-        anchors.fill: parent
-        layer.enabled: true
-
-        RouterStack {
-            id: topStack
-            anchors.fill: parent
-            entries: Router.topStack
-        }
-
-        AppText {
-            visible: Router.topStack.length === 0 && Router.error !== ""
-            anchors.centerIn: parent
-            width: parent.width - 48
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: Router.error
-            color: AppTheme.error
-            font: AppTheme.bodyMedium
-        }
     }
 }

@@ -1,7 +1,8 @@
 // A glass panel shows the blurred sky that lies right behind it, wherever it is drawn: moved by
 // itself or by any item above it, near the top of the window or the bottom, and nothing but the
 // movement has to happen for the glass to follow. And the sky drawn in two parts (what stands
-// still in a layer, the meteors over it) looks as the sky drawn in one.
+// still in a layer, the meteors over it) looks as the sky drawn in one, with the meteors passing
+// behind whatever stands on the sky.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -60,6 +61,39 @@ Window {
     color: "magenta"
     CosmicBackground { x: 0; width: 200; height: 600; running: false }
     CosmicSky { x: 200; width: 200; height: 600; running: false }
+}
+)";
+
+// A checkerboard of opaque squares standing on a running sky: meteors must show between the
+// squares and never on them. The board has an even number of squares each way, so a cover read
+// upside down or mirrored would put the meteors on the squares.
+const char* kCoveredSky = R"(
+import QtQuick
+import QtQuick.Window
+import Orvex
+
+Window {
+    width: 400
+    height: 400
+    color: "magenta"
+    property alias sky: sky
+    CosmicSky {
+        id: sky
+        anchors.fill: parent
+        running: true
+        Grid {
+            columns: 20
+            Repeater {
+                model: 400
+                Rectangle {
+                    required property int index
+                    width: 20
+                    height: 20
+                    color: (Math.floor(index / 20) + index % 20) % 2 ? "#404040" : "transparent"
+                }
+            }
+        }
+    }
 }
 )";
 
@@ -137,6 +171,41 @@ class GlassRenderTest : public QObject {
         worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
       }
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+  }
+
+  void meteorsPassBehindWhatCoversTheSky() {
+    QQmlComponent component(engine.get());
+    component.setData(kCoveredSky, QUrl(QStringLiteral("qrc:/tst_glass_render_covered.qml")));
+    std::unique_ptr<QQuickWindow> covered(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY2(covered, qPrintable(component.errorString()));
+    covered->show();
+    QVERIFY(QTest::qWaitForWindowExposed(covered.get()));
+    auto* meteors = covered->property("sky").value<QQuickItem*>()->property("meteors").value<QObject*>();
+    QVERIFY(meteors);
+    const auto grab = [&] { return covered->grabWindow().convertToFormat(QImage::Format_RGB32); };
+    const auto flying = [&] { return meteors->property("meteorCount").toInt(); };
+    // Between bursts (3 to 9 s apart): the sky and the board alone.
+    QVERIFY(QTest::qWaitFor([&] { return flying() == 0; }, 12000));
+    const QImage still = grab();
+    const qreal dpr = still.devicePixelRatio();
+    QVERIFY(QTest::qWaitFor([&] { return flying() > 0; }, 12000));
+
+    int seenBetween = 0;
+    for (int frame = 0; frame < 40 && flying() > 0; ++frame) {
+      QTest::qWait(50);
+      const QImage now = grab();
+      for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) {
+          const QRgb a = still.pixel(x, y), b = now.pixel(x, y);
+          const int change = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+          const bool onSquare = (int(y / dpr) / 20 + int(x / dpr) / 20) % 2 == 1;
+          if (onSquare)
+            QVERIFY2(change <= 2, qPrintable(QStringLiteral("a meteor shows on a square at %1,%2").arg(x).arg(y)));
+          else if (change > 10)
+            ++seenBetween;
+        }
+    }
+    QVERIFY2(seenBetween > 0, "no meteor showed between the squares");
   }
 };
 
