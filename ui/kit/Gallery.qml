@@ -18,10 +18,28 @@ Item {
     implicitWidth: 430
     implicitHeight: 880
 
+    // The pages stand on the sky, as in the client's window.
     CosmicSky {
         id: cosmicSky
         anchors.fill: parent
         running: OrvexMotion.enabled
+
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 16
+            contentHeight: pages.height
+            clip: true
+            Column {
+                id: pages
+                width: parent.width
+                spacing: 20
+                Loader { width: parent.width; active: root.section === "controls" || root.section === "all"; visible: active; sourceComponent: controlsPage }
+                Loader { width: parent.width; active: root.section === "glass" || root.section === "all"; visible: active; sourceComponent: glassPage }
+                Loader { width: parent.width; active: root.section === "hero" || root.section === "all"; visible: active; sourceComponent: heroPage }
+                Loader { width: parent.width; active: root.section === "motion" || root.section === "all"; visible: active; sourceComponent: motionPage }
+                Loader { width: parent.width; height: root.height - 32; active: root.section === "busy"; visible: active; sourceComponent: busyPage }
+            }
+        }
     }
     SkyBlur {
         sky: cosmicSky.still
@@ -234,23 +252,6 @@ Item {
                     title: "Row " + (index + 1)
                 }
             }
-        }
-    }
-
-    Flickable {
-        anchors.fill: parent
-        anchors.margins: 16
-        contentHeight: pages.height
-        clip: true
-        Column {
-            id: pages
-            width: parent.width
-            spacing: 20
-            Loader { width: parent.width; active: root.section === "controls" || root.section === "all"; visible: active; sourceComponent: controlsPage }
-            Loader { width: parent.width; active: root.section === "glass" || root.section === "all"; visible: active; sourceComponent: glassPage }
-            Loader { width: parent.width; active: root.section === "hero" || root.section === "all"; visible: active; sourceComponent: heroPage }
-            Loader { width: parent.width; active: root.section === "motion" || root.section === "all"; visible: active; sourceComponent: motionPage }
-            Loader { width: parent.width; height: root.height - 32; active: root.section === "busy"; visible: active; sourceComponent: busyPage }
         }
     }
 }
