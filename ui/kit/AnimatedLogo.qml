@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Orvex
 
 // The breathing crystal logo: a 4 s in-out breath, a red glow behind it when `glow` is set.
@@ -33,7 +34,10 @@ Item {
         anchors.centerIn: parent
         width: root.size
         height: root.size
-        source: "qrc:/assets/logo-crystal-glow-2k.png"
+        // Decoding the 2k picture costs a start-up about 16 MiB and a good part of its first
+        // frame; the 512 one is the same picture and enough while it holds twice the drawn size.
+        readonly property real needed: root.size * 2 * Math.max(1, Screen.devicePixelRatio)
+        source: needed <= 512 ? "qrc:/assets/logo-crystal-glow-512.png" : "qrc:/assets/logo-crystal-glow-2k.png"
         sourceSize.width: Math.min(2048, root.size * 3)
         sourceSize.height: Math.min(2048, root.size * 3)
         fillMode: Image.PreserveAspectFit
