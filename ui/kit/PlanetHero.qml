@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 import Orvex
 
@@ -90,8 +91,10 @@ Item {
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
                     mipmap: true
-                    sourceSize.width: 1024
-                    sourceSize.height: 1024
+                    // About twice the drawn size is enough (the home draws it at most 260 across);
+                    // the full 1024 picture only for large or dense screens.
+                    sourceSize.width: root.side * Math.max(1, Screen.devicePixelRatio) <= 280 ? 512 : 1024
+                    sourceSize.height: sourceSize.width
                 }
                 Rectangle {
                     anchors.fill: parent
