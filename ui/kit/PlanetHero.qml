@@ -45,108 +45,122 @@ Item {
                 pressed: area.pressed && root.active
             }
 
-            RadialGlow {
-                anchors.centerIn: parent
-                width: root.side * 1.18
-                height: width
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#30FFF2F2" }
-                    GradientStop { position: 0.42; color: "#2BFF1A1A" }
-                    GradientStop { position: 0.64; color: "#00FF1A1A" }
-                }
-            }
-            RadialGlow {
+            // The glows, the aura, the planet and the symbol change only when `connected` does:
+            // drawn once into a layer, the page around them redraws one picture, not seven
+            // overlapping fills, whenever anything else on it changes. Sized to the widest glow.
+            Item {
+                id: art
                 anchors.centerIn: parent
                 width: root.side * 1.48
                 height: width
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#17FFFFFF" }
-                    GradientStop { position: 0.58; color: "#00FFFFFF" }
-                }
-            }
-            Image {
-                anchors.centerIn: parent
-                width: root.side * 1.3
-                height: width
-                source: "qrc:/assets/planet-aura.png"
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-                mipmap: true
-                opacity: root.connected ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
-            }
-
-            // The planet on its own layer, softened at the edge.
-            Item {
-                id: planet
-                anchors.fill: parent
                 layer.enabled: true
                 layer.smooth: true
-                layer.effect: ShaderEffect {
-                    fragmentShader: "qrc:/assets/shaders/edge_feather.frag.qsb"
+
+                RadialGlow {
+                    anchors.centerIn: parent
+                    width: root.side * 1.18
+                    height: width
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "#30FFF2F2" }
+                        GradientStop { position: 0.42; color: "#2BFF1A1A" }
+                        GradientStop { position: 0.64; color: "#00FF1A1A" }
+                    }
+                }
+                RadialGlow {
+                    anchors.centerIn: parent
+                    width: root.side * 1.48
+                    height: width
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "#17FFFFFF" }
+                        GradientStop { position: 0.58; color: "#00FFFFFF" }
+                    }
                 }
                 Image {
-                    anchors.fill: parent
-                    source: "qrc:/assets/planet-loop-poster.jpg"
-                    fillMode: Image.PreserveAspectCrop
+                    anchors.centerIn: parent
+                    width: root.side * 1.3
+                    height: width
+                    source: "qrc:/assets/planet-aura.png"
+                    fillMode: Image.PreserveAspectFit
                     smooth: true
                     mipmap: true
-                    // About twice the drawn size is enough (the home draws it at most 260 across);
-                    // the full 1024 picture only for large or dense screens.
-                    sourceSize.width: root.side * Math.max(1, Screen.devicePixelRatio) <= 280 ? 512 : 1024
-                    sourceSize.height: sourceSize.width
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    color: "black"
-                    opacity: root.connected ? 0 : 0.42
+                    opacity: root.connected ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                 }
-                GradientBox {
-                    anchors.fill: parent
-                    color0: "#16FFFFFF"
-                    color1: "#00FFFFFF"
-                    color2: "#0AFF1A1A"
-                    stop1: 0.55
-                }
-            }
 
-            RadialGlow {
-                anchors.centerIn: parent
-                width: root.side
-                height: width
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#66000000" }
-                    GradientStop { position: 0.62; color: "#00000000" }
+                // The planet on its own layer, softened at the edge.
+                Item {
+                    id: planet
+                    anchors.centerIn: parent
+                    width: root.side
+                    height: root.side
+                    layer.enabled: true
+                    layer.smooth: true
+                    layer.effect: ShaderEffect {
+                        fragmentShader: "qrc:/assets/shaders/edge_feather.frag.qsb"
+                    }
+                    Image {
+                        anchors.fill: parent
+                        source: "qrc:/assets/planet-loop-poster.jpg"
+                        fillMode: Image.PreserveAspectCrop
+                        smooth: true
+                        mipmap: true
+                        // About twice the drawn size is enough (the home draws it at most 260 across);
+                        // the full 1024 picture only for large or dense screens.
+                        sourceSize.width: root.side * Math.max(1, Screen.devicePixelRatio) <= 280 ? 512 : 1024
+                        sourceSize.height: sourceSize.width
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        color: "black"
+                        opacity: root.connected ? 0 : 0.42
+                        Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                    }
+                    GradientBox {
+                        anchors.fill: parent
+                        color0: "#16FFFFFF"
+                        color1: "#00FFFFFF"
+                        color2: "#0AFF1A1A"
+                        stop1: 0.55
+                    }
                 }
-            }
 
-            BoxShadow {
-                anchors.centerIn: parent
-                width: 64 + (root.connected ? 8 : 0)
-                height: width
-                radius: width / 2
-                color: root.connected ? "#85FF1A1A" : "#55000000"
-                blur: root.connected ? 44 : 22
-                Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
-                Behavior on blur { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
-                Behavior on width { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
-            }
-            Icon {
-                id: power
-                anchors.centerIn: parent
-                name: "power_settings_new"
-                size: 64
-                color: root.connected ? AppTheme.primary : AppTheme.at("white", 0.92)
-                Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
-                visible: false
-            }
-            TextGlow {
-                anchors.fill: power
-                source: power
-                color: root.connected ? "#B3FF1A1A" : "#8C000000"
-                blur: root.connected ? 26 : 14
-                Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                RadialGlow {
+                    anchors.centerIn: parent
+                    width: root.side
+                    height: width
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "#66000000" }
+                        GradientStop { position: 0.62; color: "#00000000" }
+                    }
+                }
+
+                BoxShadow {
+                    anchors.centerIn: parent
+                    width: 64 + (root.connected ? 8 : 0)
+                    height: width
+                    radius: width / 2
+                    color: root.connected ? "#85FF1A1A" : "#55000000"
+                    blur: root.connected ? 44 : 22
+                    Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                    Behavior on blur { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                    Behavior on width { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                }
+                Icon {
+                    id: power
+                    anchors.centerIn: parent
+                    name: "power_settings_new"
+                    size: 64
+                    color: root.connected ? AppTheme.primary : AppTheme.at("white", 0.92)
+                    Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                    visible: false
+                }
+                TextGlow {
+                    anchors.fill: power
+                    source: power
+                    color: root.connected ? "#B3FF1A1A" : "#8C000000"
+                    blur: root.connected ? 26 : 14
+                    Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                }
             }
         }
     }
