@@ -114,6 +114,23 @@ class GlassRenderTest : public QObject {
     return frame.pixelColor(int(centre.x() * dpr), int(centre.y() * dpr));
   }
 
+  // A window of its own from QML text, shown and exposed; null (with the test failed) otherwise.
+  std::unique_ptr<QQuickWindow> show(const char* qml) {
+    QQmlComponent component(engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/tst_glass_render_window.qml")));
+    std::unique_ptr<QQuickWindow> shown(qobject_cast<QQuickWindow*>(component.create()));
+    if (!shown) {
+      QTest::qFail(qPrintable(component.errorString()), __FILE__, __LINE__);
+      return nullptr;
+    }
+    shown->show();
+    if (!QTest::qWaitForWindowExposed(shown.get())) {
+      QTest::qFail("the window was not exposed", __FILE__, __LINE__);
+      return nullptr;
+    }
+    return shown;
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     engine = std::make_unique<QQmlEngine>();
@@ -155,12 +172,8 @@ class GlassRenderTest : public QObject {
   }
 
   void skyInTwoPartsLooksAsOne() {
-    QQmlComponent component(engine.get());
-    component.setData(kSkies, QUrl(QStringLiteral("qrc:/tst_glass_render_skies.qml")));
-    std::unique_ptr<QQuickWindow> skies(qobject_cast<QQuickWindow*>(component.create()));
-    QVERIFY2(skies, qPrintable(component.errorString()));
-    skies->show();
-    QVERIFY(QTest::qWaitForWindowExposed(skies.get()));
+    const auto skies = show(kSkies);
+    if (!skies) return;
     const QImage frame = skies->grabWindow().convertToFormat(QImage::Format_RGB32);
     const int half = frame.width() / 2;
     QVERIFY2(frame.pixel(half / 2, frame.height() / 2) != qRgb(255, 0, 255), "no sky was drawn");
@@ -174,12 +187,8 @@ class GlassRenderTest : public QObject {
   }
 
   void meteorsPassBehindWhatCoversTheSky() {
-    QQmlComponent component(engine.get());
-    component.setData(kCoveredSky, QUrl(QStringLiteral("qrc:/tst_glass_render_covered.qml")));
-    std::unique_ptr<QQuickWindow> covered(qobject_cast<QQuickWindow*>(component.create()));
-    QVERIFY2(covered, qPrintable(component.errorString()));
-    covered->show();
-    QVERIFY(QTest::qWaitForWindowExposed(covered.get()));
+    const auto covered = show(kCoveredSky);
+    if (!covered) return;
     auto* meteors = covered->property("sky").value<QQuickItem*>()->property("meteors").value<QObject*>();
     QVERIFY(meteors);
     const auto grab = [&] { return covered->grabWindow().convertToFormat(QImage::Format_RGB32); };
