@@ -347,6 +347,12 @@ class AccountScreensTest : public QObject {
     QTRY_VERIFY(find(QStringLiteral("deviceConfigRow_maxStealth")));
     QTest::qWait(400);  // the sheet slides up
     shoot(QStringLiteral("devices-sheet"));
+    // The badges are seen on the dark sheet, not drawn in Text's default black.
+    QObject* badge = find(QStringLiteral("deviceConfigBadge_fast"));
+    QVERIFY(badge);
+    QCOMPARE(badge->property("text").toString(), QStringLiteral("⚡"));
+    QVERIFY2(badge->property("color").value<QColor>().lightnessF() > 0.6,
+             qPrintable(badge->property("color").value<QColor>().name()));
     click(QStringLiteral("deviceConfigRow_maxStealth"));
     QTRY_COMPARE(find(QStringLiteral("devicesSnackBar")) ? find(QStringLiteral("devicesSnackBar"))->property("message").toString()
                                                           : QString(),

@@ -39,9 +39,12 @@ Column {
             }
             AppText {
                 id: badge
+                objectName: "deviceConfigBadge_" + row.modelData.tag
                 anchors.verticalCenter: texts.verticalCenter
                 width: 32
                 text: row.modelData.badge
+                // A glyph without colour of its own takes this one; Text's default is black.
+                color: AppTheme.textColor
                 font.pixelSize: 22
                 horizontalAlignment: Text.AlignHCenter
             }
