@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
 
 namespace orvex::test {
 
@@ -21,6 +23,20 @@ inline QObject* findNamed(QObject* root, const QString& name) {
       if (child->parent() != root)
         if (QObject* found = findNamed(child, name)) return found;
   return nullptr;
+}
+
+// Waits, letting events run, until `name` is shown under `root`; null after `timeoutMs`.
+inline QObject* waitForNamed(QObject* root, const QString& name, int timeoutMs = 15000) {
+  QObject* found = nullptr;
+  QDeadlineTimer deadline(timeoutMs);
+  while (!(found = findNamed(root, name)) && !deadline.hasExpired()) QTest::qWait(50);
+  return found;
+}
+
+// The `text` of the shown object `name`, empty when there is none.
+inline QString textOfNamed(QObject* root, const QString& name) {
+  QObject* item = findNamed(root, name);
+  return item ? item->property("text").toString() : QString();
 }
 
 }  // namespace orvex::test

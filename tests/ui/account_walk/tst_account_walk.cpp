@@ -34,6 +34,8 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
 using test::findNamed;
+using test::textOfNamed;
+using test::waitForNamed;
 
 namespace {
 
@@ -67,17 +69,8 @@ class TstAccountWalk : public QObject {
     QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
   }
 
-  QObject* waitFor(const QString& name, int timeoutMs = 15000) {
-    QObject* found = nullptr;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!(found = findNamed(window(), name)) && !deadline.hasExpired()) QTest::qWait(50);
-    return found;
-  }
-
-  QString textOf(const QString& name) {
-    QObject* item = findNamed(window(), name);
-    return item ? item->property("text").toString() : QString();
-  }
+  QObject* waitFor(const QString& name, int timeoutMs = 15000) { return waitForNamed(window(), name, timeoutMs); }
+  QString textOf(const QString& name) { return textOfNamed(window(), name); }
 
   bool waitForText(const QString& name, const QString& expected, int timeoutMs = 15000) {
     QDeadlineTimer deadline(timeoutMs);

@@ -37,6 +37,8 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
 using test::findNamed;
+using test::textOfNamed;
+using test::waitForNamed;
 
 namespace {
 
@@ -128,17 +130,8 @@ class TstEndToEnd : public QObject {
     QTest::qWait(300);
   }
 
-  QObject* waitFor(const QString& name, int timeoutMs = 15000) {
-    QObject* found = nullptr;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!(found = findNamed(window(), name)) && !deadline.hasExpired()) QTest::qWait(50);
-    return found;
-  }
-
-  QString textOf(const QString& name) {
-    QObject* item = findNamed(window(), name);
-    return item ? item->property("text").toString() : QString();
-  }
+  QObject* waitFor(const QString& name, int timeoutMs = 15000) { return waitForNamed(window(), name, timeoutMs); }
+  QString textOf(const QString& name) { return textOfNamed(window(), name); }
 
   // Pages and sheets slide in: an item is used only once it has come to rest inside the window,
   // as a person would wait for it.
