@@ -39,6 +39,19 @@ QString text(AppLanguage language, const char* key) { return appStringsText(lang
 
 QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
+// One account call on a client of its own: the failure's text, or nothing when it went through.
+QCoro::Task<std::optional<QString>> callAccount(QCoro::Task<> (ApiClient::*call)()) {
+  try {
+    ClosingClient api;
+    co_await (api.client.get()->*call)();
+  } catch (const ApiException& e) {
+    co_return e.message();
+  } catch (const std::exception& e) {
+    co_return failureText(e);
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 void setAccountClientFactory(AccountClientFactory factory) { factorySlot() = std::move(factory); }
@@ -79,15 +92,7 @@ QCoro::Task<> AccountActions::runResetDevices() {
   if (!_begin()) co_return;
   QPointer<AccountActions> self(this);
   QPointer<AuthService> auth = _auth;
-  std::optional<QString> failure;
-  try {
-    ClosingClient api;
-    co_await api.client->resetDevices();
-  } catch (const ApiException& e) {
-    failure = e.message();
-  } catch (const std::exception& e) {
-    failure = failureText(e);
-  }
+  const std::optional<QString> failure = co_await callAccount(&ApiClient::resetDevices);
   if (!failure && auth) co_await auth->refreshProfile();
   if (!self) co_return;
   _setBusy(false);
@@ -98,15 +103,7 @@ QCoro::Task<> AccountActions::runDeleteAccount() {
   if (!_begin()) co_return;
   QPointer<AccountActions> self(this);
   QPointer<AuthService> auth = _auth;
-  std::optional<QString> failure;
-  try {
-    ClosingClient api;
-    co_await api.client->deleteAccount();
-  } catch (const ApiException& e) {
-    failure = e.message();
-  } catch (const std::exception& e) {
-    failure = failureText(e);
-  }
+  const std::optional<QString> failure = co_await callAccount(&ApiClient::deleteAccount);
   if (failure) {
     // The account is still there: the user stays signed in, on this screen.
     if (!self) co_return;
