@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
@@ -125,6 +126,8 @@ int main(int argc, char* argv[]) {
   orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), QSystemTrayIcon::isSystemTrayAvailable());
   tray.setKillSwitch(&killSwitch);
   QObject::connect(&tray, &orvex::DesktopTray::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  // Ctrl+Q in the window (Qt.quit() in QML) leaves the same way as the tray's Quit.
+  QObject::connect(&root.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   QObject::connect(&instance, &orvex::SingleInstance::activationRequested, &tray, &orvex::DesktopTray::showWindow);
 
   // Start-up measurement for tests and benchmarks: report the first frame and leave.

@@ -16,6 +16,7 @@
 #include "screens/profile/account_actions.h"
 #include "screens/servers/servers_measurement.h"
 #include "support/support_service.h"
+#include "ui/keyboard_focus.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -66,6 +67,8 @@ VuzevAvoApp::~VuzevAvoApp() {
 }
 
 bool VuzevAvoApp::run(const QUrl& rootQml) {
+  // Watches input from the start, so the very first Tab already shows the focus ring.
+  KeyboardFocus::instance();
   _engine = std::make_unique<QQmlApplicationEngine>();
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
   _engine->load(rootQml);

@@ -304,7 +304,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 20> kClientRows{{
+constexpr std::array<AppStringRow, 31> kClientRows{{
     {"login.sessionNotStored",
      "Could not save the session on this computer: the system's credential store is unavailable.",
      "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
@@ -338,6 +338,18 @@ constexpr std::array<AppStringRow, 20> kClientRows{{
     {"killswitch.failed", "Not active: the system refused the block", "Не действует: система не приняла блокировку"},
     {"killswitch.blocked", "Internet blocked by the kill switch", "Интернет заблокирован Kill Switch"},
     {"killswitch.unblock", "Unblock", "Разблокировать"},
+    // names a screen reader gives controls that show only an icon or a picture
+    {"a11y.back", "Back", "Назад"},
+    {"a11y.settings", "Settings", "Настройки"},
+    {"a11y.tabs", "Sections", "Разделы"},
+    {"a11y.tab.home", "Home", "Главная"},
+    {"a11y.tab.bonuses", "Bonuses", "Бонусы"},
+    {"a11y.tab.profile", "Profile", "Профиль"},
+    {"a11y.serverPicker", "Server: {0}", "Сервер: {0}"},
+    {"a11y.refreshPings", "Refresh pings", "Обновить пинг"},
+    {"a11y.tiers", "Plan tier", "Уровень тарифа"},
+    {"a11y.balance", "Balance: {0}", "Баланс: {0}"},
+    {"a11y.managePlan", "Manage plan", "Управление тарифом"},
 }};
 
 constexpr const AppStringRow& rowAt(std::size_t i) {

@@ -12,6 +12,8 @@ Item {
     property string text: ""
     property string icon: ""
     property bool expand: false
+    // What a screen reader calls it; the label, unless the button shows only an icon.
+    property string accessibleName: text
     default property alias content: custom.data
     readonly property bool active: typeof action === "function"
     readonly property bool pressed: area.pressed
@@ -102,6 +104,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.width - 32 - (root.icon !== "" ? 26 : 0) - custom.width)
                 text: root.text
+                Accessible.ignored: true
                 color: root.labelColor
                 font.family: AppTheme.displayFamily
                 font.pixelSize: 14
@@ -129,9 +132,18 @@ Item {
         onPressed: (mouse) => ink.press(mouse.x, mouse.y)
         onReleased: ink.release()
         onCanceled: ink.release()
-        onClicked: {
-            root.tapped()
-            AppTheme.invoke(root.action)
-        }
+        onClicked: root.activate()
+    }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        name: root.accessibleName
+        active: root.active
+        radius: height / 2
+        onActivated: root.activate()
+    }
+
+    function activate() {
+        root.tapped()
+        AppTheme.invoke(root.action)
     }
 }

@@ -7,8 +7,6 @@ Item {
     signal clicked()
     implicitWidth: 48
     implicitHeight: 48
-    Accessible.role: Accessible.Button
-    Accessible.name: "Back"
     Icon {
         anchors.centerIn: parent
         name: "arrow_back"
@@ -21,5 +19,11 @@ Item {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
+    }
+    FocusTarget {
+        objectName: "backButtonFocus"
+        name: Tr.t("a11y.back")
+        radius: height / 2
+        onActivated: root.clicked()
     }
 }

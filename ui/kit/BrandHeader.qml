@@ -15,8 +15,6 @@ Item {
         id: cog
         implicitWidth: 44
         implicitHeight: 44
-        Accessible.role: Accessible.Button
-        Accessible.name: "Settings"
         Item {
             id: circle
             anchors.centerIn: parent
@@ -45,10 +43,17 @@ Item {
             id: cogArea
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                Haptics.selectionClick()
-                Router.push("/settings")
-            }
+            onClicked: cog.open()
+        }
+        FocusTarget {
+            objectName: "headerSettingsFocus"
+            name: Tr.t("a11y.settings")
+            radius: 20
+            onActivated: cog.open()
+        }
+        function open() {
+            Haptics.selectionClick()
+            Router.push("/settings")
         }
     }
 

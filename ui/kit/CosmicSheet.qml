@@ -21,6 +21,7 @@ Popup {
     }
     readonly property Flickable scroller: body.scroller
     signal finished(var value)
+    readonly property ModalFocus modalFocus: ModalFocus { popup: sheet; title: sheet.title }
 
     function closeWith(value) {
         result = value

@@ -15,6 +15,9 @@ Item {
     readonly property real headerHeight: 10 + 5 + 14 + titleText.implicitHeight
 
     implicitHeight: headerHeight + scroll.contentHeight + scroll.topMargin + scroll.bottomMargin
+    // The sheet as a screen reader meets it: a dialog named by its title that holds its controls.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
 
     Item {
         id: handleArea
@@ -47,6 +50,7 @@ Item {
             font.weight: Font.DemiBold
             font.letterSpacing: -0.4
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
     }
     Flickable {

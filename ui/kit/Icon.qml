@@ -5,6 +5,7 @@ import Orvex
 AppText {
     property string name
     property real size: 24
+    Accessible.ignored: true
     text: name
     font.family: AppTheme.iconFamily
     font.pointSize: size * 0.75

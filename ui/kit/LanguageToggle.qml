@@ -15,15 +15,12 @@ Item {
     component LanguageSegment: Item {
         id: segment
         property string label
+        property string spoken
         property bool selected: false
         signal tapped()
 
         implicitWidth: labelText.implicitWidth + 28
         implicitHeight: labelText.implicitHeight + 12
-        Accessible.role: Accessible.Button
-        Accessible.name: label
-        Accessible.checkable: true
-        Accessible.checked: selected
 
         BoxShadow {
             anchors.centerIn: parent
@@ -47,6 +44,7 @@ Item {
             id: labelText
             anchors.centerIn: parent
             text: segment.label
+            Accessible.ignored: true
             color: segment.selected ? AppTheme.textOnPrimary : AppTheme.muted
             Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic } }
             font.family: AppTheme.fontFamily
@@ -58,6 +56,14 @@ Item {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: segment.tapped()
+        }
+        FocusTarget {
+            role: Accessible.RadioButton
+            name: segment.spoken
+            checkable: true
+            checked: segment.selected
+            radius: height / 2
+            onActivated: segment.tapped()
         }
     }
 
@@ -72,12 +78,16 @@ Item {
         id: row
         anchors.centerIn: parent
         LanguageSegment {
+            objectName: "languageToggleEn"
             label: "EN"
+            spoken: "English"
             selected: root.current === "en"
             onTapped: if (SettingsService) SettingsService.changeAppLanguage("en")
         }
         LanguageSegment {
+            objectName: "languageToggleRu"
             label: "RU"
+            spoken: "Русский"
             selected: root.current === "ru"
             onTapped: if (SettingsService) SettingsService.changeAppLanguage("ru")
         }

@@ -6,6 +6,10 @@ import Orvex
 Item {
     id: root
     property bool value: false
+    // What a screen reader calls it. Inside a ToggleRow the row is the control (`standalone`
+    // false): the switch alone takes no focus of its own.
+    property string accessibleName: ""
+    property bool standalone: true
     signal toggled(bool newValue)
 
     implicitWidth: 51
@@ -60,9 +64,20 @@ Item {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            Haptics.selectionClick()
-            root.toggled(!root.value)
-        }
+        onClicked: root.flip()
+    }
+    FocusTarget {
+        visible: root.standalone
+        role: Accessible.CheckBox
+        name: root.accessibleName
+        checkable: true
+        checked: root.value
+        radius: height / 2
+        onActivated: root.flip()
+    }
+
+    function flip() {
+        Haptics.selectionClick()
+        root.toggled(!root.value)
     }
 }

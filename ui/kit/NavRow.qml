@@ -16,8 +16,6 @@ Item {
     signal tapped()
 
     implicitHeight: Math.max(28, texts.implicitHeight) + 22
-    Accessible.role: Accessible.Button
-    Accessible.name: title
 
     InkRipple {
         id: ripple
@@ -42,6 +40,7 @@ Item {
         AppText {
             width: parent.width
             text: root.title
+            Accessible.ignored: true
             color: root.destructive ? AppTheme.primary : AppTheme.textColor
             font.family: AppTheme.fontFamily
             font.pixelSize: 16
@@ -53,6 +52,7 @@ Item {
             width: parent.width
             visible: root.subtitle !== ""
             text: root.subtitle
+            Accessible.ignored: true
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
             font.pixelSize: 12
@@ -67,6 +67,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.width * 0.4)
         text: root.value
+        Accessible.ignored: true
         color: AppTheme.at("white", 0.38)
         font.family: AppTheme.fontFamily
         font.pixelSize: 14
@@ -90,5 +91,12 @@ Item {
         onReleased: ripple.release()
         onCanceled: ripple.release()
         onClicked: root.tapped()
+    }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        name: root.title
+        description: root.subtitle !== "" && root.value !== "" ? root.subtitle + ", " + root.value : root.subtitle + root.value
+        radius: 12
+        onActivated: root.tapped()
     }
 }

@@ -10,6 +10,9 @@ Item {
     id: root
     property var action: null
     property bool connected: false
+    // What a screen reader hears: the action, then the state (the home gives its status line).
+    property string accessibleName: connected ? Tr.t("home.disconnect") : Tr.t("home.connect")
+    property string accessibleState: connected ? Tr.t("home.connected") : Tr.t("home.disconnected")
     readonly property bool active: typeof action === "function"
     readonly property bool pressed: area.pressed
     readonly property real side: Math.min(width, height)
@@ -172,10 +175,25 @@ Item {
         height: root.side
         enabled: root.active
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            Haptics.mediumImpact()
-            root.tapped()
-            AppTheme.invoke(root.action)
+        onClicked: root.activate()
+    }
+    Item {
+        anchors.centerIn: parent
+        width: root.side
+        height: root.side
+        FocusTarget {
+            objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+            name: root.accessibleName
+            description: root.accessibleState
+            active: root.active
+            radius: width / 2
+            onActivated: root.activate()
         }
+    }
+
+    function activate() {
+        Haptics.mediumImpact()
+        root.tapped()
+        AppTheme.invoke(root.action)
     }
 }

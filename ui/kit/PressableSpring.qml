@@ -7,6 +7,12 @@ Item {
     id: root
     property real pressedScale: 0.97
     property bool haptic: true
+    // What a screen reader calls it and how; the content alone says nothing to one.
+    property string accessibleName: ""
+    property string accessibleDescription: ""
+    property int accessibleRole: Accessible.Button
+    property bool checked: false
+    property real focusRadius: 14
     readonly property bool pressed: area.pressed
     default property alias content: holder.data
     signal tapped()
@@ -30,9 +36,22 @@ Item {
         anchors.fill: parent
         enabled: root.enabled
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            if (root.haptic) Haptics.selectionClick()
-            root.tapped()
-        }
+        onClicked: root.activate()
+    }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        role: root.accessibleRole
+        name: root.accessibleName
+        description: root.accessibleDescription
+        active: root.enabled
+        checkable: root.accessibleRole === Accessible.RadioButton || root.accessibleRole === Accessible.CheckBox
+        checked: root.checked
+        radius: root.focusRadius
+        onActivated: root.activate()
+    }
+
+    function activate() {
+        if (root.haptic) Haptics.selectionClick()
+        root.tapped()
     }
 }

@@ -9,6 +9,7 @@ Item {
     property var action: null
     property string text: ""
     property string icon: ""
+    property string accessibleName: text
     default property alias content: custom.data
     readonly property bool active: typeof action === "function"
     readonly property color labelColor: active ? "white" : AppTheme.at("white", 0.4)
@@ -92,6 +93,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.width - 24 - (root.icon !== "" ? 24 : 0))
                 text: root.text
+                Accessible.ignored: true
                 color: root.labelColor
                 font.family: AppTheme.fontFamily
                 font.pointSize: AppTheme.px(12.5)
@@ -117,10 +119,18 @@ Item {
         onPressed: (mouse) => ink.press(mouse.x, mouse.y)
         onReleased: ink.release()
         onCanceled: ink.release()
-        onClicked: {
-            Haptics.mediumImpact()
-            root.tapped()
-            AppTheme.invoke(root.action)
-        }
+        onClicked: root.activate()
+    }
+    FocusTarget {
+        name: root.accessibleName
+        active: root.active
+        radius: 20
+        onActivated: root.activate()
+    }
+
+    function activate() {
+        Haptics.mediumImpact()
+        root.tapped()
+        AppTheme.invoke(root.action)
     }
 }

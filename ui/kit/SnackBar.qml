@@ -28,6 +28,9 @@ Rectangle {
     color: AppTheme.snackBar
     border.width: 1
     border.color: AppTheme.at(AppTheme.primary, 0.3)
+    // Read out when it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: message
     Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
     Behavior on opacity { NumberAnimation { duration: 180 } }
     AppText {
@@ -37,6 +40,7 @@ Rectangle {
         x: 16
         width: parent.width - 32
         text: snackBar.message
+        Accessible.ignored: true
         wrapMode: Text.WordWrap
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily

@@ -8,6 +8,8 @@ Rectangle {
     id: root
     property alias text: input.text
     property string hint: ""
+    // The field's name for a screen reader; the hint unless the screen labels it otherwise.
+    property string label: hint
     property alias validator: input.validator
     property alias maximumLength: input.maximumLength
     property int inputMethodHints: Qt.ImhNone
@@ -33,6 +35,7 @@ Rectangle {
         color: AppTheme.muted
         font: input.font
         elide: Text.ElideRight
+        Accessible.ignored: true
     }
     TextInput {
         id: input
@@ -52,10 +55,19 @@ Rectangle {
         inputMethodHints: root.inputMethodHints
         onTextEdited: root.edited()
         onAccepted: root.accepted()
+        activeFocusOnTab: root.enabled
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.label
+        Accessible.focusable: true
+        onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(root)
     }
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.IBeamCursor
         onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
+    }
+    FocusRing {
+        radius: root.radius
+        shown: KeyboardFocus.visible && input.activeFocus
     }
 }

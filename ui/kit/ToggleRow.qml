@@ -14,10 +14,6 @@ Item {
     signal toggled(bool newValue)
 
     implicitHeight: Math.max(31, texts.implicitHeight) + 22
-    Accessible.role: Accessible.CheckBox
-    Accessible.name: title
-    Accessible.checkable: true
-    Accessible.checked: value
 
     IconTile {
         id: tile
@@ -37,6 +33,7 @@ Item {
         AppText {
             width: parent.width
             text: root.title
+            Accessible.ignored: true
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
             font.pixelSize: 16
@@ -47,6 +44,7 @@ Item {
         AppText {
             width: parent.width
             text: root.subtitle
+            Accessible.ignored: true
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
             font.pixelSize: 12
@@ -57,6 +55,7 @@ Item {
             width: parent.width
             visible: root.note !== ""
             text: root.note
+            Accessible.ignored: true
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
             font.pixelSize: 12
@@ -70,6 +69,20 @@ Item {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         value: root.value
+        standalone: false
         onToggled: (newValue) => root.toggled(newValue)
+    }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        role: Accessible.CheckBox
+        name: root.title
+        description: root.subtitle !== "" && root.note !== "" ? root.subtitle + ". " + root.note : root.subtitle + root.note
+        checkable: true
+        checked: root.value
+        radius: 12
+        onActivated: {
+            Haptics.selectionClick()
+            root.toggled(!root.value)
+        }
     }
 }

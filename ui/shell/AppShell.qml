@@ -7,9 +7,9 @@ Item {
     id: root
     readonly property int currentBranch: Router.currentBranch
     readonly property var items: [
-        { icon: "home", label: "Home" },
-        { icon: "attach_money", label: "Bonuses" },
-        { icon: "person", label: "Profile" }
+        { icon: "home", label: "Home", spoken: "a11y.tab.home" },
+        { icon: "attach_money", label: "Bonuses", spoken: "a11y.tab.bonuses" },
+        { icon: "person", label: "Profile", spoken: "a11y.tab.profile" }
     ]
 
     // The navigation stack of tab `index`, once the tab has been shown.
@@ -26,11 +26,8 @@ Item {
         property bool pressed: false
         signal tapped()
 
+        property string spoken
         implicitHeight: 57.6
-        Accessible.role: Accessible.Button
-        Accessible.name: label
-        Accessible.checkable: true
-        Accessible.checked: selected
 
         Item {
             id: face
@@ -81,6 +78,7 @@ Item {
                 AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: nav.label
+                    Accessible.ignored: true
                     color: nav.selected ? "white" : AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
                     font.pointSize: AppTheme.px(9.3)
@@ -96,6 +94,15 @@ Item {
             onReleased: nav.pressed = false
             onCanceled: nav.pressed = false
             onClicked: nav.tapped()
+        }
+        FocusTarget {
+            objectName: nav.objectName + "Focus"
+            role: Accessible.PageTab
+            name: nav.spoken
+            checkable: true
+            checked: nav.selected
+            radius: 16
+            onActivated: nav.tapped()
         }
     }
 
@@ -188,6 +195,8 @@ Item {
             Row {
                 x: 8
                 y: 8
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: Tr.t("a11y.tabs")
                 width: parent.width - 16
                 Repeater {
                     model: root.items
@@ -198,6 +207,7 @@ Item {
                         width: parent ? parent.width / 3 : 0
                         icon: modelData.icon
                         label: modelData.label
+                        spoken: Tr.t(modelData.spoken)
                         selected: index === Router.currentBranch
                         onTapped: {
                             Haptics.lightImpact()

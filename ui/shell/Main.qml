@@ -23,9 +23,12 @@ Window {
         anchors.fill: parent
         running: OrvexMotion.enabled
 
-        Item {
+        // While a sheet or dialog is open, the pages leave the accessibility tree.
+        AccessibleScope {
             id: content
             anchors.fill: parent
+            hidden: Modals.count > 0
+            Accessible.role: Accessible.Pane
 
             RouterStack {
                 id: topStack
@@ -47,5 +50,40 @@ Window {
     }
     SkyBlur {
         sky: cosmicSky.still
+    }
+
+    // The window's keys. Sheets and dialogs take Escape themselves while open.
+    readonly property bool shellShown: Router.topStack.length > 0 && Router.topStack[Router.topStack.length - 1].path === "shell"
+    function goBack() {
+        if (Modals.count === 0 && Router.canGoBack) Router.pop()
+    }
+    function switchTab(step) {
+        if (Modals.count === 0 && shellShown) Router.goBranch((Router.currentBranch + step + 3) % 3)
+    }
+    Shortcut {
+        sequences: ["Escape", "Alt+Left", "Back"]
+        enabled: Modals.count === 0 && Router.canGoBack
+        onActivated: root.goBack()
+    }
+    // Backspace is the text fields' own while one has focus; they take it before a shortcut.
+    Shortcut {
+        sequence: "Backspace"
+        enabled: Modals.count === 0 && Router.canGoBack
+        onActivated: root.goBack()
+    }
+    Shortcut {
+        sequence: "Ctrl+Tab"
+        enabled: Modals.count === 0 && root.shellShown
+        onActivated: root.switchTab(1)
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Tab", "Ctrl+Shift+Backtab", "Ctrl+Backtab"]
+        enabled: Modals.count === 0 && root.shellShown
+        onActivated: root.switchTab(-1)
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Orvex
 
 // A StackView that follows one of the router's stacks (a list of page entries). A new entry on
@@ -10,6 +11,8 @@ StackView {
     property var entries: []
     property var _keys: []
     property string _kind: "slide"
+    // What had keyboard focus when each page was pushed: going back gives it focus again.
+    property var _focusBefore: []
     readonly property var currentEntry: entries && entries.length > 0 ? entries[entries.length - 1] : null
 
     background: null
@@ -31,10 +34,14 @@ StackView {
         while (common < old.length && common < nextKeys.length && old[common] === nextKeys[common]) ++common
         if (common === old.length && nextKeys.length === common + 1 && !initial) {
             _kind = next[common].kind
+            _focusBefore = _focusBefore.slice(0, common).concat([view.Window.activeFocusItem])
             _push(next[common], StackView.PushTransition)
         } else if (common === nextKeys.length && common > 0 && old.length > common) {
             _kind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.kind : "slide"
             view.pop(view.get(common - 1), StackView.PopTransition)
+            const before = _focusBefore[common]
+            _focusBefore = _focusBefore.slice(0, common)
+            if (before) Qt.callLater(() => { if (before.visible) before.forceActiveFocus(Qt.OtherFocusReason) })
         } else if (common !== old.length || common !== nextKeys.length) {
             if (next.length === 0) {
                 view.clear(StackView.Immediate)
