@@ -43,6 +43,7 @@ Column {
                 anchors.verticalCenter: texts.verticalCenter
                 width: 32
                 text: row.modelData.badge
+                Accessible.ignored: true
                 // A glyph without colour of its own takes this one; Text's default is black.
                 color: AppTheme.textColor
                 font.pixelSize: 22
@@ -86,6 +87,16 @@ Column {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
+                    Haptics.selectionClick()
+                    root.chosen(row.modelData.name)
+                }
+            }
+            FocusTarget {
+                objectName: row.objectName !== "" ? row.objectName + "Focus" : ""
+                name: row.modelData.name
+                description: row.modelData.description
+                radius: 12
+                onActivated: {
                     Haptics.selectionClick()
                     root.chosen(row.modelData.name)
                 }

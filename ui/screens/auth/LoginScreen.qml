@@ -16,6 +16,8 @@ Item {
 
     readonly property alias busy: controller.busy
     readonly property alias codeSent: controller.codeSent
+    // The code goes into its own field: once it is sent, typing continues there.
+    onCodeSentChanged: if (codeSent && emailField.input.activeFocus) codeField.input.forceActiveFocus()
 
     component Spinner: Item {
         id: spinner
@@ -67,6 +69,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             name: field.icon
             size: 20
+            Accessible.ignored: true
             color: input.activeFocus ? AppTheme.primary : AppTheme.muted
         }
         AppText {
@@ -76,6 +79,7 @@ Item {
             readonly property bool raised: input.activeFocus || input.text.length > 0
             y: raised ? 9 : (parent.height - height) / 2
             text: field.label
+            Accessible.ignored: true
             color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.9) : AppTheme.muted
             font.family: AppTheme.fontFamily
             font.pixelSize: raised ? 11 : 15
@@ -98,11 +102,20 @@ Item {
             selectByMouse: true
             inputMethodHints: field.inputMethodHints
             onAccepted: field.accepted()
+            activeFocusOnTab: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.label
+            Accessible.focusable: true
+            onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(field)
         }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.IBeamCursor
             onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
+        }
+        FocusRing {
+            radius: field.radius
+            shown: KeyboardFocus.visible && input.activeFocus
         }
     }
 
@@ -122,6 +135,15 @@ Item {
         font.weight: Font.Bold
         font.letterSpacing: parts.hasBrand ? 0.4 : 0
         font.pixelSize: AppTheme.headlineSmall.pixelSize
+    }
+
+    // First in the Tab order, as it is at the top; drawn over the page.
+    LanguageToggle {
+        z: 1
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 16
+        anchors.rightMargin: 16
     }
 
     Flickable {
@@ -162,6 +184,8 @@ Item {
                 objectName: "loginTelegramButton"
                 width: parent.width
                 height: 52
+                accessibleName: Tr.t("login.telegram")
+                focusRadius: height / 2
                 onTapped: controller.signInWithTelegram()
                 Rectangle {
                     anchors.fill: parent
@@ -181,6 +205,7 @@ Item {
                         AppText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Tr.t("login.telegram")
+                            Accessible.ignored: true
                             color: AppTheme.textColor
                             font.family: AppTheme.fontFamily
                             font.pixelSize: 15
@@ -267,11 +292,19 @@ Item {
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 enabled: enabledNow
+                Accessible.ignored: true
                 MouseArea {
                     anchors.fill: parent
                     enabled: resend.enabledNow
                     cursorShape: Qt.PointingHandCursor
                     onClicked: controller.resend(emailField.text)
+                }
+                FocusTarget {
+                    objectName: "loginResendFocus"
+                    name: resend.text
+                    active: resend.enabledNow
+                    radius: 10
+                    onActivated: controller.resend(emailField.text)
                 }
             }
 
@@ -299,15 +332,23 @@ Item {
                     acceptedButtons: Qt.NoButton
                     cursorShape: terms.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
                 }
+                // The paragraph's two links, one Tab stop each.
+                FocusTarget {
+                    objectName: "loginTermsFocus"
+                    role: Accessible.Link
+                    name: Tr.t("legal.termsOfService")
+                    radius: 8
+                    onActivated: controller.openLegal("/legal/terms")
+                }
+                FocusTarget {
+                    objectName: "loginPrivacyFocus"
+                    role: Accessible.Link
+                    name: Tr.t("legal.privacyPolicy")
+                    radius: 8
+                    onActivated: controller.openLegal("/legal/privacy")
+                }
             }
         }
-    }
-
-    LanguageToggle {
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 16
-        anchors.rightMargin: 16
     }
 
     // Messages of failed actions.

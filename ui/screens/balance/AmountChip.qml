@@ -23,6 +23,7 @@ Rectangle {
         id: labelText
         anchors.centerIn: parent
         text: root.label
+        Accessible.ignored: true
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily
         font.pixelSize: 14
@@ -33,9 +34,18 @@ Rectangle {
         anchors.fill: parent
         enabled: root.active
         cursorShape: root.active ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            Haptics.selectionClick()
-            AppTheme.invoke(root.action)
-        }
+        onClicked: root.activate()
+    }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        name: root.label
+        active: root.active
+        radius: height / 2
+        onActivated: root.activate()
+    }
+
+    function activate() {
+        Haptics.selectionClick()
+        AppTheme.invoke(root.action)
     }
 }

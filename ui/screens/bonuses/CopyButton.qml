@@ -75,4 +75,10 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.copy()
     }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        name: root.copied ? root.copiedLabel : root.copyLabel
+        radius: height / 2
+        onActivated: root.copy()
+    }
 }

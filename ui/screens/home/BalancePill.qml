@@ -11,6 +11,8 @@ Item {
     height: implicitHeight
     PressableSpring {
         anchors.fill: parent
+        accessibleName: Tr.t("a11y.balance", [balancePill.balanceRub + " \u20BD"])
+        focusRadius: height / 2
         onTapped: balancePill.tapped()
         Rectangle {
             width: balancePill.width

@@ -40,6 +40,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width - 40)
         text: root.text
+        Accessible.ignored: true
         color: AppTheme.at("white", 0.85)
         font.family: AppTheme.fontFamily
         font.pixelSize: 13
@@ -56,11 +57,19 @@ Item {
         onPressed: (mouse) => ink.press(mouse.x, mouse.y)
         onReleased: ink.release()
         onCanceled: ink.release()
-        onClicked: {
-            Haptics.lightImpact()
-            root.tapped()
-            const action = root.action
-            if (typeof action === "function") action()
-        }
+        onClicked: root.activate()
+    }
+    FocusTarget {
+        objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
+        name: root.text
+        radius: height / 2
+        onActivated: root.activate()
+    }
+
+    function activate() {
+        Haptics.lightImpact()
+        root.tapped()
+        const action = root.action
+        if (typeof action === "function") action()
     }
 }

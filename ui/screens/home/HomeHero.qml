@@ -18,6 +18,11 @@ Item {
         height: side
         x: (hero.width - side) / 2
         connected: hero.connected
+        // The state a screen reader hears after the action: the status line's words.
+        accessibleState: {
+            const label = HomeLogic.statusLabel(hero.vpnState, VpnService.isSwitching, VpnService.switchingTo)
+            return Tr.t(label.key, label.args)
+        }
         action: HomeLogic.planetTappable(hero.vpnState) ? function() {
             Haptics.lightImpact()
             VpnService.toggleConnection()

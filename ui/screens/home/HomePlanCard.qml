@@ -30,6 +30,17 @@ Item {
             statusCardRoot.manage()
         }
     }
+    // Before the card's content: the card is read, and reached by Tab, before its balance pill.
+    FocusTarget {
+        objectName: "homeManageFocus"
+        name: Tr.t("a11y.managePlan")
+        description: (statusCardRoot.slide.title || "") + ", " + Tr.t(statusCardRoot.card.pillKey || "profile.inactive")
+        radius: 24
+        onActivated: {
+            Haptics.selectionClick()
+            statusCardRoot.manage()
+        }
+    }
     GlassCard {
         id: glass
         width: statusCardRoot.width

@@ -14,6 +14,7 @@ Column {
         width: refreshRow.implicitWidth
         height: refreshRow.implicitHeight
         haptic: true
+        accessibleName: Tr.t("server.refresh")
         onTapped: groupList.refresh()
         Row {
             id: refreshRow

@@ -88,6 +88,7 @@ Column {
                         scale: 0.75
                         anchors.centerIn: parent
                         value: SubscriptionService.autoRenew
+                        accessibleName: Tr.t("settings.autoRenew")
                         onToggled: (newValue) => SubscriptionService.setAutoRenew(newValue)
                     }
                 }

@@ -112,4 +112,10 @@ Item {
             }
         }
     }
+
+    ScrollKeys {
+        objectName: "legalScrollKeys"
+        view: list
+        name: appBar.title
+    }
 }

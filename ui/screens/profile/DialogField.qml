@@ -23,6 +23,7 @@ Rectangle {
         anchors.fill: input
         visible: input.text.length === 0
         text: root.hint
+        Accessible.ignored: true
         color: AppTheme.at("white", 0.35)
         font: input.font
         verticalAlignment: Text.AlignVCenter
@@ -45,5 +46,13 @@ Rectangle {
         inputMethodHints: root.inputMethodHints | (root.capitals ? Qt.ImhUppercaseOnly : Qt.ImhNone)
         onTextEdited: root.edited()
         onAccepted: root.accepted()
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.hint
+        Accessible.focusable: true
+    }
+    FocusRing {
+        radius: root.radius
+        shown: KeyboardFocus.visible && input.activeFocus
     }
 }

@@ -17,6 +17,7 @@ Popup {
     default property alias content: slot.data
     signal confirmed()
     signal cancelled()
+    readonly property ModalFocus modalFocus: ModalFocus { popup: root; title: root.title }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -51,6 +52,10 @@ Popup {
     contentData: Column {
         width: root.availableWidth
         spacing: 14
+        // The dialog as a screen reader meets it: named by its title, holding its controls.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
+        Accessible.description: root.text
         AppText {
             width: parent.width
             text: root.title
@@ -107,8 +112,6 @@ Popup {
         signal clicked()
         implicitWidth: Math.max(72, label.implicitWidth + 28)
         implicitHeight: 40
-        Accessible.role: Accessible.Button
-        Accessible.name: text
         Rectangle {
             anchors.fill: parent
             radius: 12
@@ -136,6 +139,13 @@ Popup {
             enabled: action.enabled
             cursorShape: Qt.PointingHandCursor
             onClicked: action.clicked()
+        }
+        FocusTarget {
+            objectName: action.objectName !== "" ? action.objectName + "Focus" : ""
+            name: action.text
+            active: action.enabled
+            radius: 12
+            onActivated: action.clicked()
         }
     }
 }

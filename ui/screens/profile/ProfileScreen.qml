@@ -201,6 +201,22 @@ Item {
                         deleteDialog.open()
                     }
                 }
+                Item {
+                    x: deleteRow.x - 8
+                    y: deleteRow.y - 4
+                    width: deleteRow.width + 16
+                    height: deleteRow.height + 8
+                    FocusTarget {
+                        objectName: "profileDeleteFocus"
+                        name: Tr.t("profile.deleteAccount")
+                        active: !actions.busy
+                        radius: 10
+                        onActivated: {
+                            Haptics.lightImpact()
+                            deleteDialog.open()
+                        }
+                    }
+                }
             }
             Item { width: 1; height: 8 }
             AppText {

@@ -13,6 +13,11 @@ PressableSpring {
     objectName: entry ? "serverRow_" + entry.tag : ""
     implicitWidth: 320
     implicitHeight: card.implicitHeight
+    accessibleRole: Accessible.RadioButton
+    accessibleName: entry ? ServerCatalog.name(entry) + (isAuto ? "" : ", " + ServerLogic.latencyText(latency)) : ""
+    accessibleDescription: entry ? ServerCatalog.description(entry) : ""
+    checked: selected
+    focusRadius: 16
 
     Rectangle {
         id: card

@@ -23,6 +23,9 @@ PressableSpring {
 
     implicitWidth: pill.implicitWidth
     implicitHeight: pill.implicitHeight
+    accessibleName: Tr.t("a11y.serverPicker", [ServerCatalog.name(root.entry)])
+    accessibleDescription: isAuto ? "" : ServerLogic.latencyText(latency)
+    focusRadius: height / 2
 
     property int _pingTick: 0
     Connections {

@@ -13,6 +13,11 @@ PressableSpring {
     objectName: entry ? "serverRow_" + entry.tag : ""
     implicitWidth: 360
     implicitHeight: Math.max(44, texts.implicitHeight) + 32
+    accessibleRole: Accessible.RadioButton
+    accessibleName: entry ? entry.name + ", " + ServerLogic.latencyText(latency) : ""
+    accessibleDescription: entry ? entry.description : ""
+    checked: selected
+    focusRadius: 28
 
     Item {
         id: card

@@ -57,6 +57,12 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: measurement.forceMeasure()
             }
+            FocusTarget {
+                objectName: "serversRefreshFocus"
+                name: Tr.t("a11y.refreshPings")
+                radius: width / 2
+                onActivated: measurement.forceMeasure()
+            }
             ToolTip.visible: refreshArea.containsMouse
             ToolTip.delay: 500
             ToolTip.text: "Refresh pings"

@@ -36,6 +36,12 @@ Item {
         padding: 16
         radius: 20
 
+        ScrollKeys {
+            objectName: "engineLogScrollKeys"
+            view: scroller
+            name: Tr.t("enginelog.title")
+            radius: 8
+        }
         Flickable {
             id: scroller
             objectName: "engineLogScroller"

@@ -34,9 +34,6 @@ Item {
                 height: 56
                 radius: 20
                 blur: 18
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.name
-                Accessible.checked: selected
 
                 Rectangle {
                     anchors.fill: parent
@@ -54,6 +51,7 @@ Item {
                     x: 20
                     anchors.verticalCenter: parent.verticalCenter
                     text: option.modelData.name
+                    Accessible.ignored: true
                     color: AppTheme.textColor
                     font: AppTheme.bodyLarge
                 }
@@ -72,10 +70,20 @@ Item {
                     onPressed: (mouse) => ripple.press(mouse.x, mouse.y)
                     onReleased: ripple.release()
                     onCanceled: ripple.release()
-                    onClicked: {
-                        Haptics.selectionClick()
-                        SettingsService.changeAppLanguage(option.modelData.code)
-                    }
+                    onClicked: option.choose()
+                }
+                FocusTarget {
+                    objectName: option.objectName + "Focus"
+                    role: Accessible.RadioButton
+                    name: option.modelData.name
+                    checkable: true
+                    checked: option.selected
+                    radius: 20
+                    onActivated: option.choose()
+                }
+                function choose() {
+                    Haptics.selectionClick()
+                    SettingsService.changeAppLanguage(option.modelData.code)
                 }
             }
         }

@@ -35,6 +35,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         value: SubscriptionService.autoRenew
+        accessibleName: Tr.t("sub.autoRenew")
         onToggled: (newValue) => SubscriptionService.setAutoRenew(newValue)
     }
 }

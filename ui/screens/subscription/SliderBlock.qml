@@ -33,6 +33,29 @@ Column {
         snapMode: Slider.SnapAlways
         value: Math.max(from, Math.min(to, root.value))
         onMoved: root.moved(value)
+        Accessible.role: Accessible.Slider
+        Accessible.name: root.caption
+        Accessible.description: root.valueLabel
+        onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(slider)
+        // The arrows step (the slider's own); Page Up/Down take a tenth of the range, Home/End the ends.
+        Keys.onPressed: (event) => {
+            const big = Math.max(1, Math.round(root.steps / 10)) * stepSize
+            let next = null
+            switch (event.key) {
+            case Qt.Key_PageUp: next = value + big; break
+            case Qt.Key_PageDown: next = value - big; break
+            case Qt.Key_Home: next = from; break
+            case Qt.Key_End: next = to; break
+            }
+            if (next === null) return
+            event.accepted = true
+            next = Math.max(from, Math.min(to, next))
+            if (next !== value) root.moved(next)
+        }
+        FocusRing {
+            radius: 12
+            shown: KeyboardFocus.visible && slider.activeFocus
+        }
 
         background: Item {
             x: slider.leftPadding

@@ -9,6 +9,23 @@ Item {
     signal selected(string id)
 
     implicitHeight: 54
+    Accessible.role: Accessible.Grouping
+    Accessible.name: Tr.t("a11y.tiers")
+    readonly property int selectedIndex: {
+        const plans = SubscriptionService.plans
+        for (let i = 0; i < plans.length; ++i) if (plans[i].id === root.selectedId) return i
+        return -1
+    }
+
+    // Set while the arrows choose a tier: focus follows the choice to the new tier.
+    property bool _arrowed: false
+    function step(from, by) {
+        const plans = SubscriptionService.plans
+        const next = Math.max(0, Math.min(plans.length - 1, from + by))
+        if (next === from || next < 0) return
+        root._arrowed = true
+        root.selected(plans[next].id)
+    }
 
     Row {
         id: row
@@ -16,10 +33,12 @@ Item {
         width: root.width
         spacing: 6
         Repeater {
+            id: tiers
             model: SubscriptionService.plans
             delegate: Item {
                 id: tier
                 required property var modelData
+                required property int index
                 readonly property bool isSelected: modelData.id === root.selectedId
                 readonly property bool featured: modelData.id === "premium"
                 objectName: "tier_" + modelData.id
@@ -90,6 +109,26 @@ Item {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: root.selected(tier.modelData.id)
+                }
+                // One Tab stop for the row (the chosen tier); the arrows choose another.
+                FocusTarget {
+                    id: tierFocus
+                    objectName: tier.objectName + "Focus"
+                    role: Accessible.RadioButton
+                    name: tier.modelData.name + (tier.featured ? ", " + Tr.t("sub.bestValue") : "")
+                    checkable: true
+                    checked: tier.isSelected
+                    tabStop: tier.isSelected || (root.selectedIndex < 0 && tier.index === 0)
+                    radius: 12
+                    onActivated: root.selected(tier.modelData.id)
+                    Keys.onLeftPressed: root.step(tier.index, -1)
+                    Keys.onUpPressed: root.step(tier.index, -1)
+                    Keys.onRightPressed: root.step(tier.index, 1)
+                    Keys.onDownPressed: root.step(tier.index, 1)
+                    onCheckedChanged: if (checked && root._arrowed) {
+                        root._arrowed = false
+                        forceActiveFocus(Qt.TabFocusReason)
+                    }
                 }
             }
         }

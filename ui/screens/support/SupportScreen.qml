@@ -142,6 +142,11 @@ Item {
                                 contentHeight: messageField.implicitHeight
                                 clip: true
                                 boundsBehavior: Flickable.StopAtBounds
+                                FocusRing {
+                                    parent: messageFlick.parent
+                                    radius: 12
+                                    shown: KeyboardFocus.visible && messageField.activeFocus
+                                }
                                 TextEdit {
                                     id: messageField
                                     objectName: "supportMessageField"
@@ -154,6 +159,20 @@ Item {
                                     font.family: AppTheme.fontFamily
                                     font.pixelSize: 15
                                     selectByMouse: true
+                                    activeFocusOnTab: true
+                                    Accessible.role: Accessible.EditableText
+                                    Accessible.name: Tr.t("support.hint")
+                                    Accessible.multiLine: true
+                                    Accessible.focusable: true
+                                    onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(messageFlick)
+                                    // Enter starts a new line here; Ctrl+Enter sends.
+                                    Keys.onPressed: (event) => {
+                                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                                && (event.modifiers & Qt.ControlModifier)) {
+                                            event.accepted = true
+                                            if (controller.state !== "sending") root.send()
+                                        }
+                                    }
                                     onCursorRectangleChanged: {
                                         const r = cursorRectangle
                                         if (r.y < messageFlick.contentY) messageFlick.contentY = r.y
@@ -162,6 +181,7 @@ Item {
                                     }
                                     AppText {
                                         visible: messageField.text.length === 0
+                                        Accessible.ignored: true
                                         text: Tr.t("support.hint")
                                         color: AppTheme.at("white", 0.35)
                                         font: messageField.font
@@ -188,8 +208,19 @@ Item {
                                 clip: true
                                 selectByMouse: true
                                 inputMethodHints: Qt.ImhEmailCharactersOnly
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.EditableText
+                                Accessible.name: Tr.t("support.contactHint")
+                                Accessible.focusable: true
+                                onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(contactField)
+                                onAccepted: if (controller.state !== "sending") root.send()
+                                FocusRing {
+                                    radius: 12
+                                    shown: KeyboardFocus.visible && contactField.activeFocus
+                                }
                                 AppText {
                                     anchors.fill: parent
+                                    Accessible.ignored: true
                                     visible: contactField.text.length === 0
                                     text: Tr.t("support.contactHint")
                                     color: AppTheme.at("white", 0.35)
@@ -247,6 +278,19 @@ Item {
                     anchors.margins: -8
                     cursorShape: Qt.PointingHandCursor
                     onClicked: ExternalLinks.open(snack, ExternalLinks.supportBotUrl)
+                }
+                Item {
+                    x: direct.x - 8
+                    y: direct.y - 4
+                    width: direct.width + 16
+                    height: direct.height + 8
+                    FocusTarget {
+                        objectName: "supportDirectFocus"
+                        role: Accessible.Link
+                        name: Tr.t("support.direct")
+                        radius: 10
+                        onActivated: ExternalLinks.open(snack, ExternalLinks.supportBotUrl)
+                    }
                 }
             }
 
