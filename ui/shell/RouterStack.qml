@@ -13,6 +13,12 @@ StackView {
     property string _kind: "slide"
     // What had keyboard focus when each page was pushed: going back gives it focus again.
     property var _focusBefore: []
+    property Item _focusAfterPop: null
+    // The page below shows again once the pop has run.
+    onBusyChanged: if (!busy && _focusAfterPop) {
+        if (_focusAfterPop.visible) _focusAfterPop.forceActiveFocus(Qt.OtherFocusReason)
+        _focusAfterPop = null
+    }
     readonly property var currentEntry: entries && entries.length > 0 ? entries[entries.length - 1] : null
 
     background: null
@@ -41,7 +47,7 @@ StackView {
             view.pop(view.get(common - 1), StackView.PopTransition)
             const before = _focusBefore[common]
             _focusBefore = _focusBefore.slice(0, common)
-            if (before) Qt.callLater(() => { if (before.visible) before.forceActiveFocus(Qt.OtherFocusReason) })
+            _focusAfterPop = before || null
         } else if (common !== old.length || common !== nextKeys.length) {
             if (next.length === 0) {
                 view.clear(StackView.Immediate)

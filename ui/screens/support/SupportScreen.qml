@@ -165,8 +165,14 @@ Item {
                                     Accessible.multiLine: true
                                     Accessible.focusable: true
                                     onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(messageFlick)
-                                    // Enter starts a new line here; Ctrl+Enter sends.
+                                    // Enter starts a new line here; Ctrl+Enter sends; Tab leaves the field.
                                     Keys.onPressed: (event) => {
+                                        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                                            event.accepted = true
+                                            const next = messageField.nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                                            if (next) next.forceActiveFocus(Qt.TabFocusReason)
+                                            return
+                                        }
                                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                                 && (event.modifiers & Qt.ControlModifier)) {
                                             event.accepted = true
