@@ -12,6 +12,8 @@
 #   home     the home screen and its sheets over scripted services, in English and Russian
 #   account  the balance, plan configurator, devices (with its sheet) and bonuses screens, walked
 #            from home against the stand-ins, in English and Russian
+#   keyboard the focus ring on the controls the keyboard walk reaches (login, home, sheet, settings,
+#            balance)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build/${ORVEX_BUILD_NAME:-debug}"
@@ -50,8 +52,14 @@ case "$set_name" in
         xvfb "$root/tests/support/with-keyring.sh" "$build/tests/ui/account_walk/tst_account_walk"
     done
     ;;
+  keyboard)
+    # The keyboard walk's focus rings, drawn by a real X window.
+    cmake --build "$build" --target tst_keyboard_walk --parallel 2 >/dev/null
+    unset QT_QPA_PLATFORM
+    ORVEX_KEYBOARD_SHOTS="$out" xvfb "$root/tests/support/with-keyring.sh" "$build/tests/ui/keyboard/tst_keyboard_walk"
+    ;;
   *)
-    echo "screenshots: unknown set '$set_name' (client, kit, screens, home, account)" >&2
+    echo "screenshots: unknown set '$set_name' (client, kit, screens, home, account, keyboard)" >&2
     exit 2
     ;;
 esac
