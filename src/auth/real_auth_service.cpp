@@ -182,6 +182,12 @@ QCoro::Task<> RealAuthService::signOut() {
   Q_EMIT changed();
 }
 
+void RealAuthService::forgetSessionInMemory() {
+  // A restore or refresh still under way must not bring the session back.
+  ++_sessionEpoch;
+  _setSignedOut();
+}
+
 void RealAuthService::_setSignedOut() {
   _status = AuthStatus::signedOut;
   _currentUser.reset();

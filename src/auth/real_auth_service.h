@@ -40,6 +40,7 @@ class RealAuthService final : public AuthService {
   QCoro::Task<> signInWithEmailCode(QString email, QString code) override;
   QCoro::Task<> refreshProfile() override;
   QCoro::Task<> signOut() override;
+  void forgetSessionInMemory() override;
 
   // Tests shorten the wait between polls; the application keeps pollInterval.
   void setPollIntervalForTesting(std::chrono::milliseconds interval) { _pollInterval = interval; }

@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 // key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
-constexpr std::array<AppStringRow, 233> kRows{{
+constexpr std::array<AppStringRow, 234> kRows{{
     // common
     {"common.cancel", "Cancel", "Отмена"},
     {"common.delete", "Delete", "Удалить"},
@@ -139,6 +139,9 @@ constexpr std::array<AppStringRow, 233> kRows{{
      "Действие необратимо. Подписка, история трафика и рефералы будут удалены навсегда."},
     {"profile.delete.hint", "Type DELETE to confirm", "Введите УДАЛИТЬ для подтверждения"},
     {"profile.delete.word", "DELETE", "УДАЛИТЬ"},
+    {"profile.delete.sessionKept",
+     "Your account was deleted, but the saved session could not be removed from this device.",
+     "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
 
     // settings
     {"settings.title", "Settings", "Настройки"},

@@ -15,6 +15,7 @@ class SteeredAuth : public AuthService {
   QCoro::Task<> restoreSession() override { co_return; }
   QCoro::Task<> refreshProfile() override { co_return; }
   QCoro::Task<> signOut() override { co_return; }
+  void forgetSessionInMemory() override { setUser(std::nullopt); }
   void setUser(std::optional<AppUser> user) {
     _user = std::move(user);
     Q_EMIT changed();

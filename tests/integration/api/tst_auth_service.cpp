@@ -414,6 +414,7 @@ class TstAuthService : public QObject {
       QCoro::Task<> restoreSession() override { co_return; }
       QCoro::Task<> refreshProfile() override { co_return; }
       QCoro::Task<> signOut() override { co_return; }
+      void forgetSessionInMemory() override {}
     } fake;
     QSignalSpy finished(&fake, &AuthService::telegramSignInFinished);
     fake.startTelegramSignIn();

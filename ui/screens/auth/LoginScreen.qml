@@ -6,6 +6,8 @@ import Orvex
 Item {
     id: root
     property var routeQuery: ({})
+    // The way here may carry a notice: an account deleted whose saved session the store kept.
+    onRouteQueryChanged: if (routeQuery.notice === "sessionKept") snackBar.show(Tr.t("profile.delete.sessionKept"))
 
     LoginController {
         id: controller

@@ -16,7 +16,7 @@ Item {
         id: actions
         language: L10n.language
         onNotice: (text) => snack.show(text)
-        onSignedOut: Router.go("/login")
+        onSignedOut: (savedSessionKept) => Router.go(savedSessionKept ? "/login?notice=sessionKept" : "/login")
     }
     EmailLinkController {
         id: emailLink
