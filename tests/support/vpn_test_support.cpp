@@ -66,10 +66,7 @@ QCoro::Task<> FakeVpnEngine::start(QString configJson) {
     if (!overtaken) engineStatus = engine_status::disconnected;
     std::rethrow_exception(startFailure);
   }
-  if (overtaken) {
-    throw EngineStateError(
-        singbox::startFailureMessage(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage, QString()));
-  }
+  if (overtaken) throw EngineStartCancelled();
   if (engineStatus == engine_status::connecting) engineStatus = engine_status::connected;
 }
 

@@ -23,7 +23,14 @@ class StartWatch : public OneShot {
     failure = text;
     fire();
   }
+  // A stop or a newer start overtook this one while it waited for the start line.
+  void cancel() {
+    if (fired()) return;
+    cancelled = true;
+    fire();
+  }
   std::optional<QString> failure;
+  bool cancelled = false;
 };
 
 // One launched sing-box process with its output splitters.
@@ -155,8 +162,15 @@ void SingBoxDriver::_giveUpIfOvertaken(quint64 generation) const {
   if (generation != _generation) throw EngineStartCancelled();
 }
 
+void SingBoxDriver::_cancelWaitingStart() {
+  if (!_run || !_run->watch) return;
+  // From the event loop, so that the start does not end inside its canceller.
+  QTimer::singleShot(0, _run->watch.data(), [watch = _run->watch] { watch->cancel(); });
+}
+
 QCoro::Task<> SingBoxDriver::start(QString configJson) {
   const quint64 generation = ++_generation;
+  _cancelWaitingStart();
   co_await _awaitTurn();
   Turn turn(*this);
   _giveUpIfOvertaken(generation);
@@ -238,6 +252,7 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   limit.start(_startLimit);
   co_await waitForShot(rawWatch);
   limit.stop();
+  if (rawWatch->cancelled) throw EngineStartCancelled();
 
   if (rawWatch->failure) {
     const QString excerpt = _tail.excerpt();
@@ -294,6 +309,7 @@ void SingBoxDriver::_onExit(SingBoxRun* run, int exitCode) {
 
 QCoro::Task<> SingBoxDriver::stop() {
   ++_generation;
+  _cancelWaitingStart();
   if (_status != engine_status::disconnected) _status = engine_status::disconnecting;
   co_await _awaitTurn();
   Turn turn(*this);

@@ -341,10 +341,13 @@ void TestSingBoxDriver::noisyOutput() {
   test::runTask(f.driver->stop());
 }
 
+// A stop after the launch, before the start line, ends that start as cancelled at once: no
+// error of a start that the user called off, and no wait for the start limit.
 void TestSingBoxDriver::stopDuringStart() {
   qputenv("SINGBOX_STANDIN_NEVER_START", "1");
   LinuxFixture f;
-  f.driver->setStartLimit(std::chrono::seconds(2));
+  // Far beyond the test's own time out: only a cancel can end the start in time.
+  f.driver->setStartLimit(std::chrono::minutes(30));
   auto pending = f.driver->start(configText());
   QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
   const qint64 pid = f.driver->processId();
@@ -352,16 +355,40 @@ void TestSingBoxDriver::stopDuringStart() {
   // The process goes at once; its exit is not taken for a start failure.
   QVERIFY(!alive(pid));
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
-  QString failure;
+  QTRY_VERIFY_WITH_TIMEOUT(pending.isReady(), 5000);
+  bool cancelled = false;
   try {
     test::runTask(std::move(pending));
+  } catch (const EngineStartCancelled&) {
+    cancelled = true;
   } catch (const EngineStateError& e) {
-    failure = e.message();
+    QFAIL(qPrintable(e.message()));
   }
-  QVERIFY2(failure.startsWith(QStringLiteral(
-               "Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 s")),
-           qPrintable(failure));
+  QVERIFY(cancelled);
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+
+  // Through the service: the user's disconnect while sing-box starts leaves no error behind,
+  // and a newer start overtaking one that waits cancels it the same way.
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, *f.driver);
+  auto connecting = service.connect();
+  QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
+  test::runTask(service.disconnect());
+  QTRY_VERIFY_WITH_TIMEOUT(connecting.isReady(), 5000);
+  test::runTask(std::move(connecting));
+  QCOMPARE(service.status(), kIdleVpnStatus);
+  QVERIFY2(!service.lastError(), qPrintable(service.lastError().value_or(QString())));
+
+  auto first = f.driver->start(configText());
+  QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
+  qunsetenv("SINGBOX_STANDIN_NEVER_START");
+  auto second = f.driver->start(configText());
+  QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 5000);
+  QVERIFY_THROWS_EXCEPTION(EngineStartCancelled, test::runTask(std::move(first)));
+  test::runTask(std::move(second));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
+  test::runTask(f.driver->stop());
 }
 
 void TestSingBoxDriver::silenceUntilTheLimit() {
