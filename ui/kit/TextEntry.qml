@@ -31,7 +31,9 @@ Rectangle {
         visible: input.text.length === 0
         text: root.hint
         color: AppTheme.muted
-        font: input.font
+        // The letters as typed may be capitalised; the hint is shown as written.
+        font.family: input.font.family
+        font.pixelSize: input.font.pixelSize
         elide: Text.ElideRight
     }
     TextInput {

@@ -261,8 +261,12 @@ class AccountScreensTest : public QObject {
     build(QStringLiteral("subscription/SubscriptionScreen.qml"), premiumUser(), {{QStringLiteral("initialPlan"), QStringLiteral("premium")}},
           1600);
     QTRY_COMPARE(textOf(QStringLiteral("subscriptionActivateButton")), QStringLiteral("RENEW PLAN"));
+    const auto icon = [this] { return find(QStringLiteral("subscriptionActivateButton"))->property("icon").toString(); };
+    QCOMPARE(icon(), QStringLiteral("check"));
     click(QStringLiteral("subscriptionActivateButton"));
     QCOMPARE(textOf(QStringLiteral("subscriptionActivateButton")), QStringLiteral("ACTIVATING…"));
+    // The check mark belongs to the current plan, whatever runs.
+    QCOMPARE(icon(), QStringLiteral("check"));
     QVERIFY(!find(QStringLiteral("subscriptionNotice")));
     QTRY_COMPARE(textOf(QStringLiteral("subscriptionNotice")), QStringLiteral("Plan activated: Premium."));
     QCOMPARE(subscription->balanceRub(), 2150);

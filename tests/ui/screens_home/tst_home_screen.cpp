@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "router/app_router.h"
 #include "support/signed_in_auth.h"
 #include "support/fake_kill_switch_backend.h"
+#include "support/loopback_listeners.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
 #include "core/one_shot.h"
@@ -318,6 +320,29 @@ class HomeScreenTest : public QObject {
     const QVariantMap entry = find(QStringLiteral("homeServerPicker"))->property("entry").toMap();
     QCOMPARE(entry.value(QStringLiteral("tag")).toString(), shown);
     QCOMPARE(entry.value(QStringLiteral("tag")).toString(), catalogueServerForTag(*vpn).tag);
+  }
+
+  // The pill's latency is the one measured under the saved option, not under its group's
+  // selector tag (for the stealth group, the other option).
+  void serverPillShowsTheSavedOptionsLatency() {
+    QTcpServer answering;
+    QVERIFY(answering.listen(QHostAddress::LocalHost));
+    const int refusing = test::closedLoopbackPort();
+    build(QStringLiteral("Стелс § 1"));
+    nlohmann::ordered_json config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), refusing);
+    for (auto& outbound : config["outbounds"]) {
+      if (outbound["tag"] == "Стелс § 1") outbound["server_port"] = answering.serverPort();
+    }
+    nlohmann::ordered_json second = {{"type", "trojan"}, {"tag", "Стелс § 2"}, {"server", "127.0.0.1"},
+                                     {"server_port", refusing}, {"password", "p"}};
+    config["outbounds"].push_back(second);
+    vpnApi->config = config;
+    test::runTask(vpn->prefetchServers());
+    QCOMPARE(vpn->selectorTagForServer(QStringLiteral("stealth")), QStringLiteral("Стелс § 2"));
+    const auto measured = test::runTask(vpn->pingServerTag(QStringLiteral("Стелс § 1")));
+    QVERIFY(measured);
+    QVERIFY(!test::runTask(vpn->pingServerTag(QStringLiteral("Стелс § 2"))));
+    QTRY_COMPARE(find(QStringLiteral("homeServerPicker"))->property("latency").toInt(), *measured);
   }
 
   // The page the shell leaves above its bottom bar: at the smallest window (360 x 640) the plan

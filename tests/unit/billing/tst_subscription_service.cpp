@@ -417,14 +417,16 @@ class SubscriptionServiceTest : public QObject {
     // The test command configures codes (ORVEX100;WELCOME); each is accepted as typed in lower
     // case, and a code outside the list is refused.
     const QStringList configured = QString::fromUtf8(ORVEX_CONFIGURED_PROMO_CODES).split(u';', Qt::SkipEmptyParts);
-    for (const QString& code : configured) {
-      SubscriptionService plain(*api, *auth);
-      runTask(plain.redeemPromo(code.trimmed().toLower()));
-      QVERIFY2(plain.promoStatus() == PromoStatus::success, qPrintable(code));
-    }
     SubscriptionService plain(*api, *auth);
     runTask(plain.redeemPromo(QStringLiteral("NOTACODE")));
     QCOMPARE(plain.promoStatus(), PromoStatus::error);
+    if (configured.isEmpty())
+      QSKIP("This build was configured without promo codes (ORVEX_PROMO_CODES): no code to accept.");
+    for (const QString& code : configured) {
+      SubscriptionService fresh(*api, *auth);
+      runTask(fresh.redeemPromo(code.trimmed().toLower()));
+      QVERIFY2(fresh.promoStatus() == PromoStatus::success, qPrintable(code));
+    }
   }
 
   void noticeResolvesInEnglish_data() {

@@ -92,16 +92,6 @@ Item {
                         }
                     }
                     NavRow {
-                        objectName: "profileDevicesRow"
-                        icon: "devices"
-                        title: Tr.t("home.manage.devicesRow")
-                        value: root.facts.devices || ""
-                        onTapped: {
-                            Haptics.selectionClick()
-                            Router.push("/devices")
-                        }
-                    }
-                    NavRow {
                         objectName: "profileResetDevicesRow"
                         icon: "phonelink_erase"
                         title: Tr.t("profile.devices.reset")

@@ -14,7 +14,8 @@ PressableSpring {
         VpnService.state
         root._pingTick
         if (!entry) return -1
-        const measured = entry.selectorTag !== "" ? VpnService.measuredPing(entry.selectorTag) : -2
+        // Measured under the saved selection itself: a group's options each have their own.
+        const measured = SettingsService.hasSelectedServerTag ? VpnService.measuredPing(SettingsService.selectedServerTag) : -2
         return ServerLogic.displayLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
     }
     readonly property bool isAuto: !!(entry && entry.isAuto)
