@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -113,6 +114,7 @@ QCoro::Task<> LinuxSingBoxSystem::endLeftovers(CommandRunner& runner) {
   const QString config = QDir(_options.stateDirectory).filePath(singbox::kConfigFileName);
   if (processRunsConfig(pid, config)) {
     qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ending sing-box left by an earlier run (pid %1)").arg(pid);
+    _routesClean = false;
     ::kill(pid_t(pid), SIGTERM);
     QDeadlineTimer deadline(_options.termGrace);
     while (processRunsConfig(pid, config) && !deadline.hasExpired()) co_await QCoro::sleepFor(std::chrono::milliseconds(50));
@@ -142,16 +144,17 @@ EngineCommand flushTable(bool v6, int table) {
 EngineCommand revertResolver() { return {QStringLiteral("resolvectl"), {QStringLiteral("revert"), singbox::kInterfaceName}}; }
 EngineCommand deleteLink() { return ipCommand({QStringLiteral("link"), QStringLiteral("delete"), singbox::kInterfaceName}); }
 
-// The priorities of our rules among those `ip -j rule show` listed, one entry per rule.
-QList<int> ownRulePriorities(const QByteArray& listing, int first, int last) {
+// The priorities of our rules among those `ip -j rule show` listed, one entry per rule; none
+// when the listing cannot be read.
+std::optional<QList<int>> ownRulePriorities(const QByteArray& listing, int first, int last) {
   QList<int> found;
   ordered_json rules;
   try {
     rules = ordered_json::parse(listing.toStdString());
   } catch (const ordered_json::exception&) {
-    return found;
+    return std::nullopt;
   }
-  if (!rules.is_array()) return found;
+  if (!rules.is_array()) return std::nullopt;
   for (const auto& rule : rules) {
     if (!rule.is_object() || !rule.contains("priority") || !rule["priority"].is_number_integer()) continue;
     const int priority = rule["priority"].get<int>();
@@ -162,15 +165,30 @@ QList<int> ownRulePriorities(const QByteArray& listing, int first, int last) {
 }  // namespace
 
 QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
-  for (int family = 0; family < 2; ++family) {
-    const bool v6 = family == 1;
-    const CommandResult listed = co_await runner.run(listRules(v6));
-    if (listed.succeeded()) {
-      for (const int priority : ownRulePriorities(listed.standardOutput, kRulePriority, kRulePriority + kRulePrioritySpan))
-        co_await runner.run(deleteRule(v6, priority));
+  // Rules and routes: only sing-box adds them, so after a complete cleanup there is nothing to
+  // look for until the next launch. Each command is a process of its own and costs milliseconds.
+  if (!_routesClean) {
+    bool complete = true;
+    for (int family = 0; family < 2; ++family) {
+      const bool v6 = family == 1;
+      const CommandResult listed = co_await runner.run(listRules(v6));
+      const std::optional<QList<int>> own =
+          listed.succeeded() ? ownRulePriorities(listed.standardOutput, kRulePriority, kRulePriority + kRulePrioritySpan)
+                             : std::nullopt;
+      for (const int priority : own.value_or(QList<int>())) {
+        const CommandResult deleted = co_await runner.run(deleteRule(v6, priority));
+        if (!deleted.succeeded()) complete = false;
+      }
+      // Our table's routes all go through our interface and vanish with it; they can stay behind
+      // only with rules of ours, or where the listing told nothing.
+      if (!own || !own->isEmpty()) {
+        const CommandResult flushed = co_await runner.run(flushTable(v6, kRouteTable));
+        if (!flushed.succeeded()) complete = false;
+      }
     }
-    co_await runner.run(flushTable(v6, kRouteTable));
+    _routesClean = complete;
   }
+  // The interface is looked up on each call: that costs no process.
   if (QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName))) {
     co_await runner.run(revertResolver());
     co_await runner.run(deleteLink());
@@ -179,6 +197,7 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
 
 void LinuxSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
   Q_UNUSED(configPath);
+  _routesClean = false;
   singbox::writeOwnerOnlyFile(_options.stateDirectory, kPidFileName, QByteArray::number(pid) + '\n');
 }
 

@@ -55,6 +55,8 @@ class LinuxSingBoxSystem : public SingBoxSystem {
 
  private:
   LinuxSingBoxOptions _options;
+  // The last cleanup removed every rule and route of ours, and no sing-box ran since.
+  bool _routesClean = false;
 };
 
 class VpnEngineLinux : public SingBoxDriver {
