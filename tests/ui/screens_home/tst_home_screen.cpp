@@ -15,7 +15,7 @@
 #include "api/api_exception.h"
 #include "app/qml_services.h"
 #include "billing/billing_qml.h"
-#include "l10n/l10n_bridge.h"
+#include "settings/l10n_bridge.h"
 #include "router/app_router.h"
 #include "support/signed_in_auth.h"
 #include "support/fake_kill_switch_backend.h"
