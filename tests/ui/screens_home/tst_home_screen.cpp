@@ -97,7 +97,8 @@ class HomeScreenTest : public QObject {
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
   }
 
-  void build(const std::optional<QString>& savedTag = std::nullopt) {
+  // `covered`: the screen starts hidden, as under a page pushed over it.
+  void build(const std::optional<QString>& savedTag = std::nullopt, bool covered = false) {
     vpnApi = std::make_unique<test::FakeVpnApi>();
     vpnApi->config = test::sampleVpnConfig();
     engine = std::make_unique<test::FakeVpnEngine>();
@@ -126,6 +127,7 @@ class HomeScreenTest : public QObject {
     view->resize(430, 932);
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/screens/home/HomeScreen.qml")));
     if (view->status() != QQuickView::Ready) qWarning() << view->errors();
+    if (covered) screen()->setVisible(false);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
   }
@@ -285,13 +287,17 @@ class HomeScreenTest : public QObject {
   void restoresTheSavedSelection_data() {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("catalogue tag") << QStringLiteral("secure") << QStringLiteral("secure");
-    QTest::newRow("no catalogue entry") << QStringLiteral("Germany § 3") << QStringLiteral("auto");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("catalogue tag") << QStringLiteral("secure") << QStringLiteral("secure") << false;
+    QTest::newRow("no catalogue entry") << QStringLiteral("Germany § 3") << QStringLiteral("auto") << false;
+    // A screen that exists under another page still takes its start steps.
+    QTest::newRow("catalogue tag, covered") << QStringLiteral("secure") << QStringLiteral("secure") << true;
   }
   void restoresTheSavedSelection() {
     QFETCH(QString, saved);
     QFETCH(QString, selected);
-    build(saved);
+    QFETCH(bool, covered);
+    build(saved, covered);
     QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
     QCOMPARE(vpn->selectedServer().tag, selected);
   }

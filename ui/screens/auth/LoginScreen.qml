@@ -118,7 +118,7 @@ Item {
         color: AppTheme.textColor
         textFormat: parts.hasBrand ? Text.StyledText : Text.PlainText
         text: parts.hasBrand
-              ? htmlEscape(parts.before) + "Orvex<font color=\"#8CFFFFFF\">Proxy</font>" + htmlEscape(parts.after)
+              ? htmlEscape(parts.before) + "<font color=\"#FFFFFFFF\">Orvex</font><font color=\"#8CFFFFFF\">Proxy</font>" + htmlEscape(parts.after)
               : parts.before
         font.family: parts.hasBrand ? AppTheme.displayFamily : AppTheme.fontFamily
         font.weight: Font.Bold
@@ -143,6 +143,7 @@ Item {
 
             AnimatedLogo {
                 size: 200
+                glow: false
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             WelcomeTitle {

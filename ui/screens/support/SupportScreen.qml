@@ -89,7 +89,6 @@ Item {
                             id: introIcon
                             icon: "chat_bubble_outline"
                             size: 36
-                            iconSize: 20
                         }
                         AppText {
                             width: parent.width - introIcon.width - 12
