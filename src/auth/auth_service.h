@@ -53,9 +53,6 @@ class AuthService : public QObject {
   // Quiet profile refresh; never raises for backend failures.
   virtual QCoro::Task<> refreshProfile() = 0;
   virtual QCoro::Task<> signOut() = 0;
-  // Ends the session for this run only, leaving the stored one as it is: for when the store
-  // would not remove a session that can no longer be used.
-  virtual void forgetSessionInMemory() = 0;
 
   // Sign-in operations; they raise ApiException with a message ready for the user. The defaults
   // raise a plain error (sign-in method unavailable), so fakes only override what they need.

@@ -19,7 +19,6 @@ class SteeredAuth : public AuthService {
     setUser(std::nullopt);
     co_return;
   }
-  void forgetSessionInMemory() override { setUser(std::nullopt); }
   void setUser(std::optional<AppUser> user) {
     _user = std::move(user);
     Q_EMIT changed();

@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/credential_stores.h"
 #include "auth/auth_service.h"
+#include "auth/real_auth_service.h"
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/qml_registry.h"
@@ -133,7 +134,7 @@ QCoro::Task<> AccountActions::runDeleteAccount() {
     // The account is gone, so the session is of no use: it ends here even though the store kept
     // it, and the user is told that it is still saved.
     qCWarning(lcAuth).noquote() << "[deleteAccount] saved session not removed:" << *signOutFailure;
-    if (auth) auth->forgetSessionInMemory();
+    if (auto* real = qobject_cast<RealAuthService*>(auth.data())) real->forgetSessionInMemory();
   }
   if (!self) co_return;
   _setBusy(false);

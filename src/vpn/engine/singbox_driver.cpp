@@ -48,6 +48,17 @@ class SingBoxRun : public QObject {
 using detail::SingBoxRun;
 using detail::StartWatch;
 
+namespace {
+
+// Ends at once the wait of a launched start for its start line: a stop or a newer start overtook
+// it. From the event loop, so that the start does not end inside its canceller.
+void cancelWaitingStart(SingBoxRun* run) {
+  if (!run || !run->watch) return;
+  QTimer::singleShot(0, run->watch.data(), [watch = run->watch] { watch->cancel(); });
+}
+
+}  // namespace
+
 SingBoxDriver::SingBoxDriver(std::unique_ptr<SingBoxSystem> system, std::shared_ptr<CommandRunner> runner,
                              QObject* parent)
     : QObject(parent), _system(std::move(system)), _runner(std::move(runner)) {}
@@ -162,15 +173,10 @@ void SingBoxDriver::_giveUpIfOvertaken(quint64 generation) const {
   if (generation != _generation) throw EngineStartCancelled();
 }
 
-void SingBoxDriver::_cancelWaitingStart() {
-  if (!_run || !_run->watch) return;
-  // From the event loop, so that the start does not end inside its canceller.
-  QTimer::singleShot(0, _run->watch.data(), [watch = _run->watch] { watch->cancel(); });
-}
 
 QCoro::Task<> SingBoxDriver::start(QString configJson) {
   const quint64 generation = ++_generation;
-  _cancelWaitingStart();
+  cancelWaitingStart(_run);
   co_await _awaitTurn();
   Turn turn(*this);
   _giveUpIfOvertaken(generation);
@@ -309,7 +315,7 @@ void SingBoxDriver::_onExit(SingBoxRun* run, int exitCode) {
 
 QCoro::Task<> SingBoxDriver::stop() {
   ++_generation;
-  _cancelWaitingStart();
+  cancelWaitingStart(_run);
   if (_status != engine_status::disconnected) _status = engine_status::disconnecting;
   co_await _awaitTurn();
   Turn turn(*this);

@@ -98,8 +98,6 @@ class SingBoxDriver : public QObject, public VpnEngine {
   void _passTurn();
   QCoro::Task<> _stopInTurn();
   void _giveUpIfOvertaken(quint64 generation) const;
-  // Ends at once the wait of a launched start for its start line: it was overtaken.
-  void _cancelWaitingStart();
   QCoro::Task<QString> _writeDesktopConfig(QString configJson, bool ruleActions);
   QCoro::Task<std::optional<singbox::Version>> _versionOf(QString executable);
   void _onLine(detail::SingBoxRun* run, const QString& line);

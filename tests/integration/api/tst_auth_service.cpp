@@ -414,7 +414,6 @@ class TstAuthService : public QObject {
       QCoro::Task<> restoreSession() override { co_return; }
       QCoro::Task<> refreshProfile() override { co_return; }
       QCoro::Task<> signOut() override { co_return; }
-      void forgetSessionInMemory() override {}
     } fake;
     QSignalSpy finished(&fake, &AuthService::telegramSignInFinished);
     fake.startTelegramSignIn();

@@ -27,7 +27,6 @@ class ScriptedSignIn : public AuthService {
   QCoro::Task<> restoreSession() override { co_return; }
   QCoro::Task<> refreshProfile() override { co_return; }
   QCoro::Task<> signOut() override { co_return; }
-  void forgetSessionInMemory() override {}
 
   QCoro::Task<> signInWithTelegram() override;
   QCoro::Task<> requestEmailCode(QString email) override;

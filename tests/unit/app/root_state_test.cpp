@@ -40,7 +40,6 @@ class FakeAuth : public AuthService {
     co_return;
   }
   QCoro::Task<> signOut() override { co_return; }
-  void forgetSessionInMemory() override {}
   QCoro::Task<> signInWithTelegram() override { co_return; }
   QCoro::Task<> requestEmailCode(QString) override { co_return; }
   QCoro::Task<> signInWithEmailCode(QString, QString) override { co_return; }

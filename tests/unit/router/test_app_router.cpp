@@ -19,7 +19,6 @@ class FakeAuth : public AuthService {
     set(AuthStatus::signedOut);
     co_return;
   }
-  void forgetSessionInMemory() override { set(AuthStatus::signedOut); }
   void set(AuthStatus status) {
     _status = status;
     Q_EMIT changed();

@@ -39,7 +39,6 @@ class FakeAuth : public AuthService {
   QCoro::Task<> restoreSession() override { co_return; }
   QCoro::Task<> refreshProfile() override { co_return; }
   QCoro::Task<> signOut() override { co_return; }
-  void forgetSessionInMemory() override {}
   QCoro::Task<> signInWithTelegram() override { return _hold({QStringLiteral("telegram"), {}, {}}); }
   QCoro::Task<> requestEmailCode(QString email) override {
     return _hold({QStringLiteral("requestEmailCode"), email, {}});
