@@ -18,6 +18,7 @@
 #include "billing/billing_qml.h"
 #include "router/app_router.h"
 #include "screens/profile/account_actions.h"
+#include "screens/profile/profile_logic.h"
 #include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
@@ -472,7 +473,10 @@ class AccountScreensTest : public QObject {
   }
 
   void settingsSignOut() {
+    // The version line is whatever the application passed in.
+    ProfileLogic::setVersionLine(QStringLiteral("OrvexProxy · v9.8.7 (65)"));
     build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 1400);
+    QCOMPARE(textOf(QStringLiteral("settingsVersionLine")), QStringLiteral("OrvexProxy · v9.8.7 (65)"));
     click(QStringLiteral("settingsSignOutButton"));
     QTRY_COMPARE(auth->signOutCalls, 1);
     QTRY_VERIFY(AppRouter::published && AppRouter::published->location() == QStringLiteral("/login"));
