@@ -407,7 +407,7 @@ class AccountScreensTest : public QObject {
       ++clients;
       return std::make_unique<ApiClient>([] { return noToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
     });
-    build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 1100);
+    build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
     click(opener);
     QTRY_VERIFY(find(dialog + QStringLiteral("Cancel")));
     QTest::qWait(300);  // the dialog's entrance
@@ -444,7 +444,7 @@ class AccountScreensTest : public QObject {
     QFETCH(QString, row);
     QFETCH(QString, option);
     QFETCH(bool, restartsTheTunnel);
-    build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 1400);
+    build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 2000);
     test::runTask(vpn->connect());
     QCOMPARE(vpn->status().state, VpnConnectionState::connected);
     const qsizetype startsBefore = engine->startedWith.size();
@@ -475,7 +475,7 @@ class AccountScreensTest : public QObject {
   void settingsSignOut() {
     // The version line is whatever the application passed in.
     ProfileLogic::setVersionLine(QStringLiteral("OrvexProxy · v9.8.7 (65)"));
-    build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 1400);
+    build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 2000);
     QCOMPARE(textOf(QStringLiteral("settingsVersionLine")), QStringLiteral("OrvexProxy · v9.8.7 (65)"));
     click(QStringLiteral("settingsSignOutButton"));
     QTRY_COMPARE(auth->signOutCalls, 1);
