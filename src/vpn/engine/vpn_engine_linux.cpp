@@ -67,7 +67,7 @@ ordered_json LinuxSingBoxSystem::inboundExtras() const {
 
 ordered_json LinuxSingBoxSystem::routeExtras() const {
   ordered_json extras = ordered_json::object();
-  extras["default_mark"] = killswitch::kEngineMark;
+  extras["default_mark"] = killswitch::engineMark();
   return extras;
 }
 

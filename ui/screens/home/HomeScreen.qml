@@ -187,7 +187,8 @@ Item {
                         readonly property bool blocking: root.killSwitchBlocking
                         readonly property bool unenforced: root.killSwitchUnenforced
                         width: parent.width
-                        visible: blocking || unenforced
+                        // A note without a lack of enforcement: a refused update while the earlier block holds.
+                        visible: blocking || unenforced || root.killSwitchNoteKey !== ""
                         topPadding: 8
                         spacing: 8
                         AppText {
