@@ -105,6 +105,8 @@ int main(int argc, char* argv[]) {
   // Declared before the root, so that it outlives the QML that binds to it.
   orvex::KillSwitch killSwitch(settings, vpnService, orvex::platformKillSwitchBackend(),
                                QUrl(services.api->baseUrl()).host());
+  const QUrl apiUrl(services.api->baseUrl());
+  killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));

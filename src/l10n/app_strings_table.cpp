@@ -307,7 +307,7 @@ constexpr std::array<AppStringRow, 234> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 20> kClientRows{{
+constexpr std::array<AppStringRow, 22> kClientRows{{
     {"login.sessionNotStored",
      "Could not save the session on this computer: the system's credential store is unavailable.",
      "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
@@ -339,6 +339,10 @@ constexpr std::array<AppStringRow, 20> kClientRows{{
     {"killswitch.unavailable.tool", "Not active: the system firewall (nftables) is missing",
      "Не действует: нет системного брандмауэра (nftables)"},
     {"killswitch.failed", "Not active: the system refused the block", "Не действует: система не приняла блокировку"},
+    {"killswitch.kept", "The update was refused: the earlier block still holds",
+     "Обновление не принято: действует прежняя блокировка"},
+    {"killswitch.lost", "Not active: another program removed the block and it could not be put back",
+     "Не действует: другая программа сняла блокировку, вернуть её не удалось"},
     {"killswitch.blocked", "Internet blocked by the kill switch", "Интернет заблокирован Kill Switch"},
     {"killswitch.unblock", "Unblock", "Разблокировать"},
 }};

@@ -21,6 +21,7 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(EngineCommand command) {
     co_return result;
   }
   result.standardOutput = process->readAllStandardOutput();
+  result.standardError = process->readAllStandardError();
   result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
   co_return result;
 }

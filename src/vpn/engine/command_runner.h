@@ -22,6 +22,7 @@ struct CommandResult {
   bool started = false;
   int exitCode = -1;
   QByteArray standardOutput;
+  QByteArray standardError;
   bool succeeded() const { return started && exitCode == 0; }
 };
 

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "core/async.h"
 #include "core/logging.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
@@ -67,7 +68,7 @@ ordered_json LinuxSingBoxSystem::inboundExtras() const {
 
 ordered_json LinuxSingBoxSystem::routeExtras() const {
   ordered_json extras = ordered_json::object();
-  extras["default_mark"] = killswitch::kEngineMark;
+  extras["default_mark"] = killswitch::engineMark();
   return extras;
 }
 
@@ -202,7 +203,12 @@ void LinuxSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) 
 }
 
 VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<CommandRunner> runner, QObject* parent)
-    : SingBoxDriver(std::make_unique<LinuxSingBoxSystem>(std::move(options)), std::move(runner), parent) {}
+    : SingBoxDriver(std::make_unique<LinuxSingBoxSystem>(std::move(options)), std::move(runner), parent) {
+  // A sing-box that died ran none of its own cleanup: its rules (the IPv6 "unreachable" one among
+  // them) would break traffic until the next start. The stop's cleanup runs now, in its turn.
+  connect(this, &SingBoxDriver::exitedOnItsOwn, this,
+          [this] { startWithoutWaiting(stop(), QStringLiteral("[VpnEngineLinux]")); });
+}
 
 VpnEngine& platformVpnEngine() {
   // Parented to the application so that a running sing-box is ended cleanly when the client exits.

@@ -44,10 +44,18 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
     }
   });
   // The service notifies every second while connected; only a change of state matters here.
-  connect(&_vpn, &VpnService::statusEmitted, this, [this](const VpnStatus&) {
+  connect(&_vpn, &VpnService::statusEmitted, this, [this](const VpnStatus& status) {
     if (_engaged) Q_EMIT changed();
+    // The tunnel interface exists now: a policy that names it is due at once, not at the next look.
+    if (status.state == VpnConnectionState::connected && _engaged && _backend->outdated())
+      startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]"));
   });
   connect(&_settings, &SettingsService::changed, this, &KillSwitch::_onSettingsChanged);
+  // Other software can remove the block (a flush of the ruleset, a restart of the firewall
+  // service, a security suite): while it should hold, it is looked for and put back.
+  _watch = new QTimer(this);
+  _watch->setInterval(kWatchPeriod);
+  connect(_watch, &QTimer::timeout, this, [this] { startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]")); });
 }
 
 KillSwitch::~KillSwitch() = default;
@@ -63,8 +71,36 @@ bool KillSwitch::blocking() const {
 QString KillSwitch::noteKey() const {
   if (!enabled()) return {};
   if (!enforceable()) return _reason;
+  if (_failed && _engaged) return kKeptKey;
+  if (_failed && _lost) return kLostKey;
   if (_failed) return kFailedKey;
   return {};
+}
+
+void KillSwitch::setWatchPeriod(std::chrono::milliseconds period) {
+  _watch->setInterval(period);
+}
+
+QCoro::Task<> KillSwitch::_check() {
+  if (_checking || _reconciling || !_wanted()) co_return;
+  if (!_engaged) {
+    // Removed from outside and refused since: tried again at every look.
+    if (_lost) _reconcileSoon();
+    co_return;
+  }
+  QPointer<KillSwitch> self(this);
+  _checking = true;
+  const bool present = co_await _backend->present();
+  if (!self) co_return;
+  _checking = false;
+  if (_reconciling || !_engaged || !_wanted()) co_return;
+  if (present && !_backend->outdated()) co_return;
+  if (!present) {
+    qCWarning(lcVpn).noquote() << "[KillSwitch] the block was removed by something else; putting it back";
+    _engaged = false;
+    _lost = true;
+  }
+  _reconcileSoon();
 }
 
 void KillSwitch::_onSettingsChanged() {
@@ -102,6 +138,7 @@ void KillSwitch::_reconcileSoon() {
 
 QCoro::Task<killswitch::Exceptions> KillSwitch::_exceptions() {
   killswitch::Exceptions exceptions;
+  exceptions.apiPort = _apiPort;
   exceptions.resolvers = _backend->systemResolvers();
   const QHostAddress literal(_apiHost);
   if (!literal.isNull()) {
@@ -144,13 +181,21 @@ QCoro::Task<> KillSwitch::_reconcile() {
       _failed = !ok;
       // A refused replacement leaves the earlier table in force.
       if (ok) _engaged = true;
+      if (ok) _lost = false;
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block engaged" : "[KillSwitch] could not engage the block");
     } else if (_engaged) {
       const bool ok = co_await _backend->lift();
       if (!self) co_return;
       if (ok) _engaged = false;
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block lifted" : "[KillSwitch] could not lift the block");
+    } else {
+      _lost = false;
     }
+    // Looked for while it should hold, and while it is being put back after a removal.
+    if (_wanted() && (_engaged || _lost))
+      _watch->start();
+    else
+      _watch->stop();
     Q_EMIT changed();
   } while (_again);
   _reconciling = false;
@@ -169,6 +214,7 @@ QCoro::Task<> KillSwitch::adoptLeftover() {
     qCDebug(lcVpn).noquote() << "[KillSwitch] keeping the block left by an earlier run";
     _engaged = true;
     _armed = true;
+    _watch->start();
     Q_EMIT changed();
     co_return;
   }

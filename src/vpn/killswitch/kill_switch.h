@@ -11,6 +11,8 @@
 
 #include "vpn/killswitch/kill_switch_backend.h"
 
+class QTimer;
+
 namespace orvex {
 
 class SettingsService;
@@ -40,6 +42,12 @@ class KillSwitch : public QObject {
  public:
   static constexpr std::chrono::seconds kLookupLimit{3};
   static inline const QString kFailedKey = QStringLiteral("killswitch.failed");
+  // A re-plan was refused while the earlier block stays in force.
+  static inline const QString kKeptKey = QStringLiteral("killswitch.kept");
+  // Something outside removed the block and it could not be put back.
+  static inline const QString kLostKey = QStringLiteral("killswitch.lost");
+  // How often the block is looked for while it should hold.
+  static constexpr std::chrono::seconds kWatchPeriod{3};
 
   KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend, QString apiHost,
              QObject* parent = nullptr);
@@ -50,7 +58,7 @@ class KillSwitch : public QObject {
   QString unavailableReasonKey() const { return _reason; }
   bool engaged() const { return _engaged; }
   bool blocking() const;
-  bool unenforced() const { return enabled() && (!enforceable() || _failed); }
+  bool unenforced() const { return enabled() && (!enforceable() || (_failed && !_engaged)); }
   QString noteKey() const;
   bool armed() const { return _armed; }
 
@@ -63,6 +71,10 @@ class KillSwitch : public QObject {
   Q_INVOKABLE void release();
   // The client quits on the user's request: the session ends with it.
   void liftBeforeQuit();
+  // The API host's port, the only one its exception opens.
+  void setApiPort(quint16 port) { _apiPort = port; }
+  // Tests look more often than every few seconds.
+  void setWatchPeriod(std::chrono::milliseconds period);
 
  Q_SIGNALS:
   void changed();
@@ -76,17 +88,22 @@ class KillSwitch : public QObject {
   QCoro::Task<> _reconcile();
   QCoro::Task<killswitch::Exceptions> _exceptions();
   void _onSettingsChanged();
+  QCoro::Task<> _check();
 
   SettingsService& _settings;
   VpnService& _vpn;
   std::unique_ptr<KillSwitchBackend> _backend;
   QString _apiHost;
+  quint16 _apiPort = 443;
   QString _reason;
   QList<QHostAddress> _lastApiAddresses;
   bool _lastEnabled = false;
   bool _armed = false;
   bool _engaged = false;
   bool _failed = false;
+  bool _lost = false;
+  bool _checking = false;
+  QTimer* _watch = nullptr;
   bool _reconciling = false;
   bool _again = false;
 };

@@ -25,6 +25,9 @@ class KillSwitchBackend {
   virtual bool presentNow() = 0;
   // The name servers the system uses now.
   virtual QList<QHostAddress> systemResolvers() const = 0;
+  // True when the installed policy no longer fits the system (on Windows: the tunnel interface it
+  // names came or went), so that it is planned again.
+  virtual bool outdated() const { return false; }
 };
 
 // The platform's policy: an nftables table on Linux, filters of the Windows Filtering Platform.

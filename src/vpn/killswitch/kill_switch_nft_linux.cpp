@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "core/logging.h"
 #include "vpn/engine/singbox_config.h"
 
@@ -63,13 +66,43 @@ EngineCommand NftKillSwitchBackend::_withNft(EngineCommand command) const {
   return command;
 }
 
+QList<quint32> NftKillSwitchBackend::localResolverUids(const QByteArray& resolvConf) {
+  bool local = false;
+  for (const QByteArray& rawLine : resolvConf.split('\n')) {
+    const QList<QByteArray> words = rawLine.simplified().split(' ');
+    if (words.size() >= 2 && words.at(0) == "nameserver")
+      local = local || QHostAddress(QString::fromLatin1(words.at(1))).isLoopback();
+  }
+  QList<quint32> uids;
+  if (!local) return uids;
+  for (const char* user : {"systemd-resolve", "dnsmasq"}) {
+    const passwd* entry = ::getpwnam(user);
+    if (entry && entry->pw_uid != 0) uids.append(entry->pw_uid);
+  }
+  return uids;
+}
+
+killswitch::NftOwners NftKillSwitchBackend::_owners() const {
+  killswitch::NftOwners owners;
+  owners.tunInterface = singbox::kInterfaceName;
+  owners.clientUid = _options.clientUid.value_or(::geteuid());
+  owners.engineMark = killswitch::engineMark();
+  for (const QString& path : _options.resolvConfFiles) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const quint32 uid : localResolverUids(file.read(64 * 1024)))
+      if (!owners.resolverUids.contains(uid)) owners.resolverUids.append(uid);
+  }
+  return owners;
+}
+
 QCoro::Task<bool> NftKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
   if (!unavailableReasonKey().isEmpty()) co_return false;
-  const EngineCommand command =
-      _withNft(killswitch::nftEngageCommand(exceptions, singbox::kInterfaceName, killswitch::kEngineMark));
+  const EngineCommand command = _withNft(killswitch::nftEngageCommand(exceptions, _owners()));
   const CommandResult result = co_await _runner->run(command);
   if (!result.succeeded())
-    qCWarning(lcVpn).noquote() << "[KillSwitch] nft refused the table, exit code" << result.exitCode;
+    qCWarning(lcVpn).noquote() << "[KillSwitch] nft refused the table, exit code" << result.exitCode << ":"
+                               << QString::fromLocal8Bit(result.standardError.left(2000)).simplified();
   co_return result.succeeded();
 }
 

@@ -21,6 +21,8 @@ class NftKillSwitchBackend : public KillSwitchBackend {
     // Empty: /proc/self/status decides.
     std::optional<bool> netAdmin;
     QStringList resolvConfFiles{QStringLiteral("/etc/resolv.conf"), QStringLiteral("/run/systemd/resolve/resolv.conf")};
+    // Empty: this process's effective user, whose sockets the exceptions are for.
+    std::optional<quint32> clientUid;
   };
 
   explicit NftKillSwitchBackend(Options options,
@@ -29,6 +31,9 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   // True when the effective capabilities in /proc/<pid>/status text include CAP_NET_ADMIN.
   static bool hasNetAdmin(const QByteArray& procStatus);
   static QString findNft();
+  // The users of local resolver daemons that forward the client's lookups, when resolv.conf
+  // text names a loopback name server (systemd-resolved's stub, a local dnsmasq).
+  static QList<quint32> localResolverUids(const QByteArray& resolvConf);
 
   QString unavailableReasonKey() const override;
   QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
@@ -40,6 +45,7 @@ class NftKillSwitchBackend : public KillSwitchBackend {
 
  private:
   EngineCommand _withNft(EngineCommand command) const;
+  killswitch::NftOwners _owners() const;
 
   Options _options;
   std::shared_ptr<CommandRunner> _runner;

@@ -159,6 +159,7 @@ class TestSingBoxDriver : public QObject {
   void stubbornProcessIsKilled();
   void exitAfterStartIsShownAtOnce();
   void userStopIsNotADrop();
+  void deathOnItsOwnIsCleanedUpAfter();
   void leftoversEndedForeignLeftAlone();
   void windowsStepsRunEndToEnd();
   void systemRefusingTheProcess();
@@ -457,6 +458,25 @@ void TestSingBoxDriver::userStopIsNotADrop() {
   QVERIFY(!alive(pid));
   QCOMPARE(dropped.count(), 0);
   QVERIFY(!service.lastError());
+}
+
+// A sing-box killed outright runs none of its own cleanup: its routes and rules (the IPv6
+// "unreachable" one among them) are removed as the stop removes them, without waiting for a start.
+void TestSingBoxDriver::deathOnItsOwnIsCleanedUpAfter() {
+  LinuxFixture f;
+  QCOMPARE(startFailure(*f.driver), QString());
+  const qint64 pid = f.driver->processId();
+  QVERIFY(pid > 0);
+  f.runner->commands.clear();
+  QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+  QTRY_VERIFY_WITH_TIMEOUT(f.runner->recorded().contains(QStringLiteral("ip -6 route flush table 2102")), 5000);
+  const QStringList recorded = f.runner->recorded();
+  QVERIFY(recorded.contains(QStringLiteral("ip -4 route flush table 2102")));
+  QVERIFY2(std::any_of(recorded.cbegin(), recorded.cend(),
+                       [](const QString& command) { return command.contains(QStringLiteral(" rule show")); }),
+           qPrintable(recorded.join(u'\n')));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QVERIFY(!QFile::exists(f.driver->configPath()));
 }
 
 void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {

@@ -188,6 +188,60 @@ class TestKillSwitch : public QObject {
     QVERIFY(!r.backend->installed);
   }
 
+  // A re-plan the system refuses leaves the earlier block in force: the note says so, and never
+  // that the kill switch is not active.
+  void refusedReplanShowsTheEarlierBlockHolds() {
+    Rig r(true);
+    r.run(r.service.connect());
+    r.engine.engineStatus = engine_status::disconnected;
+    r.run(r.service.syncWithNative());
+    QVERIFY(r.killSwitch->blocking());
+    r.backend->refuse = true;
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->history.count(QStringLiteral("engage")), 2);
+    QVERIFY(r.backend->installed);
+    QVERIFY(r.killSwitch->engaged());
+    QVERIFY(!r.killSwitch->unenforced());
+    QCOMPARE(r.killSwitch->noteKey(), KillSwitch::kKeptKey);
+    // Accepted at the next re-plan: the note goes.
+    r.backend->refuse = false;
+    r.engine.engineStatus = engine_status::disconnected;
+    r.run(r.service.syncWithNative());
+    r.run(r.service.connect());
+    QCOMPARE(r.killSwitch->noteKey(), QString());
+  }
+
+  // Something outside removes the block (a flush of the ruleset, the firewall service restarting, a
+  // security suite): it is put back; when the system refuses that, the home screen says so.
+  void removedBlockIsPutBack() {
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    r.backend->installed = false;
+    QTRY_VERIFY_WITH_TIMEOUT(r.backend->installed, 3000);
+    QVERIFY(r.killSwitch->engaged());
+    QCOMPARE(r.killSwitch->noteKey(), QString());
+
+    r.backend->refuse = true;
+    r.backend->installed = false;
+    QTRY_COMPARE_WITH_TIMEOUT(r.killSwitch->noteKey(), KillSwitch::kLostKey, 3000);
+    QVERIFY(!r.killSwitch->engaged());
+    QVERIFY(r.killSwitch->unenforced());
+    // Tried again at every look: once the system accepts, it holds again.
+    r.backend->refuse = false;
+    QTRY_VERIFY_WITH_TIMEOUT(r.backend->installed, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.killSwitch->noteKey(), QString(), 3000);
+    QVERIFY(r.killSwitch->engaged());
+
+    // After the user's disconnect nothing is looked for or put back.
+    r.run(r.service.disconnect());
+    QVERIFY(!r.backend->installed);
+    r.backend->history.clear();
+    QTest::qWait(200);
+    QCOMPARE(r.backend->history, QStringList{});
+  }
+
   void quitLifts() {
     Rig r(true);
     r.run(r.service.connect());

@@ -11,6 +11,7 @@
 #include "vpn/engine/singbox_config.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/engine/windows_singbox_system.h"
+#include "vpn/killswitch/kill_switch_plan.h"
 
 using namespace orvex;
 
@@ -414,9 +415,11 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
 void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic_data() {
   QTest::addColumn<QString>("backend");
   QTest::addColumn<QString>("route");
-  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"default_mark":20306})";
+  // The run's own mark, the one the kill switch's table lets through.
+  const QString mark = QString::number(killswitch::engineMark());
+  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"default_mark":)" + mark + u'}';
   QTest::newRow("route kept, mark replaced")
-      << R"({"route":{"final":"Select","default_mark":7}})" << R"({"final":"Select","default_mark":20306})";
+      << R"({"route":{"final":"Select","default_mark":7}})" << R"({"final":"Select","default_mark":)" + mark + u'}';
   QTest::newRow("route not an object: left for sing-box to refuse") << R"({"route":[1]})" << R"([1])";
 }
 
