@@ -106,6 +106,8 @@ int main(int argc, char* argv[]) {
   orvex::KillSwitch killSwitch(settings, vpnService, orvex::platformKillSwitchBackend(),
                                QUrl(services.api->baseUrl()).host());
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
+  killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
   orvex::AuthService* auth = services.auth.get();
@@ -139,8 +141,5 @@ int main(int argc, char* argv[]) {
           Qt::SingleShotConnection);
     }
   }
-  const int exitCode = app.exec();
-  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
-  killSwitch.liftBeforeQuit();
-  return exitCode;
+  return app.exec();
 }

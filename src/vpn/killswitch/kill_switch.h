@@ -63,6 +63,9 @@ class KillSwitch : public QObject {
   Q_INVOKABLE void release();
   // The client quits on the user's request: the session ends with it.
   void liftBeforeQuit();
+  // Calls liftBeforeQuit from the application's aboutToQuit: on Windows' end of session Qt emits
+  // it but exec() never returns, so a lift placed after exec() would never run.
+  void liftWhenApplicationQuits();
 
  Q_SIGNALS:
   void changed();
