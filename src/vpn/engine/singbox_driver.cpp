@@ -104,9 +104,11 @@ QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool
   const std::string text =
       singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions,
                                   _system->routeExtras());
+  QString reason;
   if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName,
-                                   QByteArray::fromStdString(text)))
-    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file."));
+                                   QByteArray::fromStdString(text), &reason))
+    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file.") +
+                           (reason.isEmpty() ? QString() : u' ' + reason));
   _mask = singbox::LogMask::forConfigText(text);
   co_return configPath();
 }
