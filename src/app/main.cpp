@@ -3,6 +3,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -86,7 +87,9 @@ int main(int argc, char* argv[]) {
 
   // A second launch shows the running client's window and leaves before building anything.
   orvex::SingleInstance instance;
-  if (!instance.claim()) return 0;
+  if (!instance.claim()) return instance.exitCode();
+  // Tests stand for a machine where building the window takes long, while a second launch comes in.
+  if (const int delayMs = qEnvironmentVariableIntValue("ORVEX_DELAY_WINDOW_MS"); delayMs > 0) QThread::msleep(delayMs);
 
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
