@@ -3,6 +3,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -86,7 +87,9 @@ int main(int argc, char* argv[]) {
 
   // A second launch shows the running client's window and leaves before building anything.
   orvex::SingleInstance instance;
-  if (!instance.claim()) return 0;
+  if (!instance.claim()) return instance.exitCode();
+  // Tests stand for a machine where building the window takes long, while a second launch comes in.
+  if (const int delayMs = qEnvironmentVariableIntValue("ORVEX_DELAY_WINDOW_MS"); delayMs > 0) QThread::msleep(delayMs);
 
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
@@ -108,6 +111,8 @@ int main(int argc, char* argv[]) {
   const QUrl apiUrl(services.api->baseUrl());
   killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
+  killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
   orvex::AuthService* auth = services.auth.get();
@@ -141,8 +146,5 @@ int main(int argc, char* argv[]) {
           Qt::SingleShotConnection);
     }
   }
-  const int exitCode = app.exec();
-  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
-  killSwitch.liftBeforeQuit();
-  return exitCode;
+  return app.exec();
 }

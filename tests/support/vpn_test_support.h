@@ -18,6 +18,7 @@
 #include "settings/settings_service.h"
 #include "support/await.h"
 #include "vpn/engine/command_runner.h"
+#include "vpn/engine/windows_singbox_system.h"
 #include "vpn/engine/vpn_engine.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "core/one_shot.h"
@@ -25,6 +26,14 @@
 namespace orvex::test {
 
 // Records every command and answers from a script; runs nothing on the machine.
+// The processes of this machine as Windows' leftover cleanup sees them: a program's path as the
+// system reports it (/proc/<pid>/exe), and ending one on the spot as TerminateProcess does.
+class ProcProcessTable : public ProcessTable {
+ public:
+  QString imagePath(qint64 pid) const override;
+  bool endIf(qint64 pid, const std::function<bool(const QString&)>& shouldEnd) override;
+};
+
 class RecordingCommandRunner : public CommandRunner {
  public:
   QCoro::Task<CommandResult> run(EngineCommand command) override;

@@ -12,6 +12,9 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(EngineCommand command) {
   auto process = std::make_unique<QProcess>();
   process->setProcessChannelMode(QProcess::SeparateChannels);
   process->setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+  if (_childSetup) process->setChildProcessModifier(_childSetup);
+#endif
   if (!co_await qCoro(process.get()).start(command.program, command.arguments, QIODevice::ReadOnly, kCommandLimit))
     co_return result;
   result.started = true;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 namespace orvex {
 
@@ -38,7 +39,12 @@ class CommandRunner {
 class ProcessCommandRunner final : public CommandRunner {
  public:
   static constexpr std::chrono::seconds kCommandLimit{10};
+  // `childSetup` runs in the child between fork and exec (Unix; only async-signal-safe calls).
+  explicit ProcessCommandRunner(std::function<void()> childSetup = {}) : _childSetup(std::move(childSetup)) {}
   QCoro::Task<CommandResult> run(EngineCommand command) override;
+
+ private:
+  std::function<void()> _childSetup;
 };
 
 }  // namespace orvex

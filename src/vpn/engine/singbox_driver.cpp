@@ -122,9 +122,12 @@ QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool
   const std::string text =
       singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions,
                                   _system->routeExtras());
+  QString reason;
   if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName,
-                                   QByteArray::fromStdString(text)))
-    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file."));
+                                   QByteArray::fromStdString(text), &reason))
+    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file.") +
+                           (reason.isEmpty() ? QString() : u' ' + reason));
+  _mask = singbox::LogMask::forConfigText(text);
   co_return configPath();
 }
 
@@ -284,15 +287,18 @@ void SingBoxDriver::_tailChanged() {
     if (receiver) onChange();
 }
 
-void SingBoxDriver::_onLine(SingBoxRun* run, const QString& line) {
+void SingBoxDriver::_onLine(SingBoxRun* run, const QString& printed) {
   if (_run && _run != run) return;
+  // Masked before it is kept anywhere: the tail feeds the log page, the clipboard and start errors.
+  const QString line = _mask.apply(printed);
   _tail.append(line);
   _tailChanged();
   StartWatch* watch = run->watch;
   if (!watch || watch->fired()) return;
-  if (line.contains(QStringLiteral("sing-box started"))) {
+  // Read from the line as printed: a secret that happens to be one of these words is masked in it.
+  if (printed.contains(QStringLiteral("sing-box started"))) {
     watch->succeed();
-  } else if (line.contains(QStringLiteral("FATAL")) || line.contains(QStringLiteral("panic:"))) {
+  } else if (printed.contains(QStringLiteral("FATAL")) || printed.contains(QStringLiteral("panic:"))) {
     watch->fail(QStringLiteral("Bad state: sing-box failed: ") + line);
   }
 }

@@ -17,6 +17,7 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "platform/private_folder.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
 namespace orvex {
@@ -34,17 +35,16 @@ QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral(
 
 }  // namespace
 
-QString LinuxSingBoxSystem::defaultStateDirectory() {
+QString LinuxSingBoxSystem::defaultStateDirectory(const QString& rootRuntimeBase) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  const QFileInfo runtimeInfo(runtime);
-  if (!runtime.isEmpty() && runtimeInfo.isAbsolute() && runtimeInfo.isDir() && runtimeInfo.ownerId() == ::getuid())
-    return QDir(runtime).filePath(singbox::kConfigDirName);
-  return QDir(QDir::tempPath()).filePath(singbox::kConfigDirName + QStringLiteral("-%1").arg(::getuid()));
+  const uint uid = ::geteuid();
+  return private_folder::placeFor(singbox::kConfigDirName, uid, runtime, private_folder::ownedFolder(runtime, uid),
+                                  rootRuntimeBase, QDir::tempPath());
 }
 
 LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(std::move(options)) {
   if (_options.applicationDirectory.isEmpty()) _options.applicationDirectory = resolvedApplicationDirectory();
-  if (_options.stateDirectory.isEmpty()) _options.stateDirectory = defaultStateDirectory();
+  if (_options.stateDirectory.isEmpty()) _options.stateDirectory = defaultStateDirectory(_options.rootRuntimeBase);
 }
 
 QString LinuxSingBoxSystem::executablePath() const {
@@ -110,6 +110,8 @@ QCoro::Task<> LinuxSingBoxSystem::endLeftovers(CommandRunner& runner) {
   Q_UNUSED(runner);
   QFile pidFile(pidFilePath());
   if (!pidFile.open(QIODevice::ReadOnly)) co_return;
+  // A PID file in a folder someone else controls names nothing of ours.
+  if (!private_folder::Folder::open(_options.stateDirectory).ok()) co_return;
   const qint64 pid = pidFile.readAll().trimmed().toLongLong();
   pidFile.close();
   const QString config = QDir(_options.stateDirectory).filePath(singbox::kConfigFileName);

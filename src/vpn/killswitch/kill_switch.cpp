@@ -1,5 +1,6 @@
 #include "vpn/killswitch/kill_switch.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QHostInfo>
 #include <QPointer>
@@ -228,6 +229,11 @@ QCoro::Task<> KillSwitch::adoptLeftover() {
 void KillSwitch::liftBeforeQuit() {
   if (!_engaged) return;
   if (_backend->liftNow()) _engaged = false;
+}
+
+void KillSwitch::liftWhenApplicationQuits() {
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &KillSwitch::liftBeforeQuit,
+          Qt::DirectConnection);
 }
 
 int runKillSwitchRecovery(KillSwitchBackend& backend) {

@@ -75,6 +75,9 @@ class KillSwitch : public QObject {
   void setApiPort(quint16 port) { _apiPort = port; }
   // Tests look more often than every few seconds.
   void setWatchPeriod(std::chrono::milliseconds period);
+  // Calls liftBeforeQuit from the application's aboutToQuit: on Windows' end of session Qt emits
+  // it but exec() never returns, so a lift placed after exec() would never run.
+  void liftWhenApplicationQuits();
 
  Q_SIGNALS:
   void changed();

@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/logging.h"
@@ -20,6 +24,7 @@ constexpr int kNowLimitMs = 10000;
 bool runNow(const EngineCommand& command) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setChildProcessModifier(&NftKillSwitchBackend::raiseNetAdminForChild);
   process.start(command.program, command.arguments, QIODevice::ReadOnly);
   if (!process.waitForFinished(kNowLimitMs)) {
     process.kill();
@@ -35,18 +40,57 @@ NftKillSwitchBackend::NftKillSwitchBackend(Options options, std::shared_ptr<Comm
   if (_options.nftPath.isEmpty()) _options.nftPath = findNft();
   if (!_options.netAdmin) {
     QFile status(QStringLiteral("/proc/self/status"));
-    _options.netAdmin = status.open(QIODevice::ReadOnly) && hasNetAdmin(status.readAll());
+    _options.netAdmin = status.open(QIODevice::ReadOnly) && nftGetsNetAdmin(status.readAll());
   }
 }
 
-bool NftKillSwitchBackend::hasNetAdmin(const QByteArray& procStatus) {
+namespace {
+// The CAP_NET_ADMIN bit of a "Cap...:" line of /proc/<pid>/status; false when it is absent or unreadable.
+bool netAdminIn(const QByteArray& procStatus, const char* field) {
   for (const QByteArray& line : procStatus.split('\n')) {
-    if (!line.startsWith("CapEff:")) continue;
+    if (!line.startsWith(field)) continue;
     bool ok = false;
-    const qulonglong caps = line.mid(7).trimmed().toULongLong(&ok, 16);
+    const qulonglong caps = line.mid(qsizetype(std::strlen(field))).trimmed().toULongLong(&ok, 16);
     return ok && (caps >> kCapNetAdmin) & 1u;
   }
   return false;
+}
+
+std::optional<qulonglong> effectiveUid(const QByteArray& procStatus) {
+  for (const QByteArray& line : procStatus.split('\n')) {
+    if (!line.startsWith("Uid:")) continue;
+    // Real, effective, saved, file system.
+    const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+    bool ok = false;
+    const qulonglong uid = ids.size() >= 2 ? ids.at(1).toULongLong(&ok) : 0;
+    return ok ? std::optional<qulonglong>(uid) : std::nullopt;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+bool NftKillSwitchBackend::nftGetsNetAdmin(const QByteArray& procStatus) {
+  const std::optional<qulonglong> uid = effectiveUid(procStatus);
+  if (!uid) return false;
+  const bool bounded = netAdminIn(procStatus, "CapBnd:");
+  if (*uid == 0) return bounded;
+  if (netAdminIn(procStatus, "CapAmb:")) return true;
+  return netAdminIn(procStatus, "CapPrm:") && (netAdminIn(procStatus, "CapInh:") || bounded);
+}
+
+void NftKillSwitchBackend::raiseNetAdminForChild() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  data[0].inheritable |= 1u << kCapNetAdmin;
+  // Root's child gets its capabilities anyway; for anyone else, a failure leaves nft without the
+  // right, and nft then says so itself.
+  if (::syscall(SYS_capset, &header, data) != 0) return;
+  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, kCapNetAdmin, 0, 0);
+}
+
+std::shared_ptr<CommandRunner> NftKillSwitchBackend::nftRunner() {
+  return std::make_shared<ProcessCommandRunner>(&NftKillSwitchBackend::raiseNetAdminForChild);
 }
 
 QString NftKillSwitchBackend::findNft() {

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 
 #include "core/async.h"
@@ -162,6 +164,8 @@ class TestSingBoxDriver : public QObject {
   void deathOnItsOwnIsCleanedUpAfter();
   void leftoversEndedForeignLeftAlone();
   void windowsStepsRunEndToEnd();
+  void windowsLeftoverEndedOnlyWhenItIsOurs();
+  void rootWithoutRuntimeDirRefusesAFolderOfAnotherUser();
   void systemRefusingTheProcess();
   void failedVersionProbeIsAskedAgain();
   void logSectionCannotHideTheStart_data();
@@ -534,13 +538,104 @@ void TestSingBoxDriver::windowsStepsRunEndToEnd() {
   QVERIFY(!alive(pid));
   QVERIFY(!QFile::exists(config));
 
-  const QStringList stopSteps{"taskkill /F /IM sing-box.exe", "route delete 0.0.0.0 mask 128.0.0.0",
-                              "route delete 128.0.0.0 mask 128.0.0.0",
+  // No command that names sing-box.exe: that would end every user's and every tool's.
+  const QStringList stopSteps{"route delete 0.0.0.0 mask 128.0.0.0", "route delete 128.0.0.0 mask 128.0.0.0",
                               "netsh interface ip set interface orvex-tun admin=disable"};
-  QCOMPARE(runner->recorded(), stopSteps + stopSteps.mid(1) + stopSteps);
+  QCOMPARE(runner->recorded(), stopSteps + stopSteps + stopSteps);
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] starting ") +
                              QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c ") + config));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] tunnel up")));
+}
+
+// An earlier run's sing-box.exe is ended by the pid it left, and only while that pid still runs
+// this client's own sing-box.exe; another copy of sing-box.exe on the machine is never touched.
+void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
+  QTemporaryDir root;
+  const QString appDir = root.filePath(QStringLiteral("app"));
+  const QString otherDir = root.filePath(QStringLiteral("other-tool"));
+  QVERIFY(QDir().mkpath(appDir) && QDir().mkpath(otherDir));
+  // Copies rather than links: the system reports a process's program by its real path.
+  const QString ours = QDir(appDir).filePath(QStringLiteral("sing-box.exe"));
+  const QString theirs = QDir(otherDir).filePath(QStringLiteral("sing-box.exe"));
+  QVERIFY(QFile::copy(kStandIn, ours) && QFile::copy(kStandIn, theirs));
+  auto processes = std::make_shared<test::ProcProcessTable>();
+  auto runner = std::make_shared<test::RecordingCommandRunner>();
+  SingBoxDriver driver(
+      std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp")), processes), runner);
+  auto& system = static_cast<WindowsSingBoxSystem&>(driver.system());
+  QCOMPARE(startFailure(driver), QString());
+  QCOMPARE(readText(system.pidFilePath()).trimmed(), QString::number(driver.processId()));
+
+  // Other sing-box.exe processes: one of another tool, one of ours from an earlier run.
+  const QString config = root.filePath(QStringLiteral("standalone.json"));
+  QVERIFY(QFile::copy(driver.configPath(), config));
+  QProcess foreign;
+  foreign.start(theirs, {"run", "-c", config, "--disable-color"});
+  QVERIFY(foreign.waitForStarted());
+  test::runTask(driver.stop());
+  QVERIFY(!QFile::exists(system.pidFilePath()));
+
+  // A PID file naming the other tool's process (a reused pid, or a planted file): left alone.
+  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
+                                      QByteArray::number(foreign.processId())));
+  QCOMPARE(startFailure(driver), QString());
+  QVERIFY(alive(foreign.processId()));
+  test::runTask(driver.stop());
+
+  // Its own folder: two stand-ins running from one folder contend for the TUN name.
+  const QString leftoverConfig = root.filePath(QStringLiteral("earlier-run/singbox-config.json"));
+  QVERIFY(QDir().mkpath(QFileInfo(leftoverConfig).absolutePath()) && QFile::copy(config, leftoverConfig));
+  QProcess leftover;
+  leftover.start(ours, {"run", "-c", leftoverConfig, "--disable-color"});
+  QVERIFY(leftover.waitForStarted());
+  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
+                                      QByteArray::number(leftover.processId())));
+  QCOMPARE(startFailure(driver), QString());
+  QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
+  QVERIFY(alive(foreign.processId()));
+  QVERIFY(!runner->recorded().join(u'\n').contains(QStringLiteral("sing-box.exe")));
+  test::runTask(driver.stop());
+  foreign.terminate();
+  QVERIFY(foreign.waitForFinished(5000));
+}
+
+// Under sudo or pkexec there is no runtime directory. Another local user may have made the folder
+// root's configuration goes to before root's first connect: it is refused with a message that
+// says so, and nothing is written into it.
+void TestSingBoxDriver::rootWithoutRuntimeDirRefusesAFolderOfAnotherUser() {
+  if (::geteuid() != 0) QSKIP("a root run needs this test to run as root");
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  const auto restore = qScopeGuard([runtime] {
+    if (!runtime.isEmpty()) qputenv("XDG_RUNTIME_DIR", runtime);
+  });
+  QTemporaryDir root;
+  LinuxSingBoxOptions options = test::standInEngineOptions(root, kStandIn);
+  options.stateDirectory.clear();
+  options.rootRuntimeBase = root.filePath(QStringLiteral("run"));
+  const QString planted = root.filePath(QStringLiteral("run/vuzevavo"));
+  QVERIFY(QDir().mkpath(planted));
+  const uid_t nobody = 65534;
+  QCOMPARE(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+  QCOMPARE(::chmod(QFile::encodeName(planted).constData(), 0755), 0);
+  auto runner = std::make_shared<test::RecordingCommandRunner>();
+  VpnEngineLinux driver(options, runner);
+  QCOMPARE(driver.configPath(), QDir(planted).filePath(QStringLiteral("singbox-config.json")));
+
+  const QString failure = startFailure(driver);
+  QVERIFY2(failure.contains(QStringLiteral("belongs to another user (uid 65534)")), qPrintable(failure));
+  QVERIFY2(failure.contains(planted), qPrintable(failure));
+  QCOMPARE(QDir(planted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+           QStringList());
+  QCOMPARE(modeOf(planted), 0755);
+
+  // Without the planted folder, root makes its own, closed to everyone else.
+  QVERIFY(QDir(planted).removeRecursively());
+  QCOMPARE(startFailure(driver), QString());
+  QCOMPARE(modeOf(planted), 0700);
+  QCOMPARE(QFileInfo(planted).ownerId(), 0u);
+  QCOMPARE(modeOf(driver.configPath()), 0600);
+  test::runTask(driver.stop());
 }
 
 void TestSingBoxDriver::systemRefusingTheProcess() {

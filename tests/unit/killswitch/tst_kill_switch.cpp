@@ -249,6 +249,22 @@ class TestKillSwitch : public QObject {
     QVERIFY(!r.backend->installed);
     QVERIFY(!r.killSwitch->engaged());
   }
+
+  // Windows' end of session emits aboutToQuit and then ends the process inside exec(): the lift
+  // has to happen in that signal, not after exec() returns.
+  void applicationQuitLiftsWithinTheEventLoop() {
+    Rig r(true);
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    r.killSwitch->liftWhenApplicationQuits();
+    bool liftedWhenQuitting = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, r.killSwitch.get(),
+                     [&r, &liftedWhenQuitting] { liftedWhenQuitting = !r.backend->installed; });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(liftedWhenQuitting);
+    QVERIFY(!r.killSwitch->engaged());
+  }
 };
 
 QTEST_GUILESS_MAIN(TestKillSwitch)

@@ -1,6 +1,7 @@
 // The block policies as plain data: the nftables table on Linux, the WFP filters on Windows.
 #include <QtTest>
 
+#include "support/await.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
@@ -103,20 +104,69 @@ class TestKillSwitchPlan : public QObject {
     QCOMPARE(texts(nameserversIn(conf)), found);
   }
 
-  void netAdminFromProcStatus_data() {
+  // Whether nft, started by the client, holds CAP_NET_ADMIN: only ambient capabilities survive the
+  // exec of a program without file capabilities, so the client's effective set alone says nothing.
+  void nftGetsNetAdminFromProcStatus_data() {
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("netAdmin");
-    QTest::newRow("root") << QByteArray("Name:\tx\nCapInh:\t0\nCapEff:\t000001ffffffffff\n") << true;
-    QTest::newRow("only CAP_NET_ADMIN") << QByteArray("CapEff:\t0000000000001000\n") << true;
-    QTest::newRow("CAP_NET_RAW only") << QByteArray("CapEff:\t0000000000002000\n") << false;
-    QTest::newRow("plain user") << QByteArray("CapPrm:\t0000000000001000\nCapEff:\t0000000000000000\n") << false;
-    QTest::newRow("no line") << QByteArray("Name:\tx\n") << false;
-    QTest::newRow("unreadable") << QByteArray("CapEff:\tzz\n") << false;
+    const QByteArray fullBounding = "CapBnd:\t000001ffffffffff\n";
+    const QByteArray user = "Uid:\t1000\t1000\t1000\t1000\n";
+    QTest::newRow("root (sudo, pkexec)")
+        << QByteArray("Name:\tx\nUid:\t0\t0\t0\t0\nCapInh:\t0\nCapPrm:\t000001ffffffffff\nCapEff:\t000001ffffffffff\n") +
+               fullBounding
+        << true;
+    QTest::newRow("root without it in the bounding set")
+        << QByteArray("Uid:\t0\t0\t0\t0\nCapPrm:\t000001ffffffefff\nCapEff:\t000001ffffffefff\nCapBnd:\t000001ffffffefff\n")
+        << false;
+    QTest::newRow("file capability +ep, raised for the child")
+        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n" + fullBounding +
+               "CapAmb:\t0000000000000000\n"
+        << true;
+    QTest::newRow("permitted but not effective")
+        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000000000\n" + fullBounding
+        << true;
+    QTest::newRow("effective, but neither inheritable nor in the bounding set")
+        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
+                  "CapBnd:\t000001ffffffefff\n"
+        << false;
+    QTest::newRow("effective and inheritable, bounding set dropped")
+        << user + "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
+                  "CapBnd:\t0000000000000000\n"
+        << true;
+    QTest::newRow("ambient from a service unit")
+        << user + "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n" + fullBounding +
+               "CapAmb:\t0000000000001000\n"
+        << true;
+    QTest::newRow("CAP_NET_RAW only") << user + "CapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n" + fullBounding
+                                      << false;
+    QTest::newRow("plain user") << user + "CapInh:\t0\nCapPrm:\t0\nCapEff:\t0\n" + fullBounding << false;
+    QTest::newRow("no uid line") << QByteArray("CapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n") + fullBounding
+                                 << false;
+    QTest::newRow("unreadable") << user + "CapPrm:\tzz\nCapEff:\tzz\n" + fullBounding << false;
   }
-  void netAdminFromProcStatus() {
+  void nftGetsNetAdminFromProcStatus() {
     QFETCH(QByteArray, status);
     QFETCH(bool, netAdmin);
-    QCOMPARE(NftKillSwitchBackend::hasNetAdmin(status), netAdmin);
+    QCOMPARE(NftKillSwitchBackend::nftGetsNetAdmin(status), netAdmin);
+  }
+
+  // A real child started the way nft is: CAP_NET_ADMIN is in its ambient set, so it keeps it over
+  // the exec of a program without file capabilities.
+  void nftChildHasNetAdminInItsAmbientSet() {
+    QFile own(QStringLiteral("/proc/self/status"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    const QByteArray ownStatus = own.readAll();
+    if (!NftKillSwitchBackend::nftGetsNetAdmin(ownStatus)) QSKIP("this test process has no CAP_NET_ADMIN to hand on");
+    const auto runner = NftKillSwitchBackend::nftRunner();
+    const CommandResult result =
+        test::runTask(runner->run({QStringLiteral("cat"), {QStringLiteral("/proc/self/status")}}));
+    QVERIFY(result.succeeded());
+    QByteArray ambient;
+    for (const QByteArray& line : result.standardOutput.split('\n'))
+      if (line.startsWith("CapAmb:")) ambient = line.mid(7).trimmed();
+    bool ok = false;
+    QVERIFY2((ambient.toULongLong(&ok, 16) >> 12) & 1u, result.standardOutput.constData());
+    QVERIFY(ok);
   }
 
   void nftOutputByExceptions_data() {

@@ -64,6 +64,8 @@ class TestSingBoxConfig : public QObject {
   void ownerOnlyFile();
   void windowsPathsAndCommands();
   void linuxCleanupTouchesOnlyOurRules_data();
+  void windowsLeftoverDecision_data();
+  void windowsLeftoverDecision();
   void linuxCleanupTouchesOnlyOurRules();
   void routeExtrasMarkTheEnginesTraffic_data();
   void routeExtrasMarkTheEnginesTraffic();
@@ -323,13 +325,11 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
 
   test::RecordingCommandRunner runner;
   // Every command fails, as on a machine without them: the steps still run to the end.
-  for (const QString& command :
-       {QStringLiteral("taskkill /F /IM sing-box.exe"), QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
-    runner.answers.insert(command, CommandResult{});
+  runner.answers.insert(QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0"), CommandResult{});
+  // Without a PID file there is no leftover to look for, and no command ends anything by name.
   test::runTask(system.endLeftovers(runner));
   test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.commands, (QList<EngineCommand>{
-                                {"taskkill", {"/F", "/IM", "sing-box.exe"}},
                                 {"route", {"delete", "0.0.0.0", "mask", "128.0.0.0"}},
                                 {"route", {"delete", "128.0.0.0", "mask", "128.0.0.0"}},
                                 {"netsh", {"interface", "ip", "set", "interface", "orvex-tun", "admin=disable"}},
@@ -359,6 +359,38 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
                                    << QStringList{"ip -j -4 rule show", "ip -j -6 rule show"};
   QTest::newRow("listing fails") << failed << systemOnly
                                  << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102", "ip -j -6 rule show"};
+}
+
+void TestSingBoxConfig::windowsLeftoverDecision_data() {
+  QTest::addColumn<QByteArray>("pidFile");
+  QTest::addColumn<QString>("image");
+  QTest::addColumn<qint64>("ended");
+  const QString ours = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
+  QTest::newRow("our sing-box") << QByteArray("4242\r\n") << ours << qint64(4242);
+  QTest::newRow("other case and separators") << QByteArray("4242") << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
+                                             << qint64(4242);
+  QTest::newRow("long-path form") << QByteArray("4242") << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
+                                  << qint64(4242);
+  QTest::newRow("another user's sing-box") << QByteArray("4242")
+                                           << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe") << qint64(0);
+  QTest::newRow("a folder named like ours") << QByteArray("4242")
+                                            << QStringLiteral("C:\\Program Files\\OrvexProxy2\\sing-box.exe") << qint64(0);
+  QTest::newRow("pid reused by another program") << QByteArray("4242")
+                                                 << QStringLiteral("C:\\Windows\\System32\\svchost.exe") << qint64(0);
+  QTest::newRow("no longer runs") << QByteArray("4242") << QString() << qint64(0);
+  QTest::newRow("not a number") << QByteArray("sing-box.exe") << ours << qint64(0);
+  QTest::newRow("zero") << QByteArray("0") << ours << qint64(0);
+  QTest::newRow("negative") << QByteArray("-4") << ours << qint64(0);
+  QTest::newRow("beyond a Windows pid") << QByteArray("99999999999") << ours << qint64(0);
+}
+
+void TestSingBoxConfig::windowsLeftoverDecision() {
+  QFETCH(QByteArray, pidFile);
+  QFETCH(QString, image);
+  QFETCH(qint64, ended);
+  const auto decided = WindowsSingBoxSystem::leftoverToEnd(
+      pidFile, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
+  QCOMPARE(decided.value_or(0), ended);
 }
 
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
