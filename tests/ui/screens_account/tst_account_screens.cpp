@@ -405,7 +405,7 @@ class AccountScreensTest : public QObject {
     int clients = 0;
     setAccountClientFactory([&clients] {
       ++clients;
-      return std::make_unique<ApiClient>([] { return noToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
+      return std::make_unique<ApiClient>([] { return orvex::testing::noToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
     });
     build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
     click(opener);
