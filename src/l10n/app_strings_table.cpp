@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 // key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
-constexpr std::array<AppStringRow, 234> kRows{{
+constexpr std::array<AppStringRow, 233> kRows{{
     // common
     {"common.cancel", "Cancel", "Отмена"},
     {"common.delete", "Delete", "Удалить"},
@@ -139,9 +139,6 @@ constexpr std::array<AppStringRow, 234> kRows{{
      "Действие необратимо. Подписка, история трафика и рефералы будут удалены навсегда."},
     {"profile.delete.hint", "Type DELETE to confirm", "Введите УДАЛИТЬ для подтверждения"},
     {"profile.delete.word", "DELETE", "УДАЛИТЬ"},
-    {"profile.delete.sessionKept",
-     "Your account was deleted, but the saved session could not be removed from this device.",
-     "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
 
     // settings
     {"settings.title", "Settings", "Настройки"},
@@ -307,7 +304,10 @@ constexpr std::array<AppStringRow, 234> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 22> kClientRows{{
+constexpr std::array<AppStringRow, 23> kClientRows{{
+    {"profile.delete.sessionKept",
+     "Your account was deleted, but the saved session could not be removed from this device.",
+     "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
     {"login.sessionNotStored",
      "Could not save the session on this computer: the system's credential store is unavailable.",
      "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
