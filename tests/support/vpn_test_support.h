@@ -67,8 +67,8 @@ class FakeVpnApi : public ApiClient {
 // "connecting" once the process is launched, "connected" when the process reported that it
 // started. A stop or a newer start that comes in while it prepares makes it give up without
 // launching (EngineStartCancelled), and a stop waits for the preparation step under way, as the
-// driver's turns do. A stop after the launch ends the process: the start then fails at its time
-// limit, as the driver's does.
+// driver's turns do. A stop after the launch ends the process: the start then ends as cancelled
+// too, as the driver's does.
 class FakeVpnEngine : public VpnEngine {
  public:
   QCoro::Task<> start(QString configJson) override;

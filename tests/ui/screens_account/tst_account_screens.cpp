@@ -47,7 +47,7 @@ AppUser premiumUser() {
 
 const QString kScreens = QStringLiteral("qrc:/qt/qml/Orvex/ui/screens/");
 
-QCoro::Task<std::optional<QString>> noToken() {
+QCoro::Task<std::optional<QString>> withoutToken() {
   co_return std::nullopt;
 }
 
@@ -405,7 +405,7 @@ class AccountScreensTest : public QObject {
     int clients = 0;
     setAccountClientFactory([&clients] {
       ++clients;
-      return std::make_unique<ApiClient>([] { return orvex::testing::noToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
+      return std::make_unique<ApiClient>([] { return withoutToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
     });
     build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
     click(opener);
