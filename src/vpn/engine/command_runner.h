@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+
+class QProcess;
 
 namespace orvex {
 
@@ -32,12 +35,21 @@ class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   virtual QCoro::Task<CommandResult> run(EngineCommand command) = 0;
+  // At quit: waits up to `grace` for each command still running and ends those that outlive it.
+  // Their callers are not resumed by it: what runs after this must not depend on them.
+  virtual void endRunning(std::chrono::milliseconds grace) { Q_UNUSED(grace); }
 };
 
 class ProcessCommandRunner final : public CommandRunner {
  public:
   static constexpr std::chrono::seconds kCommandLimit{10};
+  ProcessCommandRunner();
+  ~ProcessCommandRunner() override;
   QCoro::Task<CommandResult> run(EngineCommand command) override;
+  void endRunning(std::chrono::milliseconds grace) override;
+
+ private:
+  QList<QPointer<QProcess>> _running;
 };
 
 }  // namespace orvex
