@@ -12,6 +12,7 @@
 #include "app/app_config.h"
 #include "app/app_services.h"
 #include "app/desktop_tray.h"
+#include "app/kill_switch_wiring.h"
 #include "app/root_app.h"
 #include "api/api_client.h"
 #include "auth/real_auth_service.h"
@@ -116,17 +117,8 @@ int main(int argc, char* argv[]) {
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
   orvex::AuthService* auth = services.auth.get();
-  // Signed out with no tunnel, nobody can reconnect or reach the home screen's release: the session
-  // is over. A tunnel still up after a sign-out keeps its block until it ends.
-  const auto releaseWhenSignedOut = [auth, &vpnService, &killSwitch] {
-    if (auth->status() == orvex::AuthStatus::signedOut &&
-        vpnService.connectionState() == orvex::VpnConnectionState::disconnected && killSwitch.armed())
-      killSwitch.release();
-  };
-  QObject::connect(auth, &orvex::AuthService::changed, &killSwitch, releaseWhenSignedOut);
-  QObject::connect(&vpnService, &orvex::VpnService::statusEmitted, &killSwitch, releaseWhenSignedOut);
-  QObject::connect(&killSwitch, &orvex::KillSwitch::changed, &killSwitch, releaseWhenSignedOut);
   orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
+  orvex::wireKillSwitch(killSwitch, auth, vpnService, root.resumeWatch());
   if (!root.run()) return 1;
 
   orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), QSystemTrayIcon::isSystemTrayAvailable());

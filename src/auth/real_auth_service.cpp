@@ -180,6 +180,7 @@ QCoro::Task<> RealAuthService::signOut() {
   _status = AuthStatus::signedOut;
   _currentUser.reset();
   Q_EMIT changed();
+  Q_EMIT signedOutByUser();
 }
 
 void RealAuthService::forgetSessionInMemory() {

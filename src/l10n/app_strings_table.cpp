@@ -331,9 +331,9 @@ constexpr std::array<AppStringRow, 23> kClientRows{{
     {"enginelog.empty", "No engine output yet.", "Движок пока ничего не вывел."},
     {"tray.droppedBlocked.body",
      "The tunnel stopped without your request. The kill switch is blocking the internet until you reconnect or "
-     "disconnect.",
+     "choose Unblock.",
      "Туннель остановился без вашей команды. Kill Switch блокирует интернет, пока вы не переподключитесь или не "
-     "отключитесь."},
+     "выберете «Разблокировать»."},
     {"killswitch.unavailable.rights", "Not active: needs administrator rights",
      "Не действует: нужны права администратора"},
     {"killswitch.unavailable.tool", "Not active: the system firewall (nftables) is missing",

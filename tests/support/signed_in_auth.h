@@ -17,6 +17,7 @@ class SteeredAuth : public AuthService {
   QCoro::Task<> signOut() override {
     ++signOutCalls;
     setUser(std::nullopt);
+    Q_EMIT signedOutByUser();
     co_return;
   }
   void setUser(std::optional<AppUser> user) {

@@ -25,6 +25,10 @@ class LookupResult : public OneShot {
   QList<QHostAddress> addresses;
 };
 
+QCoro::Task<> settleIfAlive(QPointer<KillSwitch> killSwitch) {
+  if (killSwitch) co_await killSwitch->settle();
+}
+
 }  // namespace
 
 KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend,
@@ -39,7 +43,7 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
   connect(&_vpn, &VpnService::sessionRequested, this, [this] { _arm(true); });
   connect(&_vpn, &VpnService::sessionEnded, this, [this] { _arm(false); });
   connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
-    if (_engaged) {
+    if (holding()) {
       qCDebug(lcVpn).noquote() << "[KillSwitch] tunnel dropped; traffic stays blocked";
       Q_EMIT blockedAfterDrop();
     }
@@ -57,6 +61,8 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
   _watch = new QTimer(this);
   _watch->setInterval(kWatchPeriod);
   connect(_watch, &QTimer::timeout, this, [this] { startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]")); });
+  // A reconnect while blocked needs the table with the addresses of now before its request leaves.
+  _vpn.setConfigFetchGate([self = QPointer<KillSwitch>(this)] { return settleIfAlive(self); });
 }
 
 KillSwitch::~KillSwitch() = default;
@@ -129,7 +135,14 @@ bool KillSwitch::_wanted() const {
   return enabled() && _armed && enforceable();
 }
 
+void KillSwitch::replan() {
+  if (!_engaged || _quitting) return;
+  qCDebug(lcVpn).noquote() << "[KillSwitch] re-planning the block for the network of now";
+  _reconcileSoon();
+}
+
 void KillSwitch::_reconcileSoon() {
+  if (_quitting) return;
   if (_reconciling) {
     _again = true;
     return;
@@ -172,13 +185,13 @@ QCoro::Task<> KillSwitch::_reconcile() {
     _again = false;
     if (_wanted()) {
       const killswitch::Exceptions exceptions = co_await _exceptions();
-      if (!self) co_return;
+      if (!self || _quitting) co_return;
       if (!_wanted()) {
         _again = true;
         continue;
       }
       const bool ok = co_await _backend->engage(exceptions);
-      if (!self) co_return;
+      if (!self || _quitting) co_return;
       _failed = !ok;
       // A refused replacement leaves the earlier table in force.
       if (ok) _engaged = true;
@@ -186,7 +199,7 @@ QCoro::Task<> KillSwitch::_reconcile() {
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block engaged" : "[KillSwitch] could not engage the block");
     } else if (_engaged) {
       const bool ok = co_await _backend->lift();
-      if (!self) co_return;
+      if (!self || _quitting) co_return;
       if (ok) _engaged = false;
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block lifted" : "[KillSwitch] could not lift the block");
     } else {
@@ -204,13 +217,16 @@ QCoro::Task<> KillSwitch::_reconcile() {
 
 QCoro::Task<> KillSwitch::settle() {
   QPointer<KillSwitch> self(this);
-  while (self && (_reconciling || _again)) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+  while (self && !_quitting && (_reconciling || _again)) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 QCoro::Task<> KillSwitch::adoptLeftover() {
   QPointer<KillSwitch> self(this);
+  _checkingLeftover = true;
   const bool leftover = co_await _backend->present();
-  if (!self || !leftover) co_return;
+  if (!self) co_return;
+  _checkingLeftover = false;
+  if (_quitting || !leftover) co_return;
   if (enabled() && _settings.autoConnect() && enforceable()) {
     qCDebug(lcVpn).noquote() << "[KillSwitch] keeping the block left by an earlier run";
     _engaged = true;
@@ -227,8 +243,15 @@ QCoro::Task<> KillSwitch::adoptLeftover() {
 }
 
 void KillSwitch::liftBeforeQuit() {
-  if (!_engaged) return;
+  // An engage or a leftover check under way runs in a child that would finish after this process
+  // is gone; unknown to this object, its table would stay with no client to lift it.
+  const bool mayHold = _engaged || _reconciling || _checkingLeftover;
+  _quitting = true;
+  if (!mayHold) return;
+  _backend->endPending();
   if (_backend->liftNow()) _engaged = false;
+  qCDebug(lcVpn).noquote() << (_engaged ? "[KillSwitch] could not lift the block at quit"
+                                        : "[KillSwitch] block lifted at quit");
 }
 
 void KillSwitch::liftWhenApplicationQuits() {

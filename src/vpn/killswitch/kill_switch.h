@@ -61,6 +61,9 @@ class KillSwitch : public QObject {
   bool unenforced() const { return enabled() && (!enforceable() || (_failed && !_engaged)); }
   QString noteKey() const;
   bool armed() const { return _armed; }
+  // The block is up and will stay: the session still wants it (a release or a lift of the option
+  // already under way does not count). What a notice about a dropped tunnel goes by.
+  bool holding() const { return _engaged && _wanted(); }
 
   // At start: a policy left by an earlier run is kept when auto-connect and the option are both
   // on (the launch connect re-plans it), and removed otherwise.
@@ -69,7 +72,11 @@ class KillSwitch : public QObject {
   QCoro::Task<> settle();
   // The user's own end of the session while no tunnel runs (a disconnect has nothing to stop).
   Q_INVOKABLE void release();
-  // The client quits on the user's request: the session ends with it.
+  // The network may have changed under a block that is up (a wake, another network): installs it
+  // again with the resolvers and API addresses of now.
+  Q_INVOKABLE void replan();
+  // The client quits on the user's request: the session ends with it. Nothing is installed
+  // afterwards, whatever was still under way.
   void liftBeforeQuit();
   // The API host's port, the only one its exception opens.
   void setApiPort(quint16 port) { _apiPort = port; }
@@ -109,6 +116,8 @@ class KillSwitch : public QObject {
   QTimer* _watch = nullptr;
   bool _reconciling = false;
   bool _again = false;
+  bool _checkingLeftover = false;
+  bool _quitting = false;
 };
 
 // `--disable-kill-switch`: removes any policy this client left and reports on stdout/stderr.

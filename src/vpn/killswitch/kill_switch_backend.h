@@ -20,6 +20,9 @@ class KillSwitchBackend {
   virtual QCoro::Task<bool> engage(killswitch::Exceptions exceptions) = 0;
   virtual QCoro::Task<bool> lift() = 0;
   virtual QCoro::Task<bool> present() = 0;
+  // At quit: whatever engage, lift or probe is still under way is finished or ended now, and its
+  // caller is not resumed by it any more.
+  virtual void endPending() {}
   // The same without an event loop: at quit and for the recovery flag.
   virtual bool liftNow() = 0;
   virtual bool presentNow() = 0;

@@ -162,6 +162,11 @@ QCoro::Task<bool> NftKillSwitchBackend::present() {
   co_return result.succeeded();
 }
 
+void NftKillSwitchBackend::endPending() {
+  // nft applies a table in one transaction: one it finishes is lifted next, one ended is not applied.
+  _runner->endRunning(std::chrono::seconds(3));
+}
+
 bool NftKillSwitchBackend::liftNow() {
   return !_options.nftPath.isEmpty() && runNow(_withNft(killswitch::nftLiftCommand()));
 }

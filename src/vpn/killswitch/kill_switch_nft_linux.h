@@ -47,6 +47,7 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
   QCoro::Task<bool> lift() override;
   QCoro::Task<bool> present() override;
+  void endPending() override;
   bool liftNow() override;
   bool presentNow() override;
   QList<QHostAddress> systemResolvers() const override;

@@ -158,6 +158,30 @@ Item {
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 14
             }
+            // A block kept from an earlier run outlives a session that could not be restored
+            // (offline, backend down): its release is here too, as on the home screen.
+            Column {
+                objectName: "loginKillSwitch"
+                width: parent.width
+                visible: KillSwitch ? KillSwitch.blocking : false
+                spacing: 8
+                AppText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("killswitch.blocked")
+                    color: AppTheme.primary
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+                GhostPillButton {
+                    objectName: "loginKillSwitchUnblock"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    height: 36
+                    text: Tr.t("killswitch.unblock")
+                    action: function() { KillSwitch.release() }
+                }
+            }
             Item { width: 1; height: 6 }
 
             // Telegram: always tappable; a press while an action runs is ignored by the controller.
