@@ -247,6 +247,8 @@ void KillSwitch::liftBeforeQuit() {
   // is gone; unknown to this object, its table would stay with no client to lift it.
   const bool mayHold = _engaged || _reconciling || _checkingLeftover;
   _quitting = true;
+  // Nothing may put the block back once the client is on its way out.
+  if (_watch) _watch->stop();
   if (!mayHold) return;
   _backend->endPending();
   if (_backend->liftNow()) _engaged = false;
