@@ -3,6 +3,10 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include "vpn/engine/singbox_config.h"
 
@@ -66,10 +70,7 @@ QCoro::Task<> FakeVpnEngine::start(QString configJson) {
     if (!overtaken) engineStatus = engine_status::disconnected;
     std::rethrow_exception(startFailure);
   }
-  if (overtaken) {
-    throw EngineStateError(
-        singbox::startFailureMessage(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage, QString()));
-  }
+  if (overtaken) throw EngineStartCancelled();
   if (engineStatus == engine_status::connecting) engineStatus = engine_status::connected;
 }
 
@@ -117,6 +118,18 @@ nlohmann::ordered_json sampleVpnConfig(const QString& host, int port) {
     ],
     "route": {"rules": [{"protocol": "dns", "action": "hijack-dns"}], "final": "Select"}
   })");
+}
+
+QString ProcProcessTable::imagePath(qint64 pid) const {
+  if (pid <= 0) return {};
+  // A process that has ended (a zombie included) has no program any more.
+  return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+bool ProcProcessTable::endIf(qint64 pid, const std::function<bool(const QString&)>& shouldEnd) {
+  const QString image = imagePath(pid);
+  if (image.isEmpty() || !shouldEnd(image)) return false;
+  return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
 LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QString& standIn,

@@ -420,9 +420,11 @@ class TstKeyboardWalk : public QObject {
     key(Qt::Key_Return);
     QVERIFY(waitForLocation(QStringLiteral("/support")));
     QVERIFY(tabTo(QStringLiteral("supportContactField")));
+    // The contact comes prefilled with the account's address; the caret stands at its end.
+    const QString prefilled = item(QStringLiteral("supportContactField"))->property("text").toString();
     typeText(QStringLiteral("ab"));
     key(Qt::Key_Backspace);
-    QCOMPARE(item(QStringLiteral("supportContactField"))->property("text").toString(), QStringLiteral("a"));
+    QCOMPARE(item(QStringLiteral("supportContactField"))->property("text").toString(), prefilled + QStringLiteral("a"));
     QVERIFY(location().startsWith(QStringLiteral("/support")));
     key(Qt::Key_Escape);
     QVERIFY(waitForLocation(QStringLiteral("/settings")));

@@ -220,7 +220,7 @@ class TestAppStrings : public QObject {
     QCOMPARE(table.keys(AppLanguage::en), rowKeys);
     QCOMPARE(table.keys(AppLanguage::ru), rowKeys);
 
-    static const QRegularExpression keyShape(QStringLiteral("^[a-z]+(\\.[a-z][A-Za-z0-9]*)+$"));
+    static const QRegularExpression keyShape(QStringLiteral("^[a-z][a-z0-9]*(\\.[a-z][A-Za-z0-9]*)+$"));
     QMap<QString, int> perPrefix;
     for (const QString& key : rowKeys) {
       QVERIFY2(keyShape.match(key).hasMatch(), qPrintable(key));
@@ -237,9 +237,9 @@ class TestAppStrings : public QObject {
     }
     const QMap<QString, int> expectedPerPrefix{
         {"common", 5},  {"legal", 3},    {"login", 15 + 1}, {"home", 28},   {"server", 17},
-        {"profile", 44}, {"settings", 15}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
+        {"profile", 44 + 1}, {"settings", 15}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
         {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11}, {"tray", 10 + 1 + 1}, {"enginelog", 2},
-        {"killswitch", 5},
+        {"killswitch", 5 + 2}, {"a11y", 11},
     };
     QCOMPARE(perPrefix, expectedPerPrefix);
   }

@@ -57,7 +57,6 @@ Item {
     }
 
     function restoreServerSelection() {
-        if (!root.visible) return
         const servers = VpnService.servers()
         const tags = []
         for (let i = 0; i < servers.length; ++i) tags.push(servers[i].tag)
@@ -86,12 +85,13 @@ Item {
         showSheet(Tr.t("server.title"), serverSheetComponent, {})
     }
 
+    // Runs only while the screen exists (the timer goes with it), covered by another page or not.
     Timer {
         id: start
         interval: 0
         onTriggered: {
             root.restoreServerSelection()
-            if (root.visible) SubscriptionService.startRefresh()
+            SubscriptionService.startRefresh()
         }
     }
     Component.onCompleted: start.start()

@@ -53,7 +53,8 @@ Column {
         readonly property bool blocking: statusColumn.killSwitchBlocking
         readonly property bool unenforced: statusColumn.killSwitchUnenforced
         width: parent.width
-        visible: blocking || unenforced
+        // A note without a lack of enforcement: a refused update while the earlier block holds.
+        visible: blocking || unenforced || statusColumn.killSwitchNoteKey !== ""
         topPadding: 8
         spacing: 8
         AppText {

@@ -54,7 +54,6 @@ Column {
                 height: 2 + Math.max(autoRenewSwitch.height, 22) + 2
                 Icon {
                     id: autoRenewIcon
-                    x: 14
                     anchors.verticalCenter: parent.verticalCenter
                     name: "autorenew"
                     size: 18
@@ -76,7 +75,6 @@ Column {
                 Item {
                     id: autoRenewSwitch
                     anchors.right: parent.right
-                    anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     width: toggle.implicitWidth * 0.75
                     height: toggle.implicitHeight * 0.75

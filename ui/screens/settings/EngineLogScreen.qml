@@ -36,49 +36,54 @@ Item {
         padding: 16
         radius: 20
 
-        ScrollKeys {
-            objectName: "engineLogScrollKeys"
-            view: scroller
-            name: Tr.t("enginelog.title")
-            radius: 8
-        }
-        Flickable {
-            id: scroller
-            objectName: "engineLogScroller"
+        // The card's body stacks its children: the scroll keys share one frame with the view.
+        Item {
             height: card.height - 2 * card.padding
-            clip: true
-            contentWidth: width
-            contentHeight: column.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            // The newest line is at the bottom: follow it as lines arrive.
-            onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
 
-            Column {
-                id: column
-                width: scroller.width
-                spacing: 2
+            Flickable {
+                id: scroller
+                objectName: "engineLogScroller"
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: column.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                // The newest line is at the bottom: follow it as lines arrive.
+                onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
 
-                AppText {
-                    objectName: "engineLogEmpty"
-                    visible: root.lines.length === 0
-                    width: column.width
-                    text: Tr.t("enginelog.empty")
-                    wrapMode: Text.WordWrap
-                    color: AppTheme.at(AppTheme.textColor, 0.6)
-                    font: AppTheme.bodyMedium
-                }
-                Repeater {
-                    model: root.lines
+                Column {
+                    id: column
+                    width: scroller.width
+                    spacing: 2
+
                     AppText {
-                        required property string modelData
-                        objectName: "engineLogLine"
+                        objectName: "engineLogEmpty"
+                        visible: root.lines.length === 0
                         width: column.width
-                        text: modelData
-                        wrapMode: Text.WrapAnywhere
-                        color: AppTheme.textColor
-                        font: AppTheme.bodySmall
+                        text: Tr.t("enginelog.empty")
+                        wrapMode: Text.WordWrap
+                        color: AppTheme.at(AppTheme.textColor, 0.6)
+                        font: AppTheme.bodyMedium
+                    }
+                    Repeater {
+                        model: root.lines
+                        AppText {
+                            required property string modelData
+                            objectName: "engineLogLine"
+                            width: column.width
+                            text: modelData
+                            wrapMode: Text.WrapAnywhere
+                            color: AppTheme.textColor
+                            font: AppTheme.bodySmall
+                        }
                     }
                 }
+            }
+            ScrollKeys {
+                objectName: "engineLogScrollKeys"
+                view: scroller
+                name: Tr.t("enginelog.title")
+                radius: 8
             }
         }
     }
