@@ -15,7 +15,7 @@ Item {
     activeFocusOnTab: view.contentHeight > view.height
     Accessible.role: Accessible.ScrollBar
     Accessible.name: name
-    Accessible.focusable: true
+    Accessible.focusable: activeFocusOnTab
 
     function scrollTo(y) {
         const low = view.originY - view.topMargin

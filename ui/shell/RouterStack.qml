@@ -40,7 +40,11 @@ StackView {
         while (common < old.length && common < nextKeys.length && old[common] === nextKeys[common]) ++common
         if (common === old.length && nextKeys.length === common + 1 && !initial) {
             _kind = next[common].kind
-            _focusBefore = _focusBefore.slice(0, common).concat([view.Window.activeFocusItem])
+            // Indexed by stack depth: the first push over pages that came without one must still
+            // land at its own depth.
+            const before = _focusBefore.slice(0, common)
+            while (before.length < common) before.push(null)
+            _focusBefore = before.concat([view.Window.activeFocusItem])
             _push(next[common], StackView.PushTransition)
         } else if (common === nextKeys.length && common > 0 && old.length > common) {
             _kind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.kind : "slide"
@@ -49,6 +53,7 @@ StackView {
             _focusBefore = _focusBefore.slice(0, common)
             _focusAfterPop = before || null
         } else if (common !== old.length || common !== nextKeys.length) {
+            _focusBefore = _focusBefore.slice(0, common)
             if (next.length === 0) {
                 view.clear(StackView.Immediate)
             } else if (next.length === 1 && !initial && old.length > 0) {
