@@ -19,7 +19,9 @@
 #include "support/await.h"
 #include "vpn/engine/command_runner.h"
 #include "vpn/engine/vpn_engine.h"
+#ifndef _WIN32
 #include "vpn/engine/vpn_engine_linux.h"
+#endif
 #include "core/one_shot.h"
 
 namespace orvex::test {
@@ -102,9 +104,11 @@ struct TestSettings {
 // A small backend configuration with a "Select" selector and two proxy outbounds.
 nlohmann::ordered_json sampleVpnConfig(const QString& host = QStringLiteral("127.0.0.1"), int port = 443);
 
+#ifndef _WIN32
 // Options for the Linux engine inside `root`: the stand-in at `standIn` plays sing-box next to
 // the client (no PATH search), with state and network folders of the test's own.
 LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QString& standIn,
                                          const QString& stateFolder = QStringLiteral("run"));
+#endif
 
 }  // namespace orvex::test

@@ -1,7 +1,9 @@
 // The block policies as plain data: the nftables table on Linux, the WFP filters on Windows.
 #include <QtTest>
 
+#ifndef _WIN32
 #include "vpn/killswitch/kill_switch_nft_linux.h"
+#endif
 #include "vpn/killswitch/kill_switch_plan.h"
 
 using namespace orvex;
@@ -98,6 +100,7 @@ class TestKillSwitchPlan : public QObject {
     QCOMPARE(texts(nameserversIn(conf)), found);
   }
 
+#ifndef _WIN32
   void netAdminFromProcStatus_data() {
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("netAdmin");
@@ -169,6 +172,7 @@ class TestKillSwitchPlan : public QObject {
              QStringList{QStringLiteral("add table inet orvex_killswitch\ndelete table inet orvex_killswitch")});
     QCOMPARE(nftProbeCommand().arguments, (QStringList{"list", "table", "inet", "orvex_killswitch"}));
   }
+#endif
 
   void wfpPlanPerLayer_data() {
     QTest::addColumn<int>("layer");

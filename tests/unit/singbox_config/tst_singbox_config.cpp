@@ -5,11 +5,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support/vpn_test_support.h"
 #include "vpn/engine/singbox_config.h"
+#ifndef _WIN32
 #include "vpn/engine/vpn_engine_linux.h"
+#endif
 #include "vpn/engine/windows_singbox_system.h"
 
 using namespace orvex;
@@ -22,11 +26,14 @@ QStringList numbered(int from, int to) {
   return lines;
 }
 
+// POSIX modes: Windows has no owner-only mode bits, and the Linux engine is not built there.
+#ifndef _WIN32
 int modeOf(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
   return int(info.st_mode & 0777);
 }
+#endif
 
 QString failureOf(const std::function<void()>& action) {
   try {
@@ -58,11 +65,13 @@ class TestSingBoxConfig : public QObject {
   void failureMessageShape();
   void lineSplitting_data();
   void lineSplitting();
-  void ownerOnlyFile();
   void windowsPathsAndCommands();
+#ifndef _WIN32
+  void ownerOnlyFile();
   void linuxCleanupTouchesOnlyOurRules();
   void routeExtrasMarkTheEnginesTraffic_data();
   void routeExtrasMarkTheEnginesTraffic();
+#endif
 };
 
 void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
@@ -291,6 +300,7 @@ void TestSingBoxConfig::lineSplitting() {
   QCOMPARE(seen, lines);
 }
 
+#ifndef _WIN32
 void TestSingBoxConfig::ownerOnlyFile() {
   QTemporaryDir root;
   const QString dir = root.filePath(QStringLiteral("nested/vuzevavo"));
@@ -305,6 +315,7 @@ void TestSingBoxConfig::ownerOnlyFile() {
   QVERIFY(QFile::link(root.path(), root.filePath(QStringLiteral("planted"))));
   QVERIFY(!singbox::writeOwnerOnlyFile(root.filePath(QStringLiteral("planted")), QStringLiteral("f.json"), "x"));
 }
+#endif
 
 void TestSingBoxConfig::windowsPathsAndCommands() {
   QCOMPARE(WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")),
@@ -332,6 +343,7 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
                             }));
 }
 
+#ifndef _WIN32
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
   QTemporaryDir root;
   LinuxSingBoxOptions options;
@@ -395,5 +407,7 @@ void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic() {
       ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false, system.routeExtras()));
   QCOMPARE(QString::fromStdString(written["route"].dump()), route);
 }
+#endif
+
 QTEST_GUILESS_MAIN(TestSingBoxConfig)
 #include "tst_singbox_config.moc"
