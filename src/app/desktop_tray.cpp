@@ -66,11 +66,16 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
 
   _menu = std::make_unique<QMenu>();
   _connectAction = _menu->addAction(QString());
+  _unblockAction = _menu->addAction(QString());
+  _unblockAction->setVisible(false);
   _showAction = _menu->addAction(QString());
   _engineLogAction = _menu->addAction(QString());
   _menu->addSeparator();
   _quitAction = _menu->addAction(QString());
   connect(_connectAction, &QAction::triggered, &_vpn, &VpnService::toggleConnection);
+  connect(_unblockAction, &QAction::triggered, this, [this] {
+    if (_killSwitch) _killSwitch->release();
+  });
   connect(_showAction, &QAction::triggered, this, &DesktopTray::showWindow);
   connect(_engineLogAction, &QAction::triggered, this, &DesktopTray::showEngineLog);
   connect(_quitAction, &QAction::triggered, this, &DesktopTray::quitRequested);
@@ -84,7 +89,7 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
   connect(&_vpn, &VpnService::changed, this, &DesktopTray::_refresh);
   connect(&_settings, &SettingsService::changed, this, &DesktopTray::_refresh);
   connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
-    const bool blocked = _killSwitch && _killSwitch->engaged();
+    const bool blocked = _killSwitch && _killSwitch->holding();
     _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage(), blocked));
   });
   if (subscription) connect(subscription, &SubscriptionService::changed, this, &DesktopTray::_checkPlan);
@@ -115,7 +120,13 @@ QString DesktopTray::toolTip() const {
   const AppLanguage language = _settings.appLanguage();
   const VpnStatus& status = _vpn.status();
   const VpnServer& server = status.server ? *status.server : _vpn.selectedServer();
-  return QStringLiteral("OrvexProxy\n%1\n%2").arg(stateText(language, status.state), server.name);
+  const QString state =
+      _blocking() ? appStringsText(language, QStringLiteral("killswitch.blocked")) : stateText(language, status.state);
+  return QStringLiteral("OrvexProxy\n%1\n%2").arg(state, server.name);
+}
+
+bool DesktopTray::_blocking() const {
+  return _killSwitch && _killSwitch->blocking();
 }
 
 void DesktopTray::showWindow() {
@@ -155,6 +166,8 @@ void DesktopTray::_refresh() {
   _connectAction->setText(
       appStringsText(language, connected ? QStringLiteral("home.disconnect") : QStringLiteral("home.connect")));
   _connectAction->setEnabled(state == VpnConnectionState::connected || state == VpnConnectionState::disconnected);
+  _unblockAction->setText(appStringsText(language, QStringLiteral("killswitch.unblock")));
+  _unblockAction->setVisible(_blocking());
   _showAction->setText(appStringsText(language, QStringLiteral("tray.show")));
   _engineLogAction->setText(appStringsText(language, QStringLiteral("tray.engineLog")));
   _quitAction->setText(appStringsText(language, QStringLiteral("tray.quit")));
@@ -166,7 +179,12 @@ void DesktopTray::_checkPlan() {
                            _settings.appLanguage()));
 }
 
-void DesktopTray::setKillSwitch(KillSwitch* killSwitch) { _killSwitch = killSwitch; }
+void DesktopTray::setKillSwitch(KillSwitch* killSwitch) {
+  if (_killSwitch) disconnect(_killSwitch, nullptr, this, nullptr);
+  _killSwitch = killSwitch;
+  if (_killSwitch) connect(_killSwitch, &KillSwitch::changed, this, &DesktopTray::_refresh);
+  _refresh();
+}
 
 void DesktopTray::_show(const std::optional<DesktopNotice>& notice) {
   if (!notice || !_tray) return;

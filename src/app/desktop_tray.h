@@ -36,12 +36,14 @@ class DesktopTray : public QObject {
   QSystemTrayIcon* trayIcon() const { return _tray.get(); }
   QMenu* menu() const { return _menu.get(); }
   QAction* connectAction() const { return _connectAction; }
+  // Shown while the kill switch blocks the internet with no tunnel: the home screen's "Unblock".
+  QAction* unblockAction() const { return _unblockAction; }
   QAction* showAction() const { return _showAction; }
   QAction* engineLogAction() const { return _engineLogAction; }
   QAction* quitAction() const { return _quitAction; }
   QString toolTip() const;
 
-  // Lets the drop notice say whether the kill switch holds the traffic back.
+  // Lets the drop notice, the state and the menu say whether the kill switch holds the traffic back.
   void setKillSwitch(KillSwitch* killSwitch);
 
   // Brings the window back from the tray, or to the front.
@@ -63,6 +65,7 @@ class DesktopTray : public QObject {
 
  private:
   void _refresh();
+  bool _blocking() const;
   void _show(const std::optional<DesktopNotice>& notice);
   void _checkPlan();
 
@@ -75,6 +78,7 @@ class DesktopTray : public QObject {
   std::unique_ptr<QMenu> _menu;
   std::unique_ptr<QSystemTrayIcon> _tray;
   QAction* _connectAction = nullptr;
+  QAction* _unblockAction = nullptr;
   QAction* _showAction = nullptr;
   QAction* _engineLogAction = nullptr;
   QAction* _quitAction = nullptr;

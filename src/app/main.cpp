@@ -3,6 +3,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "app/app_config.h"
 #include "app/app_services.h"
 #include "app/desktop_tray.h"
+#include "app/kill_switch_wiring.h"
 #include "app/root_app.h"
 #include "api/api_client.h"
 #include "auth/real_auth_service.h"
@@ -86,7 +88,9 @@ int main(int argc, char* argv[]) {
 
   // A second launch shows the running client's window and leaves before building anything.
   orvex::SingleInstance instance;
-  if (!instance.claim()) return 0;
+  if (!instance.claim()) return instance.exitCode();
+  // Tests stand for a machine where building the window takes long, while a second launch comes in.
+  if (const int delayMs = qEnvironmentVariableIntValue("ORVEX_DELAY_WINDOW_MS"); delayMs > 0) QThread::msleep(delayMs);
 
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
@@ -105,21 +109,16 @@ int main(int argc, char* argv[]) {
   // Declared before the root, so that it outlives the QML that binds to it.
   orvex::KillSwitch killSwitch(settings, vpnService, orvex::platformKillSwitchBackend(),
                                QUrl(services.api->baseUrl()).host());
+  const QUrl apiUrl(services.api->baseUrl());
+  killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
+  killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
   orvex::AuthService* auth = services.auth.get();
-  // Signed out with no tunnel, nobody can reconnect or reach the home screen's release: the session
-  // is over. A tunnel still up after a sign-out keeps its block until it ends.
-  const auto releaseWhenSignedOut = [auth, &vpnService, &killSwitch] {
-    if (auth->status() == orvex::AuthStatus::signedOut &&
-        vpnService.connectionState() == orvex::VpnConnectionState::disconnected && killSwitch.armed())
-      killSwitch.release();
-  };
-  QObject::connect(auth, &orvex::AuthService::changed, &killSwitch, releaseWhenSignedOut);
-  QObject::connect(&vpnService, &orvex::VpnService::statusEmitted, &killSwitch, releaseWhenSignedOut);
-  QObject::connect(&killSwitch, &orvex::KillSwitch::changed, &killSwitch, releaseWhenSignedOut);
   orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
+  orvex::wireKillSwitch(killSwitch, auth, vpnService, root.resumeWatch());
   if (!root.run()) return 1;
 
   orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), QSystemTrayIcon::isSystemTrayAvailable());
@@ -139,8 +138,5 @@ int main(int argc, char* argv[]) {
           Qt::SingleShotConnection);
     }
   }
-  const int exitCode = app.exec();
-  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
-  killSwitch.liftBeforeQuit();
-  return exitCode;
+  return app.exec();
 }

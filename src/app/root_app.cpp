@@ -13,7 +13,9 @@
 #include "billing/subscription_service.h"
 #include "api/api_client.h"
 #include "api/credential_stores.h"
+#include "app/app_config.h"
 #include "screens/profile/account_actions.h"
+#include "screens/profile/profile_logic.h"
 #include "screens/servers/servers_measurement.h"
 #include "support/support_service.h"
 #include "settings/settings_service.h"
@@ -24,6 +26,7 @@ namespace orvex {
 VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent)
     : QObject(parent), _services(std::move(services)), _vpnService(std::move(vpn)) {
   _auth = _services.auth.get();
+  ProfileLogic::setVersionLine(AppConfig::versionLine());
   QmlInstance<SettingsService>::current = _services.settings.get();
   QmlInstance<AuthService>::current = _auth;
   _subscription = _services.subscription.get();

@@ -38,6 +38,8 @@ class VuzevAvoApp : public QObject {
   QQmlApplicationEngine& engine() { return *_engine; }
   QQuickWindow* window() const;
   VuzevAvoAppState& state() { return *_state; }
+  // Tells of wakes and network changes once run() has started it.
+  SystemResumeWatch* resumeWatch() const { return _resume.get(); }
 
  private:
   AppServices _services;

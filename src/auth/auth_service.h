@@ -72,6 +72,8 @@ class AuthService : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The user signed out (the token is gone at their request); not a restore that failed.
+  void signedOutByUser();
   void telegramSignInFinished(bool ok, const QString& message);
   void emailCodeRequestFinished(bool ok, const QString& message);
   void emailCodeSignInFinished(bool ok, const QString& message);

@@ -180,6 +180,13 @@ QCoro::Task<> RealAuthService::signOut() {
   _status = AuthStatus::signedOut;
   _currentUser.reset();
   Q_EMIT changed();
+  Q_EMIT signedOutByUser();
+}
+
+void RealAuthService::forgetSessionInMemory() {
+  // A restore or refresh still under way must not bring the session back.
+  ++_sessionEpoch;
+  _setSignedOut();
 }
 
 void RealAuthService::_setSignedOut() {

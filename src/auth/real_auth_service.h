@@ -40,6 +40,9 @@ class RealAuthService final : public AuthService {
   QCoro::Task<> signInWithEmailCode(QString email, QString code) override;
   QCoro::Task<> refreshProfile() override;
   QCoro::Task<> signOut() override;
+  // Ends the session for this run only, leaving the stored one as it is: for when the store
+  // would not remove a session that can no longer be used.
+  void forgetSessionInMemory();
 
   // Tests shorten the wait between polls; the application keeps pollInterval.
   void setPollIntervalForTesting(std::chrono::milliseconds interval) { _pollInterval = interval; }

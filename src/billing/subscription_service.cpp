@@ -8,6 +8,7 @@
 
 #include "api/api_client.h"
 #include "api/api_exception.h"
+#include "core/clamped_math.h"
 #include "core/logging.h"
 #include "auth/auth_service.h"
 #include "build_config.h"
@@ -59,7 +60,7 @@ std::optional<QString> SubscriptionService::notice() const {
 }
 
 int SubscriptionService::referralEarningsRub() const {
-  return _referralsConfirmed.value_or(2) * _referralRewardRub.value_or(100);
+  return multiplyClamped(_referralsConfirmed.value_or(2), _referralRewardRub.value_or(100));
 }
 
 std::optional<int> SubscriptionService::liveDaysCovered() const {
@@ -148,7 +149,7 @@ QCoro::Task<> SubscriptionService::topUp(int amountRub) {
   co_await QCoro::sleepFor(kProcessingDelay);
   if (!self) co_return;
   // Added to whatever the balance is now: a refresh may have landed during the wait.
-  _balanceRub += amountRub;
+  _balanceRub = addClamped(_balanceRub, amountRub);
   _busy = false;
   _pendingNotice = SubNotice{QStringLiteral("sub.notice.toppedUp"), {amountRub}, false};
   Q_EMIT changed();
@@ -167,7 +168,7 @@ QCoro::Task<> SubscriptionService::redeemPromo(QString code) {
 
   const bool valid = _promoValidator && _promoValidator(normalized);
   if (valid) {
-    _balanceRub += kPromoCreditRub;
+    _balanceRub = addClamped(_balanceRub, kPromoCreditRub);
     _promoStatus = PromoStatus::success;
     _promoMessage = kPromoAppliedMessage;
   } else {

@@ -304,7 +304,10 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 20> kClientRows{{
+constexpr std::array<AppStringRow, 23> kClientRows{{
+    {"profile.delete.sessionKept",
+     "Your account was deleted, but the saved session could not be removed from this device.",
+     "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
     {"login.sessionNotStored",
      "Could not save the session on this computer: the system's credential store is unavailable.",
      "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных недоступно."},
@@ -328,14 +331,18 @@ constexpr std::array<AppStringRow, 20> kClientRows{{
     {"enginelog.empty", "No engine output yet.", "Движок пока ничего не вывел."},
     {"tray.droppedBlocked.body",
      "The tunnel stopped without your request. The kill switch is blocking the internet until you reconnect or "
-     "disconnect.",
+     "choose Unblock.",
      "Туннель остановился без вашей команды. Kill Switch блокирует интернет, пока вы не переподключитесь или не "
-     "отключитесь."},
+     "выберете «Разблокировать»."},
     {"killswitch.unavailable.rights", "Not active: needs administrator rights",
      "Не действует: нужны права администратора"},
     {"killswitch.unavailable.tool", "Not active: the system firewall (nftables) is missing",
      "Не действует: нет системного брандмауэра (nftables)"},
     {"killswitch.failed", "Not active: the system refused the block", "Не действует: система не приняла блокировку"},
+    {"killswitch.kept", "The update was refused: the earlier block still holds",
+     "Обновление не принято: действует прежняя блокировка"},
+    {"killswitch.lost", "Not active: another program removed the block and it could not be put back",
+     "Не действует: другая программа сняла блокировку, вернуть её не удалось"},
     {"killswitch.blocked", "Internet blocked by the kill switch", "Интернет заблокирован Kill Switch"},
     {"killswitch.unblock", "Unblock", "Разблокировать"},
 }};

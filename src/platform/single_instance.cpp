@@ -1,55 +1,94 @@
 #include "platform/single_instance.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QThread>
+
+#include <cstdio>
 
 #include "core/logging.h"
 
 namespace orvex {
 
-namespace {
-constexpr int kAnswerLimitMs = 2000;
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
-const QByteArray kShowAnswer = QByteArrayLiteral("ok\n");
-}  // namespace
+namespace instance {
 
-SingleInstance::SingleInstance(QString serverName, QObject* parent) : QObject(parent), _name(std::move(serverName)) {}
+Step nextStep(bool holdsGuard, bool handedOver, bool timeUp) {
+  if (holdsGuard) return Step::run;
+  if (handedOver) return Step::leave;
+  return timeUp ? Step::giveUp : Step::wait;
+}
+
+WindowsNames windowsNames(const QString& userSid, quint32 session) {
+  // Local\ is the session's own namespace; pipe names are machine-wide, so the session goes in.
+  return {QStringLiteral("Local\\OrvexProxy-%1-instance").arg(userSid),
+          QStringLiteral("OrvexProxy-%1-%2-instance").arg(userSid).arg(session)};
+}
+
+PosixPlace posixPlace(const QString& folder) {
+  const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+  return {folder, base + QStringLiteral("instance.lock"), base + QStringLiteral("instance")};
+}
+
+}  // namespace instance
+
+SingleInstance::SingleInstance(std::unique_ptr<InstanceGuard> guard, SingleInstanceOptions options, QObject* parent)
+    : QObject(parent), _guard(std::move(guard)), _options(options) {}
 
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim() {
-  if (_listen()) return true;
-  if (_handOver()) return false;
-  // Nobody answers on the name: a client that crashed left its socket behind.
-  qCInfo(lcApp).noquote() << "[SingleInstance] taking over a name nobody answers on";
-  QLocalServer::removeServer(_name);
-  if (_listen()) return true;
-  // Running without the guard beats not running at all.
-  qCWarning(lcApp).noquote() << "[SingleInstance] could not listen:" << _server->errorString();
-  return true;
+  if (const QString problem = _guard->setUp(); !problem.isEmpty()) {
+    qCWarning(lcApp).noquote() << "[SingleInstance]" << problem;
+    std::fprintf(stderr, "OrvexProxy: %s\n", problem.toLocal8Bit().constData());
+    _exitCode = 1;
+    return false;
+  }
+  QElapsedTimer waited;
+  waited.start();
+  bool toldWaiting = false;
+  while (true) {
+    const bool holds = _guard->tryHold();
+    const bool handedOver = !holds && _guard->handOver(_options.answerLimit);
+    const bool timeUp = std::chrono::milliseconds(waited.elapsed()) >= _options.patience;
+    switch (instance::nextStep(holds, handedOver, timeUp)) {
+      case instance::Step::run:
+        return _becomeTheClient();
+      case instance::Step::leave:
+        qCInfo(lcApp).noquote() << "[SingleInstance] handed over to the running client";
+        _exitCode = 0;
+        return false;
+      case instance::Step::giveUp: {
+        const QString text = QStringLiteral(
+            "Another copy of the app is running for this user but did not answer; this launch leaves without "
+            "starting a second one.");
+        qCWarning(lcApp).noquote() << "[SingleInstance]" << text;
+        std::fprintf(stderr, "OrvexProxy: %s\n", text.toLocal8Bit().constData());
+        _exitCode = 1;
+        return false;
+      }
+      case instance::Step::wait:
+        if (!toldWaiting)
+          qCInfo(lcApp).noquote() << "[SingleInstance] the running client does not answer yet; waiting for it";
+        toldWaiting = true;
+        QThread::msleep(100);
+        break;
+    }
+  }
 }
 
-bool SingleInstance::_listen() {
+bool SingleInstance::_becomeTheClient() {
+  _guard->clearLeftovers();
   _server = std::make_unique<QLocalServer>();
-  // No access options: with them Qt binds elsewhere and renames the socket into place, which
-  // silently replaces a running client's socket instead of failing.
-  if (!_server->listen(_name)) return false;
+  // No access options: with them Qt binds elsewhere on Linux and renames the socket into place.
+  // Who may connect is settled by the folder the socket lives in (Linux) or by the pipe's default
+  // rights (Windows); the guard itself is the lock or the mutex, never the name.
+  if (!_server->listen(_guard->serverName())) {
+    // The guard is held, so no second client can start; only raising this one's window is lost.
+    qCWarning(lcApp).noquote() << "[SingleInstance] could not listen:" << _server->errorString();
+    return true;
+  }
   connect(_server.get(), &QLocalServer::newConnection, this, &SingleInstance::_onConnection);
   return true;
-}
-
-bool SingleInstance::_handOver() {
-  QLocalSocket socket;
-  socket.connectToServer(_name);
-  if (!socket.waitForConnected(kAnswerLimitMs)) return false;
-  socket.write(kShowRequest);
-  socket.waitForBytesWritten(kAnswerLimitMs);
-  // A client that accepts but never answers is stuck; this launch does not wait on it for ever.
-  while (socket.bytesAvailable() < kShowAnswer.size()) {
-    if (!socket.waitForReadyRead(kAnswerLimitMs)) return false;
-  }
-  const bool answered = socket.readAll().startsWith(kShowAnswer);
-  if (answered) qCInfo(lcApp).noquote() << "[SingleInstance] handed over to the running client";
-  return answered;
 }
 
 void SingleInstance::_onConnection() {
@@ -62,8 +101,8 @@ void SingleInstance::_onConnection() {
         return;
       }
       const QByteArray line = socket->readLine(64);
-      if (line == kShowRequest) {
-        socket->write(kShowAnswer);
+      if (line == instance::kShowRequest) {
+        socket->write(instance::kShowAnswer);
         socket->flush();
         qCInfo(lcApp).noquote() << "[SingleInstance] raised by a second launch";
         Q_EMIT activationRequested();

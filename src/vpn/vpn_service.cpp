@@ -73,9 +73,13 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& eng
 }
 
 void VpnService::_engineExited(int exitCode) {
+  _tunnelLost(
+      QStringLiteral("The VPN connection dropped: sing-box stopped unexpectedly (exit code %1).").arg(exitCode));
+}
+
+void VpnService::_tunnelLost(const QString& message) {
   if (_status.state != VpnConnectionState::connected) return;
-  _lastError =
-      QStringLiteral("The VPN connection dropped: sing-box stopped unexpectedly (exit code %1).").arg(exitCode);
+  _lastError = message;
   _becomeIdle();
   Q_EMIT tunnelDropped();
 }
@@ -175,6 +179,12 @@ QCoro::Task<> VpnService::connect() {
   _emit(_status.copyWith(VpnConnectionState::connecting));
   if (_restartDepth == 0) Q_EMIT sessionRequested();
   if (!self) co_return;
+  if (_configFetchGate) {
+    co_await _configFetchGate();
+    if (!self) co_return;
+    // A disconnect or a newer connect that came in meanwhile owns the state now.
+    if (attempt != _connectAttempt || _disconnects != disconnectsBefore) co_return;
+  }
 
   std::optional<QString> fetchFailure;
   try {
@@ -395,7 +405,9 @@ QCoro::Task<> VpnService::syncWithNative() {
   } else if (answer == engine_status::disconnecting) {
     if (state == VpnConnectionState::connected) _emit(_status.copyWith(VpnConnectionState::disconnecting));
   } else if (answer == engine_status::disconnected) {
-    if (state == VpnConnectionState::connected) _becomeIdle();
+    // Found after a wake or at a poll: the same drop as one the engine's exit reports, shown as such.
+    if (state == VpnConnectionState::connected)
+      _tunnelLost(QStringLiteral("The VPN connection dropped: sing-box is no longer running."));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,6 +104,10 @@ class VpnService : public QObject, public VpnServiceInterface {
   QCoro::Task<> reapplyConnectionOptions();
   void selectServer(const VpnServer& server);
   QCoro::Task<> selectServerTag(std::optional<QString> tag);
+  // Awaited by a connect after the session is announced and before the configuration is
+  // requested: what the session's start sets up on the system (the kill switch's block with
+  // fresh exceptions) must be in place before the request leaves.
+  void setConfigFetchGate(std::function<QCoro::Task<>()> gate) { _configFetchGate = std::move(gate); }
 
   // Latency of a selector option's endpoint: three TCP connects, the smallest time, or none.
   QCoro::Task<std::optional<int>> pingServerTag(QString tag);
@@ -149,6 +154,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   // Every return to disconnected: the ticker stops, the configuration is forgotten, idle is emitted.
   void _becomeIdle();
   void _engineExited(int exitCode);
+  // The tunnel ended without the user asking: the message lands in lastError and the drop is told.
+  void _tunnelLost(const QString& message);
   void _tick();
   QCoro::Task<bool> _nativeTunnelUp();
   static QString _connectErrorMessage(const class ApiException& error);
@@ -198,6 +205,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   quint64 _disconnects = 0;
   // Above zero while a restart runs: its disconnect and connect belong to the session under way.
   int _restartDepth = 0;
+  std::function<QCoro::Task<>()> _configFetchGate;
 };
 
 }  // namespace orvex

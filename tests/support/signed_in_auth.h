@@ -14,11 +14,18 @@ class SteeredAuth : public AuthService {
   const std::optional<AppUser>& currentUser() const override { return _user; }
   QCoro::Task<> restoreSession() override { co_return; }
   QCoro::Task<> refreshProfile() override { co_return; }
-  QCoro::Task<> signOut() override { co_return; }
+  QCoro::Task<> signOut() override {
+    ++signOutCalls;
+    setUser(std::nullopt);
+    Q_EMIT signedOutByUser();
+    co_return;
+  }
   void setUser(std::optional<AppUser> user) {
     _user = std::move(user);
     Q_EMIT changed();
   }
+
+  int signOutCalls = 0;
 
  private:
   std::optional<AppUser> _user;

@@ -1,8 +1,6 @@
 #include "support/vpn_test_support.h"
 
 #include <QCoro/QCoroTimer>
-#include <QDir>
-#include <QFile>
 
 #include "vpn/engine/singbox_config.h"
 
@@ -66,10 +64,7 @@ QCoro::Task<> FakeVpnEngine::start(QString configJson) {
     if (!overtaken) engineStatus = engine_status::disconnected;
     std::rethrow_exception(startFailure);
   }
-  if (overtaken) {
-    throw EngineStateError(
-        singbox::startFailureMessage(QStringLiteral("TimeoutException: ") + singbox::kStartTimeoutMessage, QString()));
-  }
+  if (overtaken) throw EngineStartCancelled();
   if (engineStatus == engine_status::connecting) engineStatus = engine_status::connected;
 }
 

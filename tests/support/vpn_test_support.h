@@ -18,6 +18,7 @@
 #include "settings/settings_service.h"
 #include "support/await.h"
 #include "vpn/engine/command_runner.h"
+#include "vpn/engine/windows_singbox_system.h"
 #include "vpn/engine/vpn_engine.h"
 #ifndef _WIN32
 #include "vpn/engine/vpn_engine_linux.h"
@@ -25,6 +26,16 @@
 #include "core/one_shot.h"
 
 namespace orvex::test {
+
+#ifndef _WIN32
+// The processes of this machine as Windows' leftover cleanup sees them: a program's path as the
+// system reports it (/proc/<pid>/exe), and ending one on the spot as TerminateProcess does.
+class ProcProcessTable : public ProcessTable {
+ public:
+  QString imagePath(qint64 pid) const override;
+  bool endIf(qint64 pid, const std::function<bool(const QString&)>& shouldEnd) override;
+};
+#endif
 
 // Records every command and answers from a script; runs nothing on the machine.
 class RecordingCommandRunner : public CommandRunner {
@@ -60,8 +71,8 @@ class FakeVpnApi : public ApiClient {
 // "connecting" once the process is launched, "connected" when the process reported that it
 // started. A stop or a newer start that comes in while it prepares makes it give up without
 // launching (EngineStartCancelled), and a stop waits for the preparation step under way, as the
-// driver's turns do. A stop after the launch ends the process: the start then fails at its time
-// limit, as the driver's does.
+// driver's turns do. A stop after the launch ends the process: the start then ends as cancelled
+// too, as the driver's does.
 class FakeVpnEngine : public VpnEngine {
  public:
   QCoro::Task<> start(QString configJson) override;

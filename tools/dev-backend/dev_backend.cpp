@@ -18,6 +18,7 @@ namespace {
 constexpr int kMaxRequestBytes = 1 << 20;
 const QByteArray kApi = "/api/v1/app";
 const QByteArray kAutoRenew = "/api/v1/subscriptions/auto-renew";
+const QString kDemoThisComputer = QStringLiteral("demo-this-computer");
 
 QByteArray reasonPhrase(int status) {
   switch (status) {
@@ -151,7 +152,7 @@ void DevBackend::setDemoMode(bool on) {
   if (!on) return;
   for (Account& account : _accounts)
     if (account.id == QLatin1String(kDemoAccountId) && account.hwids.isEmpty())
-      account.hwids = {QStringLiteral("demo-laptop"), QStringLiteral("demo-phone")};
+      account.hwids = {kDemoThisComputer, QStringLiteral("demo-phone")};
 }
 
 DevBackend::~DevBackend() {
@@ -528,6 +529,10 @@ DevBackend::Reply DevBackend::_api(const RecordedRequest& request, const QByteAr
       return Reply{422, dump(Json{{"detail", Json::array({Json{{"loc", Json::array({"header", "x-hwid"})},
                                                                {"msg", "Field required"},
                                                                {"type", "missing"}}})}})};
+    // The demo's computer slot is the first device that asks, so that its figures stay the same
+    // whether they were read before or after this client registered.
+    const qsizetype thisComputer = me->hwids.indexOf(kDemoThisComputer);
+    if (!me->hwids.contains(hwid) && thisComputer >= 0) me->hwids[thisComputer] = hwid;
     if (!me->hwids.contains(hwid)) {
       if (me->hwids.size() >= me->devicesLimit)
         return error(403, "Device limit reached. Reset your devices in the profile to use this one.");

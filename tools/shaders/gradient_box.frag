@@ -1,7 +1,9 @@
 #version 440
 // A rounded box filled with a three-stop linear gradient between two points (item pixels),
 // anti-aliased at its edge, with an optional inner border: the diagonal fills of the buttons and
-// the language chip. One quad whose colours are uniforms, so animating them touches no geometry.
+// the language chip. With `ringWidth` set, only a ring of that width along the edge is drawn: a
+// gradient edge around a translucent card. One quad whose colours are uniforms, so animating
+// them touches no geometry.
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
@@ -16,6 +18,7 @@ layout(std140, binding = 0) uniform buf {
     float radius;
     vec4 borderColor;   // straight colour
     float borderWidth;
+    float ringWidth;    // 0: the whole box
 };
 
 vec4 premul(vec4 c) { return vec4(c.rgb * c.a, c.a); }
@@ -35,6 +38,7 @@ void main() {
     vec2 q = abs(p - halfSize) - (halfSize - vec2(r));
     float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     float mask = clamp(0.5 - dist, 0.0, 1.0);
+    if (ringWidth > 0.0) mask *= clamp(dist + ringWidth + 0.5, 0.0, 1.0);
     vec4 fill = premul(c);
     if (borderWidth > 0.0) {
         float inBorder = clamp(dist + borderWidth + 0.5, 0.0, 1.0);

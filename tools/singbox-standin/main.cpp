@@ -21,6 +21,12 @@
 //   SINGBOX_STANDIN_EXIT_AFTER_START_MS=N  exit N ms after the start, with SINGBOX_STANDIN_EXIT_CODE (default 1)
 //   SINGBOX_STANDIN_IGNORE_SIGTERM=1     keep running on SIGTERM (only SIGKILL ends it)
 //   SINGBOX_STANDIN_MARK_FILE=PATH       append "sigterm" to PATH when SIGTERM ends it
+//   SINGBOX_STANDIN_PRINT_SECRETS=1      before the start, write an ERROR line quoting each password,
+//                                        uuid, private_key and pre_shared_key of the outbounds and
+//                                        endpoints (a server refusing them, a parse error)
+//   SINGBOX_STANDIN_VISIT=HOST           after the start, write the lines sing-box writes for a visit
+//                                        to HOST (connection lines, DNS exchange, sniffed domain, a
+//                                        failed dial), with SINGBOX_STANDIN_VISIT_IP as its address
 //
 // Like sing-box, it decodes the whole configuration first and refuses, with a FATAL "decode
 // config at ..." line and exit code 1, what sing-box's decoder refuses of the parts it reads:
@@ -305,6 +311,56 @@ void checkConfig(const std::string& path, const Version& version) {
   }
 }
 
+// What sing-box's error lines would quote of the credentials in an outbound or endpoint.
+void collectSecrets(const nlohmann::json& node, std::vector<std::pair<std::string, std::string>>& found, int depth) {
+  if (depth > 16) return;
+  if (node.is_object()) {
+    for (const auto& [key, value] : node.items()) {
+      if (value.is_string() &&
+          (key == "password" || key == "uuid" || key == "private_key" || key == "pre_shared_key"))
+        found.emplace_back(key, value.get<std::string>());
+      collectSecrets(value, found, depth + 1);
+    }
+  } else if (node.is_array()) {
+    for (const auto& item : node) collectSecrets(item, found, depth + 1);
+  }
+}
+
+void printSecrets(const std::string& configPath) {
+  std::ifstream in(configPath, std::ios::binary);
+  const nlohmann::json config = nlohmann::json::parse(in, nullptr, false);
+  for (const char* section : {"outbounds", "endpoints"}) {
+    if (!config.contains(section) || !config[section].is_array()) continue;
+    for (const auto& entry : config[section]) {
+      if (!entry.is_object()) continue;
+      std::vector<std::pair<std::string, std::string>> found;
+      collectSecrets(entry, found, 0);
+      const std::string who = std::string(section) == "outbounds" ? "outbound/" : "endpoint/";
+      const std::string name = who + entry.value("type", std::string("?")) + "[" + entry.value("tag", std::string()) + "]";
+      for (const auto& [key, value] : found) {
+        if (key == "uuid")
+          logLine("ERROR", name + ": parse uuid \"" + value + "\": invalid UUID length: " + std::to_string(value.size()));
+        else
+          logLine("ERROR", name + ": authenticate with " + key + " \"" + value + "\": server rejected the handshake");
+      }
+    }
+  }
+}
+
+// The lines sing-box 1.12/1.13 writes at the default level for one visit to `host`.
+void printVisit(const std::string& host, const std::string& ip) {
+  logLine("INFO", "[3423512416 0ms] inbound/tun[tun-in]: inbound connection from 172.19.0.1:51334");
+  logLine("INFO", "[3423512416 0ms] inbound/tun[tun-in]: inbound connection to " + ip + ":443");
+  logLine("DEBUG", "[3423512416 0ms] router: sniffed protocol: tls, domain: " + host);
+  logLine("INFO", "[3423512416 1ms] outbound/vless[proxy]: outbound connection to " + host + ":443");
+  logLine("DEBUG", "[1067392735 0ms] dns: exchange " + host + ". IN A");
+  logLine("INFO", "[1067392735 12ms] dns: exchanged A " + host + ". 300 IN A " + ip);
+  logLine("INFO", "[2714083914 0ms] inbound/tun[tun-in]: inbound packet connection from 172.19.0.1:40112");
+  logLine("INFO", "[2714083914 0ms] outbound/direct[direct]: outbound packet connection to [2001:db8::853]:443");
+  logLine("ERROR", "[3423512416 5.0s] connection: open connection to " + host + ":443 using outbound/vless[proxy]: dial tcp " +
+                       ip + ":443: i/o timeout");
+}
+
 #ifdef _WIN32
 constexpr const char* kSystemName = "windows";
 #else
@@ -400,6 +456,7 @@ int runRun(const std::string& configPath) {
     std::fwrite(chunk.data(), 1, chunk.size(), stderr);
     std::fflush(stderr);
   }
+  if (env("SINGBOX_STANDIN_PRINT_SECRETS") == "1") printSecrets(configPath);
   const std::string fatalText = env("SINGBOX_STANDIN_FATAL");
   if (!fatalText.empty()) fatal(fatalText);
   const std::string panicText = env("SINGBOX_STANDIN_PANIC");
@@ -424,6 +481,11 @@ int runRun(const std::string& configPath) {
   char started[64];
   std::snprintf(started, sizeof started, "sing-box started (%.2fs)", double(delay) / 1000.0);
   logLine("INFO", started);
+  const std::string visit = env("SINGBOX_STANDIN_VISIT");
+  if (!visit.empty()) {
+    const std::string ip = env("SINGBOX_STANDIN_VISIT_IP");
+    printVisit(visit, ip.empty() ? "203.0.113.80" : ip);
+  }
 
   const long exitAfter = envNumber("SINGBOX_STANDIN_EXIT_AFTER_START_MS", -1);
   const bool ignoreTerm = env("SINGBOX_STANDIN_IGNORE_SIGTERM") == "1";

@@ -15,6 +15,8 @@ ShaderEffect {
     property real radius: 0
     property color borderColor: "transparent"
     property real borderWidth: 0
+    // When set, only an edge of this width is drawn, with the gradient along it.
+    property real ringWidth: 0
     property point start: Qt.point(0, 0)
     property point end: Qt.point(width, height)
 

@@ -21,8 +21,8 @@ Rectangle {
     radius: AppTheme.fieldRadius
     color: AppTheme.fieldFill
     opacity: enabled ? 1 : 0.5
-    border.width: input.activeFocus ? 1.2 : 1
-    border.color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.7) : AppTheme.fieldBorder
+    border.width: 1
+    border.color: input.activeFocus ? AppTheme.primary : AppTheme.fieldBorder
     Behavior on border.color { ColorAnimation { duration: 150 } }
 
     AppText {
@@ -31,7 +31,9 @@ Rectangle {
         visible: input.text.length === 0
         text: root.hint
         color: AppTheme.muted
-        font: input.font
+        // The letters as typed may be capitalised; the hint is shown as written.
+        font.family: input.font.family
+        font.pixelSize: input.font.pixelSize
         elide: Text.ElideRight
     }
     TextInput {

@@ -70,7 +70,8 @@ StackView {
     }
     popExit: Transition {
         NumberAnimation { property: "x"; from: 0; to: view._kind === "fade" ? 0 : view.width; duration: view._kind === "fade" ? 0 : AppTheme.slideDuration; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic }
-        NumberAnimation { property: "opacity"; from: 1; to: view._kind === "fade" ? 0 : 1; duration: view._kind === "fade" ? AppTheme.fadeOutDuration : 0; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOut }
+        // The entrance run backwards: opacity easeOut(1 - t), which is the ease-in curve from 1 to 0.
+        NumberAnimation { property: "opacity"; from: 1; to: view._kind === "fade" ? 0 : 1; duration: view._kind === "fade" ? AppTheme.fadeOutDuration : 0; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeIn }
     }
     replaceEnter: pushEnter
     replaceExit: pushExit

@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/credential_stores.h"
 #include "auth/auth_service.h"
+#include "auth/real_auth_service.h"
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/qml_registry.h"
@@ -52,6 +53,17 @@ QCoro::Task<std::optional<QString>> callAccount(QCoro::Task<> (ApiClient::*call)
   co_return std::nullopt;
 }
 
+// A refresh after an action that went through: a failure to read the profile again (the
+// credential store refusing, say) must not undo the action's outcome.
+QCoro::Task<> refreshAfter(QPointer<AuthService> auth, const char* tag) {
+  if (!auth) co_return;
+  try {
+    co_await auth->refreshProfile();
+  } catch (const std::exception& e) {
+    qCInfo(lcAuth).noquote() << tag << "profile refresh failed:" << failureText(e);
+  }
+}
+
 }  // namespace
 
 void setAccountClientFactory(AccountClientFactory factory) { factorySlot() = std::move(factory); }
@@ -93,7 +105,7 @@ QCoro::Task<> AccountActions::runResetDevices() {
   QPointer<AccountActions> self(this);
   QPointer<AuthService> auth = _auth;
   const std::optional<QString> failure = co_await callAccount(&ApiClient::resetDevices);
-  if (!failure && auth) co_await auth->refreshProfile();
+  if (!failure) co_await refreshAfter(auth, "[resetDevices]");
   if (!self) co_return;
   _setBusy(false);
   Q_EMIT notice(failure ? *failure : text(_language, "profile.devices.reset.done"));
@@ -118,12 +130,15 @@ QCoro::Task<> AccountActions::runDeleteAccount() {
   } catch (const std::exception& e) {
     signOutFailure = failureText(e);
   }
+  if (signOutFailure) {
+    // The account is gone, so the session is of no use: it ends here even though the store kept
+    // it, and the user is told that it is still saved.
+    qCWarning(lcAuth).noquote() << "[deleteAccount] saved session not removed:" << *signOutFailure;
+    if (auto* real = qobject_cast<RealAuthService*>(auth.data())) real->forgetSessionInMemory();
+  }
   if (!self) co_return;
   _setBusy(false);
-  if (signOutFailure)
-    Q_EMIT notice(*signOutFailure);
-  else
-    Q_EMIT signedOut();
+  Q_EMIT signedOut(signOutFailure.has_value());
 }
 
 QCoro::Task<> AccountActions::runSignOut() {
@@ -140,7 +155,7 @@ QCoro::Task<> AccountActions::runSignOut() {
   }
   if (!self) co_return;
   _setBusy(false);
-  Q_EMIT signedOut();
+  Q_EMIT signedOut(false);
 }
 
 EmailLinkController::EmailLinkController(QObject* parent)
@@ -208,8 +223,7 @@ QCoro::Task<> EmailLinkController::runSubmit(QString email, QString code) {
   }
   _set(false, QString());
   Q_EMIT linked(address);
-  QPointer<AuthService> auth = _auth;
-  if (auth) co_await auth->refreshProfile();
+  co_await refreshAfter(_auth, "[linkEmail]");
   if (self) Q_EMIT profileRefreshed();
 }
 

@@ -24,7 +24,8 @@ std::unique_ptr<ApiClient> makeAccountClient();
 
 // Resetting the devices, deleting the account and signing out, for the profile and settings
 // screens. One action at a time; a press while one runs is ignored. Outcomes: `notice` with a
-// text for the snack bar, `signedOut` once the session is gone (the screen then goes to "/login").
+// text for the snack bar, `signedOut` once the session is gone (the screen then goes to "/login");
+// `savedSessionKept` when it ended only in memory because the store would not remove it.
 class AccountActions : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -54,7 +55,7 @@ class AccountActions : public QObject {
   void busyChanged();
   void languageChanged();
   void notice(const QString& text);
-  void signedOut();
+  void signedOut(bool savedSessionKept);
 
  private:
   bool _begin();

@@ -1,7 +1,6 @@
 #include "screens/profile/profile_logic.h"
 
 #include "api/api_exception.h"
-#include "app/app_config.h"
 #include "screens/home/home_logic.h"
 #include "settings/settings_service.h"
 
@@ -51,7 +50,5 @@ QVariantMap ProfileLogic::accountFacts(const QVariantMap& user, bool autoRenew, 
 bool ProfileLogic::deleteWordMatches(const QString& typed, const QString& language) const {
   return profile::deleteWordMatches(typed, AppStrings(appLanguageFromCode(language)));
 }
-
-QString ProfileLogic::versionLine() const { return AppConfig::versionLine(); }
 
 }  // namespace orvex

@@ -53,8 +53,12 @@ class ProfileLogic : public QObject {
   // {title, active, planName, daysLeft, traffic, devices, autoRenew}
   Q_INVOKABLE QVariantMap accountFacts(const QVariantMap& user, bool autoRenew, const QString& language) const;
   Q_INVOKABLE bool deleteWordMatches(const QString& typed, const QString& language) const;
-  // "OrvexProxy · v1.2.0 (14)"
-  QString versionLine() const;
+  // "OrvexProxy · v1.2.0 (14)", as the application gives it at start.
+  QString versionLine() const { return _versionLine; }
+  static void setVersionLine(QString line) { _versionLine = std::move(line); }
+
+ private:
+  static inline QString _versionLine;
 };
 
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/clamped_math.h"
 #include "screens/home/home_logic.h"
 #include "settings/settings_service.h"
 
@@ -61,7 +62,7 @@ PlanCard planCard(const std::optional<AppUser>& user, const QString& selectedId,
   card.active = user && user->isActive;
   const int used = user ? user->trafficUsedGb : 0;
   const int limit = user ? user->trafficLimitGb : 0;
-  card.traffic = QString::number(std::max(0, limit - used)) + QLatin1Char(' ') + strings[QStringLiteral("sub.gb")];
+  card.traffic = QString::number(std::max(0, subtractClamped(limit, used))) + QLatin1Char(' ') + strings[QStringLiteral("sub.gb")];
   card.devices = QString::number(user ? user->devicesUsed : 0) + QLatin1Char(' ') + strings[QStringLiteral("sub.of")] +
                  QLatin1Char(' ') + QString::number(user ? user->devicesLimit : 0);
   const std::optional<QString> ownId = userPlanId(user);

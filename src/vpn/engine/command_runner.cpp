@@ -7,11 +7,33 @@
 
 namespace orvex {
 
+ProcessCommandRunner::ProcessCommandRunner(std::function<void()> childSetup) : _childSetup(std::move(childSetup)) {}
+ProcessCommandRunner::~ProcessCommandRunner() = default;
+
+void ProcessCommandRunner::endRunning(std::chrono::milliseconds grace) {
+  for (const QPointer<QProcess>& process : std::as_const(_running)) {
+    if (!process || process->state() == QProcess::NotRunning) continue;
+    // Its end must not resume the waiting coroutine from inside this call, which would free the
+    // process while it is being waited for here.
+    process->blockSignals(true);
+    if (!process->waitForFinished(int(grace.count()))) {
+      process->kill();
+      process->waitForFinished(1000);
+    }
+  }
+  _running.clear();
+}
+
 QCoro::Task<CommandResult> ProcessCommandRunner::run(EngineCommand command) {
   CommandResult result;
   auto process = std::make_unique<QProcess>();
+  _running.removeAll(nullptr);
+  _running.append(process.get());
   process->setProcessChannelMode(QProcess::SeparateChannels);
   process->setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+  if (_childSetup) process->setChildProcessModifier(_childSetup);
+#endif
   if (!co_await qCoro(process.get()).start(command.program, command.arguments, QIODevice::ReadOnly, kCommandLimit))
     co_return result;
   result.started = true;
@@ -21,6 +43,7 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(EngineCommand command) {
     co_return result;
   }
   result.standardOutput = process->readAllStandardOutput();
+  result.standardError = process->readAllStandardError();
   result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
   co_return result;
 }

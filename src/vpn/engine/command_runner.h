@@ -3,10 +3,14 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+
+class QProcess;
 
 namespace orvex {
 
@@ -22,6 +26,7 @@ struct CommandResult {
   bool started = false;
   int exitCode = -1;
   QByteArray standardOutput;
+  QByteArray standardError;
   bool succeeded() const { return started && exitCode == 0; }
 };
 
@@ -32,12 +37,23 @@ class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   virtual QCoro::Task<CommandResult> run(EngineCommand command) = 0;
+  // At quit: waits up to `grace` for each command still running and ends those that outlive it.
+  // Their callers are not resumed by it: what runs after this must not depend on them.
+  virtual void endRunning(std::chrono::milliseconds grace) { Q_UNUSED(grace); }
 };
 
 class ProcessCommandRunner final : public CommandRunner {
  public:
   static constexpr std::chrono::seconds kCommandLimit{10};
+  // `childSetup` runs in the child between fork and exec (Unix; only async-signal-safe calls).
+  explicit ProcessCommandRunner(std::function<void()> childSetup = {});
+  ~ProcessCommandRunner() override;
   QCoro::Task<CommandResult> run(EngineCommand command) override;
+  void endRunning(std::chrono::milliseconds grace) override;
+
+ private:
+  std::function<void()> _childSetup;
+  QList<QPointer<QProcess>> _running;
 };
 
 }  // namespace orvex

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 
 #include "core/bounded_json.h"
+#ifdef Q_OS_UNIX
+#include "platform/private_folder.h"
+#endif
 #include "vpn/engine/vpn_engine.h"
 
 namespace orvex::singbox {
@@ -112,7 +115,17 @@ std::string buildDesktopConfig(const QString& configJson, const ordered_json& in
   return config.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents) {
+bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents,
+                        QString* error) {
+#ifdef Q_OS_UNIX
+  const private_folder::Folder folder = private_folder::Folder::open(directory);
+  if (!folder.ok()) {
+    if (error) *error = folder.error();
+    return false;
+  }
+  return folder.writeFile(fileName, contents, error);
+#else
+  Q_UNUSED(error);
   const QFileDevice::Permissions ownerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   if (!QDir().mkpath(directory)) return false;
@@ -131,6 +144,7 @@ bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const
     return false;
   }
   return true;
+#endif
 }
 
 void LogTail::append(const QString& line) {

@@ -53,8 +53,11 @@ std::string buildDesktopConfig(const QString& configJson, const nlohmann::ordere
                                const nlohmann::ordered_json& routeExtras = nlohmann::ordered_json::object());
 
 // Writes `contents` so that only the current user can read it: the directory 0700, the file 0600
-// (created with those rights, never widened first). Returns false when anything fails.
-bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents);
+// (created with those rights, never widened first). Returns false when anything fails, with the
+// reason in `error` when there is one to tell (on Linux a folder that another user owns or may
+// enter is refused, never used).
+bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents,
+                        QString* error = nullptr);
 
 // The last 40 output lines of the engine process.
 class LogTail {

@@ -23,7 +23,14 @@ class StartWatch : public OneShot {
     failure = text;
     fire();
   }
+  // A stop or a newer start overtook this one while it waited for the start line.
+  void cancel() {
+    if (fired()) return;
+    cancelled = true;
+    fire();
+  }
   std::optional<QString> failure;
+  bool cancelled = false;
 };
 
 // One launched sing-box process with its output splitters.
@@ -40,6 +47,17 @@ class SingBoxRun : public QObject {
 
 using detail::SingBoxRun;
 using detail::StartWatch;
+
+namespace {
+
+// Ends at once the wait of a launched start for its start line: a stop or a newer start overtook
+// it. From the event loop, so that the start does not end inside its canceller.
+void cancelWaitingStart(SingBoxRun* run) {
+  if (!run || !run->watch) return;
+  QTimer::singleShot(0, run->watch.data(), [watch = run->watch] { watch->cancel(); });
+}
+
+}  // namespace
 
 SingBoxDriver::SingBoxDriver(std::unique_ptr<SingBoxSystem> system, std::shared_ptr<CommandRunner> runner,
                              QObject* parent)
@@ -104,9 +122,12 @@ QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool
   const std::string text =
       singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions,
                                   _system->routeExtras());
+  QString reason;
   if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName,
-                                   QByteArray::fromStdString(text)))
-    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file."));
+                                   QByteArray::fromStdString(text), &reason))
+    throw EngineStateError(QStringLiteral("Could not write the VPN configuration file.") +
+                           (reason.isEmpty() ? QString() : u' ' + reason));
+  _mask = singbox::LogMask::forConfigText(text);
   co_return configPath();
 }
 
@@ -155,8 +176,10 @@ void SingBoxDriver::_giveUpIfOvertaken(quint64 generation) const {
   if (generation != _generation) throw EngineStartCancelled();
 }
 
+
 QCoro::Task<> SingBoxDriver::start(QString configJson) {
   const quint64 generation = ++_generation;
+  cancelWaitingStart(_run);
   co_await _awaitTurn();
   Turn turn(*this);
   _giveUpIfOvertaken(generation);
@@ -238,6 +261,7 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   limit.start(_startLimit);
   co_await waitForShot(rawWatch);
   limit.stop();
+  if (rawWatch->cancelled) throw EngineStartCancelled();
 
   if (rawWatch->failure) {
     const QString excerpt = _tail.excerpt();
@@ -263,15 +287,18 @@ void SingBoxDriver::_tailChanged() {
     if (receiver) onChange();
 }
 
-void SingBoxDriver::_onLine(SingBoxRun* run, const QString& line) {
+void SingBoxDriver::_onLine(SingBoxRun* run, const QString& printed) {
   if (_run && _run != run) return;
+  // Masked before it is kept anywhere: the tail feeds the log page, the clipboard and start errors.
+  const QString line = _mask.apply(printed);
   _tail.append(line);
   _tailChanged();
   StartWatch* watch = run->watch;
   if (!watch || watch->fired()) return;
-  if (line.contains(QStringLiteral("sing-box started"))) {
+  // Read from the line as printed: a secret that happens to be one of these words is masked in it.
+  if (printed.contains(QStringLiteral("sing-box started"))) {
     watch->succeed();
-  } else if (line.contains(QStringLiteral("FATAL")) || line.contains(QStringLiteral("panic:"))) {
+  } else if (printed.contains(QStringLiteral("FATAL")) || printed.contains(QStringLiteral("panic:"))) {
     watch->fail(QStringLiteral("Bad state: sing-box failed: ") + line);
   }
 }
@@ -294,6 +321,7 @@ void SingBoxDriver::_onExit(SingBoxRun* run, int exitCode) {
 
 QCoro::Task<> SingBoxDriver::stop() {
   ++_generation;
+  cancelWaitingStart(_run);
   if (_status != engine_status::disconnected) _status = engine_status::disconnecting;
   co_await _awaitTurn();
   Turn turn(*this);

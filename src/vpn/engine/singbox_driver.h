@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vpn/engine/command_runner.h"
+#include "vpn/engine/log_mask.h"
 #include "vpn/engine/singbox_config.h"
 #include "vpn/engine/vpn_engine.h"
 
@@ -111,6 +112,7 @@ class SingBoxDriver : public QObject, public VpnEngine {
   QString _status = engine_status::disconnected;
   QPointer<detail::SingBoxRun> _run;
   singbox::LogTail _tail;
+  singbox::LogMask _mask;
   std::vector<std::pair<QPointer<QObject>, std::function<void()>>> _logWatchers;
   // Counts starts and stops: a start that sees it change was overtaken by a later call.
   quint64 _generation = 0;

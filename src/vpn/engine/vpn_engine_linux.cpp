@@ -11,10 +11,13 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "core/async.h"
 #include "core/logging.h"
+#include "platform/private_folder.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
 namespace orvex {
@@ -32,17 +35,16 @@ QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral(
 
 }  // namespace
 
-QString LinuxSingBoxSystem::defaultStateDirectory() {
+QString LinuxSingBoxSystem::defaultStateDirectory(const QString& rootRuntimeBase) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  const QFileInfo runtimeInfo(runtime);
-  if (!runtime.isEmpty() && runtimeInfo.isAbsolute() && runtimeInfo.isDir() && runtimeInfo.ownerId() == ::getuid())
-    return QDir(runtime).filePath(singbox::kConfigDirName);
-  return QDir(QDir::tempPath()).filePath(singbox::kConfigDirName + QStringLiteral("-%1").arg(::getuid()));
+  const uint uid = ::geteuid();
+  return private_folder::placeFor(singbox::kConfigDirName, uid, runtime, private_folder::ownedFolder(runtime, uid),
+                                  rootRuntimeBase, QDir::tempPath());
 }
 
 LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(std::move(options)) {
   if (_options.applicationDirectory.isEmpty()) _options.applicationDirectory = resolvedApplicationDirectory();
-  if (_options.stateDirectory.isEmpty()) _options.stateDirectory = defaultStateDirectory();
+  if (_options.stateDirectory.isEmpty()) _options.stateDirectory = defaultStateDirectory(_options.rootRuntimeBase);
 }
 
 QString LinuxSingBoxSystem::executablePath() const {
@@ -66,7 +68,7 @@ ordered_json LinuxSingBoxSystem::inboundExtras() const {
 
 ordered_json LinuxSingBoxSystem::routeExtras() const {
   ordered_json extras = ordered_json::object();
-  extras["default_mark"] = killswitch::kEngineMark;
+  extras["default_mark"] = killswitch::engineMark();
   return extras;
 }
 
@@ -108,11 +110,14 @@ QCoro::Task<> LinuxSingBoxSystem::endLeftovers(CommandRunner& runner) {
   Q_UNUSED(runner);
   QFile pidFile(pidFilePath());
   if (!pidFile.open(QIODevice::ReadOnly)) co_return;
+  // A PID file in a folder someone else controls names nothing of ours.
+  if (!private_folder::Folder::open(_options.stateDirectory).ok()) co_return;
   const qint64 pid = pidFile.readAll().trimmed().toLongLong();
   pidFile.close();
   const QString config = QDir(_options.stateDirectory).filePath(singbox::kConfigFileName);
   if (processRunsConfig(pid, config)) {
     qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ending sing-box left by an earlier run (pid %1)").arg(pid);
+    _routesClean = false;
     ::kill(pid_t(pid), SIGTERM);
     QDeadlineTimer deadline(_options.termGrace);
     while (processRunsConfig(pid, config) && !deadline.hasExpired()) co_await QCoro::sleepFor(std::chrono::milliseconds(50));
@@ -142,16 +147,17 @@ EngineCommand flushTable(bool v6, int table) {
 EngineCommand revertResolver() { return {QStringLiteral("resolvectl"), {QStringLiteral("revert"), singbox::kInterfaceName}}; }
 EngineCommand deleteLink() { return ipCommand({QStringLiteral("link"), QStringLiteral("delete"), singbox::kInterfaceName}); }
 
-// The priorities of our rules among those `ip -j rule show` listed, one entry per rule.
-QList<int> ownRulePriorities(const QByteArray& listing, int first, int last) {
+// The priorities of our rules among those `ip -j rule show` listed, one entry per rule; none
+// when the listing cannot be read.
+std::optional<QList<int>> ownRulePriorities(const QByteArray& listing, int first, int last) {
   QList<int> found;
   ordered_json rules;
   try {
     rules = ordered_json::parse(listing.toStdString());
   } catch (const ordered_json::exception&) {
-    return found;
+    return std::nullopt;
   }
-  if (!rules.is_array()) return found;
+  if (!rules.is_array()) return std::nullopt;
   for (const auto& rule : rules) {
     if (!rule.is_object() || !rule.contains("priority") || !rule["priority"].is_number_integer()) continue;
     const int priority = rule["priority"].get<int>();
@@ -162,15 +168,30 @@ QList<int> ownRulePriorities(const QByteArray& listing, int first, int last) {
 }  // namespace
 
 QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
-  for (int family = 0; family < 2; ++family) {
-    const bool v6 = family == 1;
-    const CommandResult listed = co_await runner.run(listRules(v6));
-    if (listed.succeeded()) {
-      for (const int priority : ownRulePriorities(listed.standardOutput, kRulePriority, kRulePriority + kRulePrioritySpan))
-        co_await runner.run(deleteRule(v6, priority));
+  // Rules and routes: only sing-box adds them, so after a complete cleanup there is nothing to
+  // look for until the next launch. Each command is a process of its own and costs milliseconds.
+  if (!_routesClean) {
+    bool complete = true;
+    for (int family = 0; family < 2; ++family) {
+      const bool v6 = family == 1;
+      const CommandResult listed = co_await runner.run(listRules(v6));
+      const std::optional<QList<int>> own =
+          listed.succeeded() ? ownRulePriorities(listed.standardOutput, kRulePriority, kRulePriority + kRulePrioritySpan)
+                             : std::nullopt;
+      for (const int priority : own.value_or(QList<int>())) {
+        const CommandResult deleted = co_await runner.run(deleteRule(v6, priority));
+        if (!deleted.succeeded()) complete = false;
+      }
+      // Our table's routes all go through our interface and vanish with it; they can stay behind
+      // only with rules of ours, or where the listing told nothing.
+      if (!own || !own->isEmpty()) {
+        const CommandResult flushed = co_await runner.run(flushTable(v6, kRouteTable));
+        if (!flushed.succeeded()) complete = false;
+      }
     }
-    co_await runner.run(flushTable(v6, kRouteTable));
+    _routesClean = complete;
   }
+  // The interface is looked up on each call: that costs no process.
   if (QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName))) {
     co_await runner.run(revertResolver());
     co_await runner.run(deleteLink());
@@ -179,11 +200,17 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
 
 void LinuxSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
   Q_UNUSED(configPath);
+  _routesClean = false;
   singbox::writeOwnerOnlyFile(_options.stateDirectory, kPidFileName, QByteArray::number(pid) + '\n');
 }
 
 VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<CommandRunner> runner, QObject* parent)
-    : SingBoxDriver(std::make_unique<LinuxSingBoxSystem>(std::move(options)), std::move(runner), parent) {}
+    : SingBoxDriver(std::make_unique<LinuxSingBoxSystem>(std::move(options)), std::move(runner), parent) {
+  // A sing-box that died ran none of its own cleanup: its rules (the IPv6 "unreachable" one among
+  // them) would break traffic until the next start. The stop's cleanup runs now, in its turn.
+  connect(this, &SingBoxDriver::exitedOnItsOwn, this,
+          [this] { startWithoutWaiting(stop(), QStringLiteral("[VpnEngineLinux]")); });
+}
 
 VpnEngine& platformVpnEngine() {
   // Parented to the application so that a running sing-box is ended cleanly when the client exits.

@@ -13,9 +13,10 @@ struct LinuxSingBoxOptions {
   QString applicationDirectory;
   // Fall back to the `sing-box` on PATH (where Linux users install it).
   bool searchPath = true;
-  // Where the configuration and the PID file live; empty: the user's runtime directory, else a
-  // per-user directory under the temporary one.
+  // Where the configuration and the PID file live; empty: the user's runtime directory, else for
+  // root a folder under `rootRuntimeBase`, else a per-user one under the temporary directory.
   QString stateDirectory;
+  QString rootRuntimeBase = QStringLiteral("/run");
   QString sysClassNet = QStringLiteral("/sys/class/net");
   // SIGTERM lets sing-box remove its own routes and rules; SIGKILL follows after this.
   std::chrono::milliseconds termGrace{5000};
@@ -34,7 +35,7 @@ class LinuxSingBoxSystem : public SingBoxSystem {
 
   explicit LinuxSingBoxSystem(LinuxSingBoxOptions options = {});
 
-  static QString defaultStateDirectory();
+  static QString defaultStateDirectory(const QString& rootRuntimeBase = QStringLiteral("/run"));
   // True when /proc says that `pid` runs sing-box with `configPath` as its configuration.
   static bool processRunsConfig(qint64 pid, const QString& configPath);
 
@@ -55,6 +56,8 @@ class LinuxSingBoxSystem : public SingBoxSystem {
 
  private:
   LinuxSingBoxOptions _options;
+  // The last cleanup removed every rule and route of ours, and no sing-box ran since.
+  bool _routesClean = false;
 };
 
 class VpnEngineLinux : public SingBoxDriver {

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <windows.h>
+
+#include <vector>
+
 #include "vpn/engine/windows_singbox_system.h"
 
 namespace orvex {
@@ -13,11 +17,41 @@ QString applicationDirectory() {
   const QString resolved = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
   return QDir::toNativeSeparators(QFileInfo(resolved).absolutePath());
 }
+
+QString imageOf(HANDLE process) {
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code) || code != STILL_ACTIVE) return {};
+  std::vector<wchar_t> path(32768);
+  DWORD size = DWORD(path.size());
+  if (!QueryFullProcessImageNameW(process, 0, path.data(), &size)) return {};
+  return QString::fromWCharArray(path.data(), int(size));
+}
+
+// Processes by handle: a process is asked for its program and ended through the one handle.
+class Win32ProcessTable : public ProcessTable {
+ public:
+  QString imagePath(qint64 pid) const override {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process) return {};
+    const QString image = imageOf(process);
+    CloseHandle(process);
+    return image;
+  }
+
+  bool endIf(qint64 pid, const std::function<bool(const QString&)>& shouldEnd) override {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!process) return false;
+    const bool ended = shouldEnd(imageOf(process)) && TerminateProcess(process, 1);
+    CloseHandle(process);
+    return ended;
+  }
+};
 }  // namespace
 
 VpnEngineWindows::VpnEngineWindows(QObject* parent)
     : SingBoxDriver(std::make_unique<WindowsSingBoxSystem>(applicationDirectory(),
-                                                           QDir::toNativeSeparators(QDir::tempPath())),
+                                                           QDir::toNativeSeparators(QDir::tempPath()),
+                                                           std::make_shared<Win32ProcessTable>()),
                     std::make_shared<ProcessCommandRunner>(), parent) {}
 
 VpnEngine& platformVpnEngine() {

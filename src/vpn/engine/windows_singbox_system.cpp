@@ -1,6 +1,12 @@
 #include "vpn/engine/windows_singbox_system.h"
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include "core/logging.h"
 
 namespace orvex {
 
@@ -14,8 +20,11 @@ QString joined(const QString& directory, const QString& name) {
 }
 }  // namespace
 
-WindowsSingBoxSystem::WindowsSingBoxSystem(QString applicationDirectory, QString tempDirectory)
-    : _executablePath(executablePathIn(applicationDirectory)), _configDirectory(configDirectoryIn(tempDirectory)) {}
+WindowsSingBoxSystem::WindowsSingBoxSystem(QString applicationDirectory, QString tempDirectory,
+                                           std::shared_ptr<ProcessTable> processes)
+    : _executablePath(executablePathIn(applicationDirectory)),
+      _configDirectory(configDirectoryIn(tempDirectory)),
+      _processes(std::move(processes)) {}
 
 QString WindowsSingBoxSystem::executablePathIn(const QString& applicationDirectory) {
   return joined(applicationDirectory, QStringLiteral("sing-box.exe"));
@@ -25,8 +34,35 @@ QString WindowsSingBoxSystem::configDirectoryIn(const QString& tempDirectory) {
   return joined(tempDirectory, singbox::kConfigDirName);
 }
 
-EngineCommand WindowsSingBoxSystem::taskkillCommand() {
-  return {QStringLiteral("taskkill"), {QStringLiteral("/F"), QStringLiteral("/IM"), QStringLiteral("sing-box.exe")}};
+bool WindowsSingBoxSystem::samePath(const QString& a, const QString& b) {
+  if (a.isEmpty() || b.isEmpty()) return false;
+  // Windows names files without regard to case; a long-path prefix names the same file.
+  const auto normal = [](QString path) {
+    path.replace(u'\\', u'/');
+    if (path.startsWith(QStringLiteral("//?/"))) path = path.mid(4);
+    return QDir::cleanPath(path);
+  };
+  return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
+}
+
+qint64 WindowsSingBoxSystem::pidIn(const QByteArray& pidFileText) {
+  bool ok = false;
+  const qint64 pid = pidFileText.trimmed().toLongLong(&ok);
+  return ok && pid > 0 && pid <= 0xFFFFFFFFLL ? pid : 0;
+}
+
+std::optional<qint64> WindowsSingBoxSystem::leftoverToEnd(const QByteArray& pidFileText, const QString& imageOfThatPid,
+                                                          const QString& ourExecutable) {
+  const qint64 pid = pidIn(pidFileText);
+  if (pid == 0 || !samePath(imageOfThatPid, ourExecutable)) return std::nullopt;
+  return pid;
+}
+
+QString WindowsSingBoxSystem::pidFilePath() const { return joined(_configDirectory, kPidFileName); }
+
+void WindowsSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
+  Q_UNUSED(configPath);
+  singbox::writeOwnerOnlyFile(_configDirectory, kPidFileName, QByteArray::number(pid) + '\n');
 }
 
 QList<EngineCommand> WindowsSingBoxSystem::routeCleanupCommands() {
@@ -57,7 +93,27 @@ void WindowsSingBoxSystem::endProcessNow(QProcess* process) {
   process->waitForFinished(int(std::chrono::milliseconds(kExitWait).count()));
 }
 
-QCoro::Task<> WindowsSingBoxSystem::endLeftovers(CommandRunner& runner) { co_await runner.run(taskkillCommand()); }
+QCoro::Task<> WindowsSingBoxSystem::endLeftovers(CommandRunner& runner) {
+  Q_UNUSED(runner);
+  QFile pidFile(pidFilePath());
+  if (!pidFile.open(QIODevice::ReadOnly)) co_return;
+  const QByteArray text = pidFile.read(64);
+  pidFile.close();
+  const qint64 pid = pidIn(text);
+  if (pid > 0 && _processes) {
+    const QString ours = _executablePath;
+    const bool ended = _processes->endIf(pid, [text, ours](const QString& image) {
+      return leftoverToEnd(text, image, ours).has_value();
+    });
+    if (ended) {
+      qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ended sing-box left by an earlier run (pid %1)").arg(pid);
+      QDeadlineTimer deadline(kExitWait);
+      while (samePath(_processes->imagePath(pid), ours) && !deadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+  }
+  QFile::remove(pidFilePath());
+}
 
 QCoro::Task<> WindowsSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
   for (const EngineCommand& command : routeCleanupCommands()) co_await runner.run(command);

@@ -3,22 +3,46 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "vpn/engine/singbox_driver.h"
 
 namespace orvex {
+
+// The few calls on other processes that a leftover cleanup makes. Windows supplies them through
+// process handles; tests supply them over real processes of their own.
+class ProcessTable {
+ public:
+  virtual ~ProcessTable() = default;
+  // The full path of the program `pid` runs, or empty when no such process runs or it cannot be asked.
+  virtual QString imagePath(qint64 pid) const = 0;
+  // Opens `pid` once, reads its program's path and, when `shouldEnd` accepts it, ends the process
+  // through that same handle (so a reused pid cannot slip in between). True when it was ended.
+  virtual bool endIf(qint64 pid, const std::function<bool(const QString& imagePath)>& shouldEnd) = 0;
+};
 
 // How sing-box runs on Windows, as plain data and steps that build and run on every system, so
 // that the command lines and paths can be checked anywhere. VpnEngineWindows puts it to work.
 class WindowsSingBoxSystem : public SingBoxSystem {
  public:
   // `applicationDirectory`: the running executable's directory, symbolic links resolved, in
-  // native form; `tempDirectory`: the user's temporary directory, in native form.
-  WindowsSingBoxSystem(QString applicationDirectory, QString tempDirectory);
+  // native form; `tempDirectory`: the user's temporary directory, in native form; `processes`: how
+  // a sing-box left by an earlier run is found and ended (none: it is not looked for).
+  WindowsSingBoxSystem(QString applicationDirectory, QString tempDirectory,
+                       std::shared_ptr<ProcessTable> processes = {});
 
+  static inline const QString kPidFileName = QStringLiteral("sing-box.pid");
   static QString executablePathIn(const QString& applicationDirectory);
   static QString configDirectoryIn(const QString& tempDirectory);
-  // Ends every sing-box.exe the user may end (one left by an earlier run included).
-  static EngineCommand taskkillCommand();
+  // The same file, whatever the case of its letters and the kind of its separators.
+  static bool samePath(const QString& a, const QString& b);
+  // The process a cleanup ends: the one the PID file names, only while it runs this client's own
+  // sing-box.exe (`imageOfThatPid`). Never any other sing-box.exe on the machine.
+  static std::optional<qint64> leftoverToEnd(const QByteArray& pidFileText, const QString& imageOfThatPid,
+                                             const QString& ourExecutable);
+  static qint64 pidIn(const QByteArray& pidFileText);
   // Removes the two half-default routes of a full tunnel and disables the TUN interface.
   static QList<EngineCommand> routeCleanupCommands();
   static constexpr std::chrono::seconds kExitWait{5};
@@ -31,10 +55,14 @@ class WindowsSingBoxSystem : public SingBoxSystem {
   void endProcessNow(QProcess* process) override;
   QCoro::Task<> endLeftovers(CommandRunner& runner) override;
   QCoro::Task<> cleanupRoutes(CommandRunner& runner) override;
+  void processLaunched(qint64 pid, const QString& configPath) override;
+
+  QString pidFilePath() const;
 
  private:
   QString _executablePath;
   QString _configDirectory;
+  std::shared_ptr<ProcessTable> _processes;
 };
 
 }  // namespace orvex

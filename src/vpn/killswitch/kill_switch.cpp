@@ -1,5 +1,6 @@
 #include "vpn/killswitch/kill_switch.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QHostInfo>
 #include <QPointer>
@@ -24,6 +25,10 @@ class LookupResult : public OneShot {
   QList<QHostAddress> addresses;
 };
 
+QCoro::Task<> settleIfAlive(QPointer<KillSwitch> killSwitch) {
+  if (killSwitch) co_await killSwitch->settle();
+}
+
 }  // namespace
 
 KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend,
@@ -38,16 +43,26 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
   connect(&_vpn, &VpnService::sessionRequested, this, [this] { _arm(true); });
   connect(&_vpn, &VpnService::sessionEnded, this, [this] { _arm(false); });
   connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
-    if (_engaged) {
+    if (holding()) {
       qCDebug(lcVpn).noquote() << "[KillSwitch] tunnel dropped; traffic stays blocked";
       Q_EMIT blockedAfterDrop();
     }
   });
   // The service notifies every second while connected; only a change of state matters here.
-  connect(&_vpn, &VpnService::statusEmitted, this, [this](const VpnStatus&) {
+  connect(&_vpn, &VpnService::statusEmitted, this, [this](const VpnStatus& status) {
     if (_engaged) Q_EMIT changed();
+    // The tunnel interface exists now: a policy that names it is due at once, not at the next look.
+    if (status.state == VpnConnectionState::connected && _engaged && _backend->outdated())
+      startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]"));
   });
   connect(&_settings, &SettingsService::changed, this, &KillSwitch::_onSettingsChanged);
+  // Other software can remove the block (a flush of the ruleset, a restart of the firewall
+  // service, a security suite): while it should hold, it is looked for and put back.
+  _watch = new QTimer(this);
+  _watch->setInterval(kWatchPeriod);
+  connect(_watch, &QTimer::timeout, this, [this] { startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]")); });
+  // A reconnect while blocked needs the table with the addresses of now before its request leaves.
+  _vpn.setConfigFetchGate([self = QPointer<KillSwitch>(this)] { return settleIfAlive(self); });
 }
 
 KillSwitch::~KillSwitch() = default;
@@ -63,8 +78,36 @@ bool KillSwitch::blocking() const {
 QString KillSwitch::noteKey() const {
   if (!enabled()) return {};
   if (!enforceable()) return _reason;
+  if (_failed && _engaged) return kKeptKey;
+  if (_failed && _lost) return kLostKey;
   if (_failed) return kFailedKey;
   return {};
+}
+
+void KillSwitch::setWatchPeriod(std::chrono::milliseconds period) {
+  _watch->setInterval(period);
+}
+
+QCoro::Task<> KillSwitch::_check() {
+  if (_checking || _reconciling || !_wanted()) co_return;
+  if (!_engaged) {
+    // Removed from outside and refused since: tried again at every look.
+    if (_lost) _reconcileSoon();
+    co_return;
+  }
+  QPointer<KillSwitch> self(this);
+  _checking = true;
+  const bool present = co_await _backend->present();
+  if (!self) co_return;
+  _checking = false;
+  if (_reconciling || !_engaged || !_wanted()) co_return;
+  if (present && !_backend->outdated()) co_return;
+  if (!present) {
+    qCWarning(lcVpn).noquote() << "[KillSwitch] the block was removed by something else; putting it back";
+    _engaged = false;
+    _lost = true;
+  }
+  _reconcileSoon();
 }
 
 void KillSwitch::_onSettingsChanged() {
@@ -92,7 +135,14 @@ bool KillSwitch::_wanted() const {
   return enabled() && _armed && enforceable();
 }
 
+void KillSwitch::replan() {
+  if (!_engaged || _quitting) return;
+  qCDebug(lcVpn).noquote() << "[KillSwitch] re-planning the block for the network of now";
+  _reconcileSoon();
+}
+
 void KillSwitch::_reconcileSoon() {
+  if (_quitting) return;
   if (_reconciling) {
     _again = true;
     return;
@@ -102,6 +152,7 @@ void KillSwitch::_reconcileSoon() {
 
 QCoro::Task<killswitch::Exceptions> KillSwitch::_exceptions() {
   killswitch::Exceptions exceptions;
+  exceptions.apiPort = _apiPort;
   exceptions.resolvers = _backend->systemResolvers();
   const QHostAddress literal(_apiHost);
   if (!literal.isNull()) {
@@ -134,23 +185,31 @@ QCoro::Task<> KillSwitch::_reconcile() {
     _again = false;
     if (_wanted()) {
       const killswitch::Exceptions exceptions = co_await _exceptions();
-      if (!self) co_return;
+      if (!self || _quitting) co_return;
       if (!_wanted()) {
         _again = true;
         continue;
       }
       const bool ok = co_await _backend->engage(exceptions);
-      if (!self) co_return;
+      if (!self || _quitting) co_return;
       _failed = !ok;
       // A refused replacement leaves the earlier table in force.
       if (ok) _engaged = true;
+      if (ok) _lost = false;
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block engaged" : "[KillSwitch] could not engage the block");
     } else if (_engaged) {
       const bool ok = co_await _backend->lift();
-      if (!self) co_return;
+      if (!self || _quitting) co_return;
       if (ok) _engaged = false;
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block lifted" : "[KillSwitch] could not lift the block");
+    } else {
+      _lost = false;
     }
+    // Looked for while it should hold, and while it is being put back after a removal.
+    if (_wanted() && (_engaged || _lost))
+      _watch->start();
+    else
+      _watch->stop();
     Q_EMIT changed();
   } while (_again);
   _reconciling = false;
@@ -158,17 +217,21 @@ QCoro::Task<> KillSwitch::_reconcile() {
 
 QCoro::Task<> KillSwitch::settle() {
   QPointer<KillSwitch> self(this);
-  while (self && (_reconciling || _again)) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+  while (self && !_quitting && (_reconciling || _again)) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 QCoro::Task<> KillSwitch::adoptLeftover() {
   QPointer<KillSwitch> self(this);
+  _checkingLeftover = true;
   const bool leftover = co_await _backend->present();
-  if (!self || !leftover) co_return;
+  if (!self) co_return;
+  _checkingLeftover = false;
+  if (_quitting || !leftover) co_return;
   if (enabled() && _settings.autoConnect() && enforceable()) {
     qCDebug(lcVpn).noquote() << "[KillSwitch] keeping the block left by an earlier run";
     _engaged = true;
     _armed = true;
+    _watch->start();
     Q_EMIT changed();
     co_return;
   }
@@ -180,8 +243,22 @@ QCoro::Task<> KillSwitch::adoptLeftover() {
 }
 
 void KillSwitch::liftBeforeQuit() {
-  if (!_engaged) return;
+  // An engage or a leftover check under way runs in a child that would finish after this process
+  // is gone; unknown to this object, its table would stay with no client to lift it.
+  const bool mayHold = _engaged || _reconciling || _checkingLeftover;
+  _quitting = true;
+  // Nothing may put the block back once the client is on its way out.
+  if (_watch) _watch->stop();
+  if (!mayHold) return;
+  _backend->endPending();
   if (_backend->liftNow()) _engaged = false;
+  qCDebug(lcVpn).noquote() << (_engaged ? "[KillSwitch] could not lift the block at quit"
+                                        : "[KillSwitch] block lifted at quit");
+}
+
+void KillSwitch::liftWhenApplicationQuits() {
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &KillSwitch::liftBeforeQuit,
+          Qt::DirectConnection);
 }
 
 int runKillSwitchRecovery(KillSwitchBackend& backend) {

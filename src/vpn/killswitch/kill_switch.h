@@ -11,6 +11,8 @@
 
 #include "vpn/killswitch/kill_switch_backend.h"
 
+class QTimer;
+
 namespace orvex {
 
 class SettingsService;
@@ -40,6 +42,12 @@ class KillSwitch : public QObject {
  public:
   static constexpr std::chrono::seconds kLookupLimit{3};
   static inline const QString kFailedKey = QStringLiteral("killswitch.failed");
+  // A re-plan was refused while the earlier block stays in force.
+  static inline const QString kKeptKey = QStringLiteral("killswitch.kept");
+  // Something outside removed the block and it could not be put back.
+  static inline const QString kLostKey = QStringLiteral("killswitch.lost");
+  // How often the block is looked for while it should hold.
+  static constexpr std::chrono::seconds kWatchPeriod{3};
 
   KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend, QString apiHost,
              QObject* parent = nullptr);
@@ -50,9 +58,12 @@ class KillSwitch : public QObject {
   QString unavailableReasonKey() const { return _reason; }
   bool engaged() const { return _engaged; }
   bool blocking() const;
-  bool unenforced() const { return enabled() && (!enforceable() || _failed); }
+  bool unenforced() const { return enabled() && (!enforceable() || (_failed && !_engaged)); }
   QString noteKey() const;
   bool armed() const { return _armed; }
+  // The block is up and will stay: the session still wants it (a release or a lift of the option
+  // already under way does not count). What a notice about a dropped tunnel goes by.
+  bool holding() const { return _engaged && _wanted(); }
 
   // At start: a policy left by an earlier run is kept when auto-connect and the option are both
   // on (the launch connect re-plans it), and removed otherwise.
@@ -61,8 +72,19 @@ class KillSwitch : public QObject {
   QCoro::Task<> settle();
   // The user's own end of the session while no tunnel runs (a disconnect has nothing to stop).
   Q_INVOKABLE void release();
-  // The client quits on the user's request: the session ends with it.
+  // The network may have changed under a block that is up (a wake, another network): installs it
+  // again with the resolvers and API addresses of now.
+  Q_INVOKABLE void replan();
+  // The client quits on the user's request: the session ends with it. Nothing is installed
+  // afterwards, whatever was still under way.
   void liftBeforeQuit();
+  // The API host's port, the only one its exception opens.
+  void setApiPort(quint16 port) { _apiPort = port; }
+  // Tests look more often than every few seconds.
+  void setWatchPeriod(std::chrono::milliseconds period);
+  // Calls liftBeforeQuit from the application's aboutToQuit: on Windows' end of session Qt emits
+  // it but exec() never returns, so a lift placed after exec() would never run.
+  void liftWhenApplicationQuits();
 
  Q_SIGNALS:
   void changed();
@@ -76,19 +98,26 @@ class KillSwitch : public QObject {
   QCoro::Task<> _reconcile();
   QCoro::Task<killswitch::Exceptions> _exceptions();
   void _onSettingsChanged();
+  QCoro::Task<> _check();
 
   SettingsService& _settings;
   VpnService& _vpn;
   std::unique_ptr<KillSwitchBackend> _backend;
   QString _apiHost;
+  quint16 _apiPort = 443;
   QString _reason;
   QList<QHostAddress> _lastApiAddresses;
   bool _lastEnabled = false;
   bool _armed = false;
   bool _engaged = false;
   bool _failed = false;
+  bool _lost = false;
+  bool _checking = false;
+  QTimer* _watch = nullptr;
   bool _reconciling = false;
   bool _again = false;
+  bool _checkingLeftover = false;
+  bool _quitting = false;
 };
 
 // `--disable-kill-switch`: removes any policy this client left and reports on stdout/stderr.

@@ -20,11 +20,17 @@ class KillSwitchBackend {
   virtual QCoro::Task<bool> engage(killswitch::Exceptions exceptions) = 0;
   virtual QCoro::Task<bool> lift() = 0;
   virtual QCoro::Task<bool> present() = 0;
+  // At quit: whatever engage, lift or probe is still under way is finished or ended now, and its
+  // caller is not resumed by it any more.
+  virtual void endPending() {}
   // The same without an event loop: at quit and for the recovery flag.
   virtual bool liftNow() = 0;
   virtual bool presentNow() = 0;
   // The name servers the system uses now.
   virtual QList<QHostAddress> systemResolvers() const = 0;
+  // True when the installed policy no longer fits the system (on Windows: the tunnel interface it
+  // names came or went), so that it is planned again.
+  virtual bool outdated() const { return false; }
 };
 
 // The platform's policy: an nftables table on Linux, filters of the Windows Filtering Platform.

@@ -5,6 +5,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "core/logging.h"
 #include "vpn/engine/singbox_config.h"
 
@@ -17,6 +24,7 @@ constexpr int kNowLimitMs = 10000;
 bool runNow(const EngineCommand& command) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setChildProcessModifier(&NftKillSwitchBackend::raiseNetAdminForChild);
   process.start(command.program, command.arguments, QIODevice::ReadOnly);
   if (!process.waitForFinished(kNowLimitMs)) {
     process.kill();
@@ -32,18 +40,57 @@ NftKillSwitchBackend::NftKillSwitchBackend(Options options, std::shared_ptr<Comm
   if (_options.nftPath.isEmpty()) _options.nftPath = findNft();
   if (!_options.netAdmin) {
     QFile status(QStringLiteral("/proc/self/status"));
-    _options.netAdmin = status.open(QIODevice::ReadOnly) && hasNetAdmin(status.readAll());
+    _options.netAdmin = status.open(QIODevice::ReadOnly) && nftGetsNetAdmin(status.readAll());
   }
 }
 
-bool NftKillSwitchBackend::hasNetAdmin(const QByteArray& procStatus) {
+namespace {
+// The CAP_NET_ADMIN bit of a "Cap...:" line of /proc/<pid>/status; false when it is absent or unreadable.
+bool netAdminIn(const QByteArray& procStatus, const char* field) {
   for (const QByteArray& line : procStatus.split('\n')) {
-    if (!line.startsWith("CapEff:")) continue;
+    if (!line.startsWith(field)) continue;
     bool ok = false;
-    const qulonglong caps = line.mid(7).trimmed().toULongLong(&ok, 16);
+    const qulonglong caps = line.mid(qsizetype(std::strlen(field))).trimmed().toULongLong(&ok, 16);
     return ok && (caps >> kCapNetAdmin) & 1u;
   }
   return false;
+}
+
+std::optional<qulonglong> effectiveUid(const QByteArray& procStatus) {
+  for (const QByteArray& line : procStatus.split('\n')) {
+    if (!line.startsWith("Uid:")) continue;
+    // Real, effective, saved, file system.
+    const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+    bool ok = false;
+    const qulonglong uid = ids.size() >= 2 ? ids.at(1).toULongLong(&ok) : 0;
+    return ok ? std::optional<qulonglong>(uid) : std::nullopt;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+bool NftKillSwitchBackend::nftGetsNetAdmin(const QByteArray& procStatus) {
+  const std::optional<qulonglong> uid = effectiveUid(procStatus);
+  if (!uid) return false;
+  const bool bounded = netAdminIn(procStatus, "CapBnd:");
+  if (*uid == 0) return bounded;
+  if (netAdminIn(procStatus, "CapAmb:")) return true;
+  return netAdminIn(procStatus, "CapPrm:") && (netAdminIn(procStatus, "CapInh:") || bounded);
+}
+
+void NftKillSwitchBackend::raiseNetAdminForChild() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  data[0].inheritable |= 1u << kCapNetAdmin;
+  // Root's child gets its capabilities anyway; for anyone else, a failure leaves nft without the
+  // right, and nft then says so itself.
+  if (::syscall(SYS_capset, &header, data) != 0) return;
+  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, kCapNetAdmin, 0, 0);
+}
+
+std::shared_ptr<CommandRunner> NftKillSwitchBackend::nftRunner() {
+  return std::make_shared<ProcessCommandRunner>(&NftKillSwitchBackend::raiseNetAdminForChild);
 }
 
 QString NftKillSwitchBackend::findNft() {
@@ -63,13 +110,43 @@ EngineCommand NftKillSwitchBackend::_withNft(EngineCommand command) const {
   return command;
 }
 
+QList<quint32> NftKillSwitchBackend::localResolverUids(const QByteArray& resolvConf) {
+  bool local = false;
+  for (const QByteArray& rawLine : resolvConf.split('\n')) {
+    const QList<QByteArray> words = rawLine.simplified().split(' ');
+    if (words.size() >= 2 && words.at(0) == "nameserver")
+      local = local || QHostAddress(QString::fromLatin1(words.at(1))).isLoopback();
+  }
+  QList<quint32> uids;
+  if (!local) return uids;
+  for (const char* user : {"systemd-resolve", "dnsmasq"}) {
+    const passwd* entry = ::getpwnam(user);
+    if (entry && entry->pw_uid != 0) uids.append(entry->pw_uid);
+  }
+  return uids;
+}
+
+killswitch::NftOwners NftKillSwitchBackend::_owners() const {
+  killswitch::NftOwners owners;
+  owners.tunInterface = singbox::kInterfaceName;
+  owners.clientUid = _options.clientUid.value_or(::geteuid());
+  owners.engineMark = killswitch::engineMark();
+  for (const QString& path : _options.resolvConfFiles) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const quint32 uid : localResolverUids(file.read(64 * 1024)))
+      if (!owners.resolverUids.contains(uid)) owners.resolverUids.append(uid);
+  }
+  return owners;
+}
+
 QCoro::Task<bool> NftKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
   if (!unavailableReasonKey().isEmpty()) co_return false;
-  const EngineCommand command =
-      _withNft(killswitch::nftEngageCommand(exceptions, singbox::kInterfaceName, killswitch::kEngineMark));
+  const EngineCommand command = _withNft(killswitch::nftEngageCommand(exceptions, _owners()));
   const CommandResult result = co_await _runner->run(command);
   if (!result.succeeded())
-    qCWarning(lcVpn).noquote() << "[KillSwitch] nft refused the table, exit code" << result.exitCode;
+    qCWarning(lcVpn).noquote() << "[KillSwitch] nft refused the table, exit code" << result.exitCode << ":"
+                               << QString::fromLocal8Bit(result.standardError.left(2000)).simplified();
   co_return result.succeeded();
 }
 
@@ -83,6 +160,11 @@ QCoro::Task<bool> NftKillSwitchBackend::present() {
   if (_options.nftPath.isEmpty()) co_return false;
   const CommandResult result = co_await _runner->run(_withNft(killswitch::nftProbeCommand()));
   co_return result.succeeded();
+}
+
+void NftKillSwitchBackend::endPending() {
+  // nft applies a table in one transaction: one it finishes is lifted next, one ended is not applied.
+  _runner->endRunning(std::chrono::seconds(3));
 }
 
 bool NftKillSwitchBackend::liftNow() {

@@ -18,28 +18,43 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   struct Options {
     // Empty: looked up on PATH and in the system's sbin folders.
     QString nftPath;
-    // Empty: /proc/self/status decides.
+    // Whether nft, started by this process, gets CAP_NET_ADMIN; empty: /proc/self/status decides.
     std::optional<bool> netAdmin;
     QStringList resolvConfFiles{QStringLiteral("/etc/resolv.conf"), QStringLiteral("/run/systemd/resolve/resolv.conf")};
+    // Empty: this process's effective user, whose sockets the exceptions are for.
+    std::optional<quint32> clientUid;
   };
 
-  explicit NftKillSwitchBackend(Options options,
-                                std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessCommandRunner>());
+  explicit NftKillSwitchBackend(Options options, std::shared_ptr<CommandRunner> runner = nftRunner());
 
-  // True when the effective capabilities in /proc/<pid>/status text include CAP_NET_ADMIN.
-  static bool hasNetAdmin(const QByteArray& procStatus);
+  // True when an nft that this process starts will hold CAP_NET_ADMIN, from the process's
+  // /proc/<pid>/status text. A child keeps no capability of its parent's over exec except the
+  // ambient ones: root's child gets its bounding set anyway; anyone else's only what
+  // raiseNetAdminForChild can put into the ambient set (permitted, and inheritable or in the
+  // bounding set), or what is ambient already.
+  static bool nftGetsNetAdmin(const QByteArray& procStatus);
+  // Runs in nft's process between fork and exec: makes CAP_NET_ADMIN inheritable and raises it into
+  // the ambient set, so that it survives the exec. Only async-signal-safe calls.
+  static void raiseNetAdminForChild();
+  // Starts nft with raiseNetAdminForChild.
+  static std::shared_ptr<CommandRunner> nftRunner();
   static QString findNft();
+  // The users of local resolver daemons that forward the client's lookups, when resolv.conf
+  // text names a loopback name server (systemd-resolved's stub, a local dnsmasq).
+  static QList<quint32> localResolverUids(const QByteArray& resolvConf);
 
   QString unavailableReasonKey() const override;
   QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
   QCoro::Task<bool> lift() override;
   QCoro::Task<bool> present() override;
+  void endPending() override;
   bool liftNow() override;
   bool presentNow() override;
   QList<QHostAddress> systemResolvers() const override;
 
  private:
   EngineCommand _withNft(EngineCommand command) const;
+  killswitch::NftOwners _owners() const;
 
   Options _options;
   std::shared_ptr<CommandRunner> _runner;

@@ -1,6 +1,22 @@
 #include "vpn/killswitch/kill_switch_plan.h"
 
+#include <QRandomGenerator>
+
 namespace orvex::killswitch {
+
+quint32 engineMark() {
+  static const quint32 mark = 0x4f000000u | (QRandomGenerator::system()->bounded(0xffffu) + 1u);
+  return mark;
+}
+
+QStringList localNetworksV4() {
+  return {QStringLiteral("10.0.0.0/8"), QStringLiteral("172.16.0.0/12"), QStringLiteral("192.168.0.0/16"),
+          QStringLiteral("169.254.0.0/16"), QStringLiteral("224.0.0.0/24")};
+}
+
+QStringList localNetworksV6() {
+  return {QStringLiteral("fe80::/10"), QStringLiteral("fc00::/7"), QStringLiteral("ff02::/16")};
+}
 
 QList<QHostAddress> usableAddresses(const QList<QHostAddress>& addresses) {
   QList<QHostAddress> usable;
@@ -52,26 +68,41 @@ const QString kNeighbourDiscovery = QStringLiteral(
 
 }  // namespace
 
-QString nftTable(const Exceptions& exceptions, const QString& tunInterface, quint32 engineMark) {
+QString nftTable(const Exceptions& exceptions, const NftOwners& owners) {
   const QList<QHostAddress> api = usableAddresses(exceptions.apiAddresses);
   const QList<QHostAddress> resolvers = usableAddresses(exceptions.resolvers);
-  const QString tun = quotedInterface(tunInterface);
+  const QString tun = quotedInterface(owners.tunInterface);
+  const QString client = QString::number(owners.clientUid);
+  QStringList dnsUsers{client};
+  for (const quint32 uid : owners.resolverUids)
+    if (!dnsUsers.contains(QString::number(uid))) dnsUsers.append(QString::number(uid));
+  const QString dnsOwners =
+      dnsUsers.size() == 1 ? dnsUsers.first() : QStringLiteral("{ ") + dnsUsers.join(QStringLiteral(", ")) + QStringLiteral(" }");
+  const QString lan4 = QStringLiteral("{ ") + localNetworksV4().join(QStringLiteral(", ")) + QStringLiteral(" }");
+  const QString lan6 = QStringLiteral("{ ") + localNetworksV6().join(QStringLiteral(", ")) + QStringLiteral(" }");
+
   QStringList out{
       QStringLiteral("type filter hook output priority filter; policy drop;"),
       QStringLiteral("oifname \"lo\" accept"),
       QStringLiteral("oifname %1 accept").arg(tun),
-      QStringLiteral("meta mark 0x%1 accept").arg(engineMark, 8, 16, QLatin1Char('0')),
-      QStringLiteral("udp sport 68 udp dport 67 accept"),
-      QStringLiteral("udp sport 546 udp dport 547 accept"),
+      // sing-box is the client's child: its user and the run's mark, both.
+      QStringLiteral("meta mark 0x%1 meta skuid %2 accept").arg(owners.engineMark, 8, 16, QLatin1Char('0')).arg(client),
+      QStringLiteral("ip daddr 255.255.255.255 udp sport 68 udp dport 67 accept"),
+      QStringLiteral("ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept"),
       kNeighbourDiscovery,
+      QStringLiteral("ip daddr %1 accept").arg(lan4),
+      QStringLiteral("ip6 daddr %1 accept").arg(lan6),
   };
   for (const auto& [family, protocol] : {std::pair{QStringLiteral("ip"), QAbstractSocket::IPv4Protocol},
                                          std::pair{QStringLiteral("ip6"), QAbstractSocket::IPv6Protocol}}) {
     const QString apiSet = addressSet(api, protocol);
-    if (!apiSet.isEmpty()) out.append(QStringLiteral("%1 daddr %2 accept").arg(family, apiSet));
+    if (!apiSet.isEmpty())
+      out.append(QStringLiteral("%1 daddr %2 tcp dport %3 meta skuid %4 accept")
+                     .arg(family, apiSet, QString::number(exceptions.apiPort), client));
     const QString dnsSet = addressSet(resolvers, protocol);
     if (!dnsSet.isEmpty())
-      out.append(QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 accept").arg(family, dnsSet));
+      out.append(QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 meta skuid %3 accept")
+                     .arg(family, dnsSet, dnsOwners));
   }
   // Refused at once rather than dropped, so that programs fail fast instead of hanging.
   out.append(QStringLiteral("meta l4proto tcp reject with tcp reset"));
@@ -85,17 +116,30 @@ QString nftTable(const Exceptions& exceptions, const QString& tunInterface, quin
       QStringLiteral("udp sport 67 udp dport 68 accept"),
       QStringLiteral("udp sport 547 udp dport 546 accept"),
       kNeighbourDiscovery,
+      QStringLiteral("ip saddr %1 accept").arg(lan4),
+      QStringLiteral("ip6 saddr %1 accept").arg(lan6),
+  };
+  // Containers, virtual machines and hotspot clients routed through this machine: only through the
+  // tunnel (replies to their tunnelled traffic come back by it too), or within the local networks.
+  const QStringList forward{
+      QStringLiteral("type filter hook forward priority filter; policy drop;"),
+      QStringLiteral("iifname %1 accept").arg(tun),
+      QStringLiteral("oifname %1 accept").arg(tun),
+      QStringLiteral("ip saddr %1 ip daddr %1 accept").arg(lan4),
+      QStringLiteral("ip6 saddr %1 ip6 daddr %1 accept").arg(lan6),
+      QStringLiteral("meta l4proto tcp reject with tcp reset"),
+      QStringLiteral("reject with icmpx type admin-prohibited"),
   };
   const QString indent = QStringLiteral("\n    ");
-  return QStringLiteral("table %1 %2 {\n  chain output {%3\n  }\n  chain input {%4\n  }\n}\n")
-      .arg(kNftFamily, kNftTable, indent + out.join(indent), indent + in.join(indent));
+  return QStringLiteral("table %1 %2 {\n  chain output {%3\n  }\n  chain input {%4\n  }\n  chain forward {%5\n  }\n}\n")
+      .arg(kNftFamily, kNftTable, indent + out.join(indent), indent + in.join(indent), indent + forward.join(indent));
 }
 
-EngineCommand nftEngageCommand(const Exceptions& exceptions, const QString& tunInterface, quint32 engineMark) {
+EngineCommand nftEngageCommand(const Exceptions& exceptions, const NftOwners& owners) {
   // "add" then "delete" empties any earlier table without failing when there is none; nft applies
   // the whole text as one transaction.
-  const QString script = QStringLiteral("add table %1 %2\ndelete table %1 %2\n").arg(kNftFamily, kNftTable) +
-                         nftTable(exceptions, tunInterface, engineMark);
+  const QString script =
+      QStringLiteral("add table %1 %2\ndelete table %1 %2\n").arg(kNftFamily, kNftTable) + nftTable(exceptions, owners);
   return {QStringLiteral("nft"), {script}};
 }
 
@@ -108,7 +152,7 @@ EngineCommand nftProbeCommand() {
 }
 
 bool isV6Layer(WfpLayer layer) {
-  return layer == WfpLayer::connectV6 || layer == WfpLayer::acceptV6;
+  return layer == WfpLayer::connectV6 || layer == WfpLayer::acceptV6 || layer == WfpLayer::forwardV6;
 }
 
 QString wfpLayerName(WfpLayer layer) {
@@ -117,39 +161,62 @@ QString wfpLayerName(WfpLayer layer) {
     case WfpLayer::connectV6: return QStringLiteral("connect-v6");
     case WfpLayer::acceptV4: return QStringLiteral("accept-v4");
     case WfpLayer::acceptV6: return QStringLiteral("accept-v6");
+    case WfpLayer::forwardV4: return QStringLiteral("forward-v4");
+    case WfpLayer::forwardV6: return QStringLiteral("forward-v6");
   }
   return {};
 }
 
 namespace {
 
+constexpr quint32 kTcp = 6;
 constexpr quint32 kUdp = 17;
 constexpr quint32 kIcmpV6 = 58;
 
 WfpCondition number(WfpField field, quint32 low, quint32 high) {
-  return {field, low, high, {}, {}};
+  WfpCondition condition{field};
+  condition.low = low;
+  condition.high = high;
+  return condition;
 }
 WfpCondition number(WfpField field, quint32 value) {
   return number(field, value, value);
 }
 WfpCondition flag(WfpField field) {
-  return {field, 0, 0, {}, {}};
+  return WfpCondition{field};
 }
-WfpCondition address(WfpField field, const QHostAddress& value) {
-  return {field, 0, 0, value, {}};
+WfpCondition address(WfpField field, const QHostAddress& value, int prefixLength = -1) {
+  WfpCondition condition{field};
+  condition.address = value;
+  condition.prefixLength = prefixLength;
+  return condition;
 }
 WfpCondition application(const QString& path) {
-  return {WfpField::application, 0, 0, {}, path};
+  WfpCondition condition{WfpField::application};
+  condition.path = path;
+  return condition;
+}
+WfpCondition onInterface(WfpField field, quint64 luid) {
+  WfpCondition condition{field};
+  condition.luid = luid;
+  return condition;
 }
 
-bool isConnect(WfpLayer layer) {
-  return layer == WfpLayer::connectV4 || layer == WfpLayer::connectV6;
+// One condition per local network of the family, on one field: any of them matches.
+QList<WfpCondition> localNetworks(WfpField field, bool v6) {
+  QList<WfpCondition> conditions;
+  for (const QString& network : v6 ? localNetworksV6() : localNetworksV4()) {
+    const auto [base, length] = QHostAddress::parseSubnet(network);
+    conditions.append(address(field, base, length));
+  }
+  return conditions;
 }
 
 }  // namespace
 
-QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const QString& enginePath, const QHostAddress& tunAddress) {
-  constexpr WfpLayer kLayers[] = {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4, WfpLayer::acceptV6};
+QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) {
+  constexpr WfpLayer kLayers[] = {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4,
+                                  WfpLayer::acceptV6,  WfpLayer::forwardV4, WfpLayer::forwardV6};
   const QList<QHostAddress> api = usableAddresses(exceptions.apiAddresses);
   const QList<QHostAddress> resolvers = usableAddresses(exceptions.resolvers);
   QList<WfpFilter> plan;
@@ -159,30 +226,58 @@ QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const QString& enginePath
     const auto permit = [&](const QString& what, quint8 weight, QList<WfpCondition> conditions) {
       plan.append({what + u' ' + at, layer, true, weight, std::move(conditions)});
     };
+    const auto sameFamily = [v6](const QHostAddress& host) {
+      return (host.protocol() == QAbstractSocket::IPv6Protocol) == v6;
+    };
     plan.append({QStringLiteral("block ") + at, layer, false, 0, {}});
+
+    if (layer == WfpLayer::forwardV4 || layer == WfpLayer::forwardV6) {
+      // Forwarded packets have no process: only the tunnel (either way) and the local networks.
+      if (owners.tunnelLuid != 0) {
+        permit(QStringLiteral("to the tunnel"), 13, {onInterface(WfpField::forwardInterface, owners.tunnelLuid)});
+        permit(QStringLiteral("from the tunnel"), 13, {onInterface(WfpField::localInterface, owners.tunnelLuid)});
+      }
+      permit(QStringLiteral("local networks"), 11,
+             localNetworks(WfpField::sourceAddress, v6) + localNetworks(WfpField::destinationAddress, v6));
+      continue;
+    }
+
+    const bool connect = layer == WfpLayer::connectV4 || layer == WfpLayer::connectV6;
     permit(QStringLiteral("loopback"), 15, {flag(WfpField::loopbackFlag)});
-    if (!enginePath.isEmpty()) permit(QStringLiteral("sing-box"), 14, {application(enginePath)});
-    if (!v6 && !tunAddress.isNull() && tunAddress.protocol() == QAbstractSocket::IPv4Protocol)
-      permit(QStringLiteral("tunnel"), 13, {address(WfpField::localAddress, tunAddress)});
-    // The client's side of DHCP: its own port locally, the server's remotely.
-    if (v6)
-      permit(QStringLiteral("dhcp"), 12,
-             {number(WfpField::protocol, kUdp), number(WfpField::localPort, 546), number(WfpField::remotePort, 547)});
-    else
-      permit(QStringLiteral("dhcp"), 12,
-             {number(WfpField::protocol, kUdp), number(WfpField::localPort, 68), number(WfpField::remotePort, 67)});
+    if (!owners.enginePath.isEmpty()) permit(QStringLiteral("sing-box"), 14, {application(owners.enginePath)});
+    if (owners.tunnelLuid != 0)
+      permit(QStringLiteral("tunnel"), 13, {onInterface(WfpField::localInterface, owners.tunnelLuid)});
+    // The client's side of DHCP: its own port locally, the server's remotely; requests go to the
+    // broadcast address (v4) or the servers' multicast group (v6). Unicast renewals to a server on
+    // the local network pass with the local networks.
+    QList<WfpCondition> dhcp{number(WfpField::protocol, kUdp)};
+    dhcp += v6 ? QList{number(WfpField::localPort, 546), number(WfpField::remotePort, 547)}
+               : QList{number(WfpField::localPort, 68), number(WfpField::remotePort, 67)};
+    if (connect)
+      dhcp.append(address(WfpField::remoteAddress,
+                          QHostAddress(v6 ? QStringLiteral("ff02::1:2") : QStringLiteral("255.255.255.255"))));
+    permit(QStringLiteral("dhcp"), 12, dhcp);
     // Router and neighbour solicitation and advertisement, and redirect: ICMPv6 types 133 to 137.
     if (v6)
       permit(QStringLiteral("neighbour discovery"), 12,
              {number(WfpField::protocol, kIcmpV6), number(WfpField::localPort, 133, 137)});
-    if (!isConnect(layer)) continue;
-    for (const QHostAddress& host : api)
-      if ((host.protocol() == QAbstractSocket::IPv6Protocol) == v6)
-        permit(QStringLiteral("api ") + host.toString(), 11, {address(WfpField::remoteAddress, host)});
+    permit(QStringLiteral("local networks"), 11, localNetworks(WfpField::remoteAddress, v6));
+    if (!connect) continue;
+    if (!owners.clientPath.isEmpty()) {
+      for (const QHostAddress& host : api)
+        if (sameFamily(host))
+          permit(QStringLiteral("api ") + host.toString(), 11,
+                 {address(WfpField::remoteAddress, host), number(WfpField::protocol, kTcp),
+                  number(WfpField::remotePort, exceptions.apiPort), application(owners.clientPath)});
+    }
+    QList<WfpCondition> resolverUsers;
+    if (!owners.clientPath.isEmpty()) resolverUsers.append(application(owners.clientPath));
+    if (!owners.resolverServicePath.isEmpty()) resolverUsers.append(application(owners.resolverServicePath));
+    if (resolverUsers.isEmpty()) continue;
     for (const QHostAddress& resolver : resolvers)
-      if ((resolver.protocol() == QAbstractSocket::IPv6Protocol) == v6)
+      if (sameFamily(resolver))
         permit(QStringLiteral("dns ") + resolver.toString(), 11,
-               {address(WfpField::remoteAddress, resolver), number(WfpField::remotePort, 53)});
+               QList{address(WfpField::remoteAddress, resolver), number(WfpField::remotePort, 53)} + resolverUsers);
   }
   return plan;
 }

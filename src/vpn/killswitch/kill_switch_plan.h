@@ -10,11 +10,13 @@
 
 namespace orvex::killswitch {
 
-// What stays reachable while the block is up, besides loopback, DHCP and neighbour discovery,
-// which every plan lets through.
+// What stays reachable while the block is up, besides loopback, DHCP, neighbour discovery and the
+// directly connected private networks, which every plan lets through. Only the client itself
+// may use these: the plans tie them to its own sockets.
 struct Exceptions {
-  // The backend's API host, so that a reconnect can fetch its configuration.
+  // The backend's API host, on its port only, so that a reconnect can fetch its configuration.
   QList<QHostAddress> apiAddresses;
+  quint16 apiPort = 443;
   // The system's name servers, reachable on port 53 only: without them the API host's name
   // cannot be looked up again while the block is up.
   QList<QHostAddress> resolvers;
@@ -22,8 +24,16 @@ struct Exceptions {
 };
 
 // The routing mark sing-box puts on its own sockets (the configuration's route.default_mark), so
-// that its traffic to the proxy servers passes the block on Linux.
-inline constexpr quint32 kEngineMark = 0x4f52;
+// that its traffic to the proxy servers passes the block on Linux. Chosen at random once per run,
+// so that no other tool's mark matches it by chance; its third byte stays clear because other
+// tools match marks under the mask 0xff0000.
+quint32 engineMark();
+
+// The private networks a host reaches without the internet: RFC 1918, link-local, unique local,
+// and link-local multicast. Printers, file servers and SSH on the local network keep working
+// while the block is up; none of these is ever routed to the internet.
+QStringList localNetworksV4();
+QStringList localNetworksV6();
 
 // Addresses that an exception may name: loopback, unspecified and multicast ones are refused
 // (loopback passes anyway; the others would open far more than one host). Duplicates go.
@@ -37,12 +47,24 @@ QList<QHostAddress> nameserversIn(const QByteArray& resolvConf);
 inline const QString kNftFamily = QStringLiteral("inet");
 inline const QString kNftTable = QStringLiteral("orvex_killswitch");
 
-// The table as nft source: an output and an input chain that drop what the exceptions do not
-// name, with the tunnel interface and the engine's mark let through.
-QString nftTable(const Exceptions& exceptions, const QString& tunInterface, quint32 engineMark);
+// Whose sockets the exceptions are for, and how the tunnel and sing-box are recognised.
+struct NftOwners {
+  QString tunInterface;
+  // The client's user: its own API and DNS traffic, and sing-box (its child) with the mark.
+  quint32 clientUid = 0;
+  quint32 engineMark = 0;
+  // Other users whose name lookups are the client's own: systemd-resolved, when the system's
+  // resolver is its local stub and the client's lookups reach the name servers through it.
+  QList<quint32> resolverUids;
+  bool operator==(const NftOwners&) const = default;
+};
+
+// The table as nft source: an output, an input and a forward chain that drop what the exceptions
+// do not name, with the tunnel interface and sing-box's own marked traffic let through.
+QString nftTable(const Exceptions& exceptions, const NftOwners& owners);
 // Replaces any earlier table of ours with the new one in a single transaction, so that a
 // re-plan never opens a gap.
-EngineCommand nftEngageCommand(const Exceptions& exceptions, const QString& tunInterface, quint32 engineMark);
+EngineCommand nftEngageCommand(const Exceptions& exceptions, const NftOwners& owners);
 // Removes the table; succeeds whether or not it was there.
 EngineCommand nftLiftCommand();
 // Exits 0 only when the table is there.
@@ -50,15 +72,19 @@ EngineCommand nftProbeCommand();
 
 // ---- Windows: filters of our own in the Windows Filtering Platform ----
 
-enum class WfpLayer { connectV4, connectV6, acceptV4, acceptV6 };
+enum class WfpLayer { connectV4, connectV6, acceptV4, acceptV6, forwardV4, forwardV6 };
 enum class WfpField {
-  loopbackFlag,   // the connection is on the loopback path
-  application,    // the process's image path (its application id)
-  localAddress,   // an address of this machine the connection uses
-  remoteAddress,  // the peer's address
-  protocol,       // IP protocol number
-  localPort,      // local port, or the ICMP type for ICMP
-  remotePort,     // remote port, or the ICMP code for ICMP
+  loopbackFlag,        // the connection is on the loopback path
+  application,         // the process's image path (its application id)
+  localAddress,        // an address of this machine the connection uses
+  remoteAddress,       // the peer's address
+  protocol,            // IP protocol number
+  localPort,           // local port, or the ICMP type for ICMP
+  remotePort,          // remote port, or the ICMP code for ICMP
+  localInterface,      // the interface the connection uses; at the forward layers, the one a packet came in by
+  forwardInterface,    // the interface a forwarded packet leaves by
+  sourceAddress,       // a forwarded packet's source
+  destinationAddress,  // a forwarded packet's destination
 };
 
 struct WfpCondition {
@@ -67,7 +93,11 @@ struct WfpCondition {
   quint32 low = 0;
   quint32 high = 0;
   QHostAddress address;
+  // With an address: the length of the network's prefix; -1 for the one address.
+  int prefixLength = -1;
   QString path;
+  // An interface's LUID.
+  quint64 luid = 0;
   bool operator==(const WfpCondition&) const = default;
 };
 
@@ -77,16 +107,33 @@ struct WfpFilter {
   bool permit = false;
   // Within our sublayer the heaviest matching filter decides: permits outweigh the block.
   quint8 weight = 0;
-  // All must match.
+  // Conditions on different fields must all match; of those on the same field, any one.
   QList<WfpCondition> conditions;
   bool operator==(const WfpFilter&) const = default;
 };
 
+// Who the permits are for.
+struct WfpOwners {
+  // The client's own executable: the API host and DNS are for it alone.
+  QString clientPath;
+  // sing-box.exe: all of its traffic passes.
+  QString enginePath;
+  // svchost.exe, which hosts the DNS Client service: Windows sends the client's lookups through it.
+  QString resolverServicePath;
+  // The tunnel interface's LUID; 0 while it does not exist (sing-box has not created it yet).
+  quint64 tunnelLuid = 0;
+  bool operator==(const WfpOwners&) const = default;
+};
+
+// Sublayers of equal weight are evaluated in no defined order; sing-box's own strict route and
+// other VPN clients take the highest weight, 0xFFFF, so ours is set just below it.
+inline constexpr quint16 kWfpSublayerWeight = 0xFFF0;
+
 bool isV6Layer(WfpLayer layer);
 QString wfpLayerName(WfpLayer layer);
 
-// The whole policy: a block at each of the four layers and the permits that outweigh it.
-// `tunAddress` is the TUN interface's own IPv4 address; `enginePath` is sing-box.exe's full path.
-QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const QString& enginePath, const QHostAddress& tunAddress);
+// The whole policy: a block at each of the six layers (connect, accept and forward, both
+// families) and the permits that outweigh it.
+QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners);
 
 }  // namespace orvex::killswitch

@@ -11,12 +11,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/logging.h"
+#include "core/one_shot.h"
+#include "vpn/engine/singbox_config.h"
 #include "vpn/engine/windows_singbox_system.h"
 
 namespace orvex {
@@ -33,10 +39,19 @@ constexpr GUID kLayerConnectV4 = {0xc38d57d1, 0x05a7, 0x4c33, {0x90, 0x4f, 0x7f,
 constexpr GUID kLayerConnectV6 = {0x4a72393b, 0x319f, 0x44bc, {0x84, 0xc3, 0xba, 0x54, 0xdc, 0xb3, 0xb6, 0xb4}};
 constexpr GUID kLayerAcceptV4 = {0xe1cd9fe7, 0xf4b5, 0x4273, {0x96, 0xc0, 0x59, 0x2e, 0x48, 0x7b, 0x86, 0x50}};
 constexpr GUID kLayerAcceptV6 = {0xa3b42c97, 0x9f04, 0x4672, {0xb8, 0x7e, 0xce, 0xe9, 0xc4, 0x83, 0x25, 0x7f}};
+constexpr GUID kLayerForwardV4 = {0xa82acc24, 0x4ee1, 0x4ee1, {0xb4, 0x65, 0xfd, 0x1d, 0x25, 0xcb, 0x10, 0xa4}};
+constexpr GUID kLayerForwardV6 = {0x7b964818, 0x19c7, 0x493a, {0xb7, 0x1f, 0x83, 0x2c, 0x36, 0x84, 0xd2, 0x8c}};
 constexpr GUID kConditionFlags = {0x632ce23b, 0x5167, 0x435c, {0x86, 0xd7, 0xe9, 0x03, 0x68, 0x4a, 0xa8, 0x0c}};
 constexpr GUID kConditionAppId = {0xd78e1e87, 0x8644, 0x4ea5, {0x94, 0x37, 0xd8, 0x09, 0xec, 0xef, 0xc9, 0x71}};
 constexpr GUID kConditionLocalAddress = {0xd9ee00de, 0xc1ef, 0x4617, {0xbf, 0xe3, 0xff, 0xd8, 0xf5, 0xa0, 0x89, 0x57}};
 constexpr GUID kConditionRemoteAddress = {0xb235ae9a, 0x1d64, 0x49b8, {0xa4, 0x4c, 0x5f, 0xf3, 0xd9, 0x09, 0x50, 0x45}};
+// At the connect and accept layers the interface the connection uses; at the forward layers the
+// one a packet arrived by.
+constexpr GUID kConditionLocalInterface = {0x4cd62a49, 0x59c3, 0x4969, {0xb7, 0xf3, 0xbd, 0xa5, 0xd3, 0x28, 0x90, 0xa4}};
+// The interface a forwarded packet is sent out by.
+constexpr GUID kConditionForwardInterface = {0x1076b8a5, 0x6323, 0x4c5e, {0x98, 0x10, 0xe8, 0xd3, 0xfc, 0x9e, 0x61, 0x36}};
+constexpr GUID kConditionSourceAddress = {0xae96897e, 0x2e94, 0x4bc9, {0xb3, 0x13, 0xb2, 0x7e, 0xe8, 0x0e, 0x57, 0x4d}};
+constexpr GUID kConditionDestinationAddress = {0x2d79133b, 0xb390, 0x45c6, {0x86, 0x99, 0xac, 0xac, 0xea, 0xaf, 0xed, 0x33}};
 constexpr GUID kConditionProtocol = {0x3971ef2b, 0x623e, 0x4f9a, {0x8c, 0xb1, 0x6e, 0x79, 0xb8, 0x06, 0xb9, 0xa7}};
 // For ICMP the local port field carries the type, the remote port field the code.
 constexpr GUID kConditionLocalPort = {0x0c1ba1af, 0x5765, 0x453f, {0xaf, 0x22, 0xa8, 0xf7, 0x91, 0xac, 0x77, 0x5b}};
@@ -48,8 +63,8 @@ constexpr UINT32 kLoopbackFlag = 0x00000001;
 constexpr GUID kProviderKey = {0x6c0a3e51, 0x2f4b, 0x4d8e, {0x9b, 0x51, 0x4f, 0x52, 0x56, 0x45, 0x58, 0x01}};
 constexpr GUID kSublayerKey = {0x6c0a3e51, 0x2f4b, 0x4d8e, {0x9b, 0x51, 0x4f, 0x52, 0x56, 0x45, 0x58, 0x02}};
 
-// The TUN inbound's own address (its "address" 172.19.0.1/30): traffic from it is tunnel traffic.
-const QHostAddress kTunAddress(QStringLiteral("172.19.0.1"));
+constexpr WfpLayer kAllLayers[] = {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4,
+                                   WfpLayer::acceptV6,  WfpLayer::forwardV4, WfpLayer::forwardV6};
 
 GUID layerKey(WfpLayer layer) {
   switch (layer) {
@@ -57,6 +72,8 @@ GUID layerKey(WfpLayer layer) {
     case WfpLayer::connectV6: return kLayerConnectV6;
     case WfpLayer::acceptV4: return kLayerAcceptV4;
     case WfpLayer::acceptV6: return kLayerAcceptV6;
+    case WfpLayer::forwardV4: return kLayerForwardV4;
+    case WfpLayer::forwardV6: return kLayerForwardV6;
   }
   return kLayerConnectV4;
 }
@@ -81,12 +98,24 @@ class Engine {
 // Values a condition points at must live until the filter is added.
 struct ConditionStorage {
   std::deque<FWP_BYTE_ARRAY16> v6;
+  std::deque<FWP_V4_ADDR_AND_MASK> v4Networks;
+  std::deque<FWP_V6_ADDR_AND_MASK> v6Networks;
+  std::deque<UINT64> luids;
   std::deque<FWP_RANGE0> ranges;
   std::vector<FWP_BYTE_BLOB*> appIds;
   ~ConditionStorage() {
     for (FWP_BYTE_BLOB* blob : appIds) FwpmFreeMemory0(reinterpret_cast<void**>(&blob));
   }
 };
+
+GUID addressKey(WfpField field) {
+  switch (field) {
+    case WfpField::localAddress: return kConditionLocalAddress;
+    case WfpField::sourceAddress: return kConditionSourceAddress;
+    case WfpField::destinationAddress: return kConditionDestinationAddress;
+    default: return kConditionRemoteAddress;
+  }
+}
 
 bool toCondition(const WfpCondition& source, ConditionStorage& storage, FWPM_FILTER_CONDITION0& target) {
   target = {};
@@ -109,18 +138,47 @@ bool toCondition(const WfpCondition& source, ConditionStorage& storage, FWPM_FIL
       return true;
     }
     case WfpField::localAddress:
-    case WfpField::remoteAddress: {
-      target.fieldKey = source.field == WfpField::localAddress ? kConditionLocalAddress : kConditionRemoteAddress;
-      if (source.address.protocol() == QAbstractSocket::IPv4Protocol) {
+    case WfpField::remoteAddress:
+    case WfpField::sourceAddress:
+    case WfpField::destinationAddress: {
+      target.fieldKey = addressKey(source.field);
+      const bool v4 = source.address.protocol() == QAbstractSocket::IPv4Protocol;
+      if (v4 && source.prefixLength < 0) {
         target.conditionValue.type = FWP_UINT32;
         target.conditionValue.uint32 = source.address.toIPv4Address();
         return true;
       }
+      if (v4) {
+        if (source.prefixLength > 32) return false;
+        FWP_V4_ADDR_AND_MASK& stored = storage.v4Networks.emplace_back();
+        stored.addr = source.address.toIPv4Address();
+        stored.mask = source.prefixLength == 0 ? 0u : ~UINT32(0) << (32 - source.prefixLength);
+        target.conditionValue.type = FWP_V4_ADDR_MASK;
+        target.conditionValue.v4AddrMask = &stored;
+        return true;
+      }
       const Q_IPV6ADDR bytes = source.address.toIPv6Address();
+      if (source.prefixLength >= 0) {
+        if (source.prefixLength > 128) return false;
+        FWP_V6_ADDR_AND_MASK& stored = storage.v6Networks.emplace_back();
+        for (int i = 0; i < 16; ++i) stored.addr[i] = bytes[i];
+        stored.prefixLength = UINT8(source.prefixLength);
+        target.conditionValue.type = FWP_V6_ADDR_MASK;
+        target.conditionValue.v6AddrMask = &stored;
+        return true;
+      }
       FWP_BYTE_ARRAY16& stored = storage.v6.emplace_back();
       for (int i = 0; i < 16; ++i) stored.byteArray16[i] = bytes[i];
       target.conditionValue.type = FWP_BYTE_ARRAY16_TYPE;
       target.conditionValue.byteArray16 = &stored;
+      return true;
+    }
+    case WfpField::localInterface:
+    case WfpField::forwardInterface: {
+      target.fieldKey = source.field == WfpField::localInterface ? kConditionLocalInterface : kConditionForwardInterface;
+      UINT64& stored = storage.luids.emplace_back(source.luid);
+      target.conditionValue.type = FWP_UINT64;
+      target.conditionValue.uint64 = &stored;
       return true;
     }
     case WfpField::protocol:
@@ -155,7 +213,7 @@ bool toCondition(const WfpCondition& source, ConditionStorage& storage, FWPM_FIL
 // Deletes our filters, sublayer and provider; each may be absent.
 bool removeOurs(HANDLE engine) {
   GUID provider = kProviderKey;
-  for (const WfpLayer layer : {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4, WfpLayer::acceptV6}) {
+  for (const WfpLayer layer : kAllLayers) {
     FWPM_FILTER_ENUM_TEMPLATE0 query = {};
     query.providerKey = &provider;
     query.layerKey = layerKey(layer);
@@ -197,7 +255,7 @@ bool addOurs(HANDLE engine, const QList<WfpFilter>& plan) {
   sublayer.displayData.name = sublayerName.data();
   sublayer.flags = UINT16(kPersistent);
   sublayer.providerKey = &provider;
-  sublayer.weight = 0xFFFF;
+  sublayer.weight = killswitch::kWfpSublayerWeight;
   if (FwpmSubLayerAdd0(engine, &sublayer, nullptr) != ERROR_SUCCESS) return false;
 
   for (const WfpFilter& wanted : plan) {
@@ -245,44 +303,41 @@ QString applicationDirectory() {
   return QDir::toNativeSeparators(QFileInfo(resolved).absolutePath());
 }
 
-}  // namespace
-
-WfpKillSwitchBackend::WfpKillSwitchBackend(QString enginePath)
-    : _enginePath(std::move(enginePath)), _elevated(processElevated()) {}
-
-QString WfpKillSwitchBackend::unavailableReasonKey() const {
-  return _elevated ? QString() : killswitch::kNeedsRightsKey;
+QString clientExecutable() {
+  const QString resolved = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+  return QDir::toNativeSeparators(resolved.isEmpty() ? QCoreApplication::applicationFilePath() : resolved);
 }
 
-bool WfpKillSwitchBackend::_engageNow(const killswitch::Exceptions& exceptions) {
+// svchost.exe in the system folder: the DNS Client service that resolves names for every program.
+QString resolverServiceExecutable() {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return QDir::toNativeSeparators(QString::fromWCharArray(folder, int(length)) + QStringLiteral("\\svchost.exe"));
+}
+
+// The tunnel interface's LUID, or 0 while sing-box has not created it.
+quint64 tunnelLuid() {
+  NET_LUID luid = {};
+  const std::wstring alias = singbox::kInterfaceName.toStdWString();
+  if (ConvertInterfaceAliasToLuid(alias.c_str(), &luid) != NO_ERROR) return 0;
+  return luid.Value;
+}
+
+bool engageNow(const killswitch::Exceptions& exceptions, const killswitch::WfpOwners& owners) {
   Engine engine;
   if (!engine) return false;
   if (FwpmTransactionBegin0(engine.handle(), 0) != ERROR_SUCCESS) return false;
   // Old and new in one transaction: the earlier policy holds until the new one is complete.
-  const bool ok = removeOurs(engine.handle()) &&
-                  addOurs(engine.handle(), killswitch::wfpPlan(exceptions, _enginePath, kTunAddress));
+  const bool ok = removeOurs(engine.handle()) && addOurs(engine.handle(), killswitch::wfpPlan(exceptions, owners));
   if (!ok) {
     FwpmTransactionAbort0(engine.handle());
-    qCWarning(lcVpn).noquote() << "[KillSwitch] the filtering platform refused the block";
     return false;
   }
   return FwpmTransactionCommit0(engine.handle()) == ERROR_SUCCESS;
 }
 
-QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
-  if (!_elevated) co_return false;
-  co_return _engageNow(exceptions);
-}
-
-QCoro::Task<bool> WfpKillSwitchBackend::lift() {
-  co_return liftNow();
-}
-
-QCoro::Task<bool> WfpKillSwitchBackend::present() {
-  co_return presentNow();
-}
-
-bool WfpKillSwitchBackend::liftNow() {
+bool liftOurs() {
   Engine engine;
   if (!engine) return false;
   if (FwpmTransactionBegin0(engine.handle(), 0) != ERROR_SUCCESS) return false;
@@ -293,7 +348,7 @@ bool WfpKillSwitchBackend::liftNow() {
   return FwpmTransactionCommit0(engine.handle()) == ERROR_SUCCESS;
 }
 
-bool WfpKillSwitchBackend::presentNow() {
+bool oursPresent() {
   Engine engine;
   if (!engine) return false;
   GUID key = kSublayerKey;
@@ -301,6 +356,74 @@ bool WfpKillSwitchBackend::presentNow() {
   const bool found = FwpmSubLayerGetByKey0(engine.handle(), &key, &sublayer) == ERROR_SUCCESS;
   if (sublayer) FwpmFreeMemory0(reinterpret_cast<void**>(&sublayer));
   return found;
+}
+
+// The filtering platform's calls wait on its service (seconds under load): they run on a thread
+// of their own, so that the window keeps drawing meanwhile.
+QCoro::Task<bool> offTheWindowThread(std::function<bool()> work) {
+  auto* done = new OneShot();
+  auto result = std::make_shared<std::atomic<bool>>(false);
+  std::thread([work = std::move(work), result, done] {
+    result->store(work());
+    // The shot lives until it has fired, so the queued call always finds it.
+    QMetaObject::invokeMethod(done, &OneShot::fire, Qt::QueuedConnection);
+  }).detach();
+  co_await waitForShot(done);
+  done->deleteLater();
+  co_return result->load();
+}
+
+}  // namespace
+
+WfpKillSwitchBackend::WfpKillSwitchBackend(QString enginePath)
+    : _enginePath(std::move(enginePath)), _elevated(processElevated()) {}
+
+QString WfpKillSwitchBackend::unavailableReasonKey() const {
+  return _elevated ? QString() : killswitch::kNeedsRightsKey;
+}
+
+QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
+  if (!_elevated) co_return false;
+  killswitch::WfpOwners owners;
+  owners.clientPath = clientExecutable();
+  owners.enginePath = _enginePath;
+  owners.resolverServicePath = resolverServiceExecutable();
+  owners.tunnelLuid = tunnelLuid();
+  QPointer<QObject> alive = _lifetime.get();
+  const bool ok = co_await offTheWindowThread([exceptions, owners] { return engageNow(exceptions, owners); });
+  if (!alive) co_return ok;
+  if (ok) {
+    _installed = true;
+    _installedLuid = owners.tunnelLuid;
+  } else {
+    qCWarning(lcVpn).noquote() << "[KillSwitch] the filtering platform refused the block";
+  }
+  co_return ok;
+}
+
+QCoro::Task<bool> WfpKillSwitchBackend::lift() {
+  QPointer<QObject> alive = _lifetime.get();
+  const bool ok = co_await offTheWindowThread([] { return liftOurs(); });
+  if (alive && ok) _installed = false;
+  co_return ok;
+}
+
+QCoro::Task<bool> WfpKillSwitchBackend::present() {
+  co_return co_await offTheWindowThread([] { return oursPresent(); });
+}
+
+bool WfpKillSwitchBackend::liftNow() {
+  const bool ok = liftOurs();
+  if (ok) _installed = false;
+  return ok;
+}
+
+bool WfpKillSwitchBackend::presentNow() {
+  return oursPresent();
+}
+
+bool WfpKillSwitchBackend::outdated() const {
+  return _installed && tunnelLuid() != _installedLuid;
 }
 
 QList<QHostAddress> WfpKillSwitchBackend::systemResolvers() const {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QObject>
+
+#include <memory>
+
 #include "vpn/killswitch/kill_switch_backend.h"
 
 namespace orvex {
@@ -18,12 +22,16 @@ class WfpKillSwitchBackend : public KillSwitchBackend {
   bool liftNow() override;
   bool presentNow() override;
   QList<QHostAddress> systemResolvers() const override;
+  // The tunnel interface came or went since the filters were installed.
+  bool outdated() const override;
 
  private:
-  bool _engageNow(const killswitch::Exceptions& exceptions);
-
   QString _enginePath;
   bool _elevated = false;
+  bool _installed = false;
+  quint64 _installedLuid = 0;
+  // Tells work finishing on another thread whether this object is still there.
+  std::unique_ptr<QObject> _lifetime = std::make_unique<QObject>();
 };
 
 }  // namespace orvex

@@ -34,6 +34,16 @@ class TstAccountActions : public QObject {
     return count;
   }
 
+  // The account actions' requests carry the current token without reading the store, so that a
+  // store failure hits only what reads it (the auth service's own requests).
+  void useTokenWithoutTheStore() {
+    const QString token = *runTask(tokens->read());
+    const QString baseUrl = f.backend->baseUrl();
+    setAccountClientFactory([token, baseUrl] {
+      return std::make_unique<ApiClient>([token] { return yieldToken(token); }, baseUrl);
+    });
+  }
+
   void signInAs(const char* accountId) {
     runTask(tokens->write(f.backend->issueToken(QString::fromLatin1(accountId))));
     runTask(auth->restoreSession());
@@ -191,23 +201,57 @@ class TstAccountActions : public QObject {
     QFETCH(bool, requestHasToken);
     QFETCH(bool, accountDeleted);
     signInAs(dev::DevBackend::kFreeAccountId);
-    if (requestHasToken) {
-      const QString token = *runTask(tokens->read());
-      const QString baseUrl = f.backend->baseUrl();
-      setAccountClientFactory([token, baseUrl] {
-        return std::make_unique<ApiClient>([token] { return yieldToken(token); }, baseUrl);
-      });
-    }
+    if (requestHasToken) useTokenWithoutTheStore();
     f.secure.failAll = true;
     AccountActions actions(auth.get());
     QSignalSpy signedOut(&actions, &AccountActions::signedOut);
     QSignalSpy notices(&actions, &AccountActions::notice);
     runTask(actions.runDeleteAccount());
     QVERIFY(!actions.busy());
-    QCOMPARE(notices.count(), 1);
-    QVERIFY(!notices.at(0).at(0).toString().isEmpty());
-    QCOMPARE(signedOut.count(), 0);
     QCOMPARE(!f.backend->account(QString::fromLatin1(dev::DevBackend::kFreeAccountId)), accountDeleted);
+    if (!accountDeleted) {
+      // Nothing happened: the user stays, and is told why.
+      QCOMPARE(notices.count(), 1);
+      QVERIFY(!notices.at(0).at(0).toString().isEmpty());
+      QCOMPARE(signedOut.count(), 0);
+      QCOMPARE(auth->status(), AuthStatus::signedIn);
+      return;
+    }
+    // The account is gone: the session ends here, and the login screen is told the saved one stayed.
+    QCOMPARE(notices.count(), 0);
+    QCOMPARE(signedOut.count(), 1);
+    QCOMPARE(signedOut.at(0).at(0).toBool(), true);
+    QCOMPARE(auth->status(), AuthStatus::signedOut);
+    QVERIFY(!auth->currentUser());
+  }
+
+  // The action went through; reading the profile again afterwards fails in the credential store.
+  void aFailedRefreshAfterAnActionStillEndsIt() {
+    signInAs(dev::DevBackend::kDemoAccountId);
+    useTokenWithoutTheStore();
+    AccountActions actions(auth.get());
+    QSignalSpy notices(&actions, &AccountActions::notice);
+    f.secure.failAll = true;
+    runTask(actions.runResetDevices());
+    QCOMPARE(requestsTo("/devices/reset"), 1);
+    QVERIFY(!actions.busy());
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Devices reset"));
+
+    f.secure.failAll = false;
+    EmailLinkController controller(auth.get());
+    QSignalSpy linked(&controller, &EmailLinkController::linked);
+    QSignalSpy refreshed(&controller, &EmailLinkController::profileRefreshed);
+    const QString address = QStringLiteral("refresh.fails@orvex.test");
+    runTask(controller.runSubmit(address, QString()));
+    const std::optional<QString> code = f.backend->lastLinkCode(address);
+    QVERIFY(code);
+    f.secure.failAll = true;
+    runTask(controller.runSubmit(address, *code));
+    QCOMPARE(linked.count(), 1);
+    QCOMPARE(refreshed.count(), 1);
+    QVERIFY(!controller.busy());
+    QVERIFY2(controller.error().isEmpty(), qPrintable(controller.error()));
   }
 
   void aSecondPressWhileOneRunsIsIgnored() {

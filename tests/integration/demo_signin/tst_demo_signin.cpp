@@ -86,6 +86,22 @@ class TstDemoSignIn : public QObject {
     QCOMPARE(restarted.status(), AuthStatus::signedIn);
   }
 
+  // The demo account's two devices include this computer: its figures read the same before and
+  // after the client fetched a configuration (and so registered).
+  void demoDevicesIncludeThisComputer() {
+    TokenStore tokens;
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    RealAuthService auth(api, {}, tokens);
+    runTask(auth.requestEmailCode(QStringLiteral("demo@orvex.test")));
+    runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"), _backend.emailCode(QStringLiteral("demo@orvex.test"))));
+    QCOMPARE(auth.currentUser()->devicesUsed, 2);
+    QCOMPARE(auth.currentUser()->devicesLimit, 5);
+    runTask(api.fetchVpnConfig(false, std::nullopt));
+    QCOMPARE(runTask(api.fetchProfile()).plan->devicesUsed, 2);
+    runTask(api.fetchVpnConfig(true, std::nullopt));
+    QCOMPARE(runTask(api.fetchProfile()).plan->devicesUsed, 2);
+  }
+
   void byTelegramDeepLink() {
     TokenStore tokens;
     ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);

@@ -17,8 +17,10 @@
 #include "auth/auth_service.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
+#include "support/fake_kill_switch_backend.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
 using namespace orvex;
@@ -230,6 +232,58 @@ class TestDesktopTray : public QObject {
     if (notificationsOn)
       QCOMPARE(notices.at(0).at(0).value<DesktopNotice>().title, QStringLiteral("VPN connection lost"));
     QCOMPARE(client.tray->connectAction()->text(), QStringLiteral("Connect"));
+  }
+
+  // While the kill switch blocks after a drop, the tray says so and offers the home screen's
+  // "Unblock", which the drop notice points to; it lifts the block and the entry goes.
+  void blockedStateAndUnblock_data() {
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("English") << AppLanguage::en
+                             << QStringList{"Internet blocked by the kill switch", "Unblock", "Disconnected",
+                                            "choose Unblock"};
+    QTest::newRow("Russian") << AppLanguage::ru
+                             << QStringList{"Интернет заблокирован Kill Switch", "Разблокировать", "Не подключено",
+                                            "«Разблокировать»"};
+  }
+
+  void blockedStateAndUnblock() {
+    QFETCH(AppLanguage, language);
+    QFETCH(QStringList, texts);
+    qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "300");
+    Client client;
+    test::runTask(client.settings.settings->setAppLanguage(language));
+    test::runTask(client.settings.settings->setKillSwitch(true));
+    auto owned = std::make_unique<test::FakeKillSwitchBackend>();
+    test::FakeKillSwitchBackend* backend = owned.get();
+    KillSwitch killSwitch(*client.settings.settings, *client.vpn, std::move(owned), QStringLiteral("203.0.113.7"));
+    client.makeTray(true);
+    client.tray->setKillSwitch(&killSwitch);
+    QSignalSpy notices(client.tray.get(), &DesktopTray::noticeShown);
+    QAction* unblock = client.tray->unblockAction();
+    QVERIFY(!unblock->isVisible());
+
+    test::runTask(client.vpn->connect());
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    QVERIFY(backend->installed);
+    QVERIFY(!unblock->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(client.vpn->status().state, VpnConnectionState::disconnected, 5000);
+    QVERIFY(killSwitch.blocking());
+    QCOMPARE(notices.count(), 1);
+    const QString body = notices.at(0).at(0).value<DesktopNotice>().message;
+    QVERIFY2(body.contains(texts[3]), qPrintable(body));
+    QVERIFY2(client.tray->toolTip().contains(texts[0]), qPrintable(client.tray->toolTip()));
+    QVERIFY(client.tray->menu()->actions().contains(unblock));
+    QVERIFY(unblock->isVisible());
+    QVERIFY(unblock->isEnabled());
+    QCOMPARE(unblock->text(), texts[1]);
+
+    unblock->trigger();
+    test::runTask(killSwitch.settle());
+    QVERIFY(!backend->installed);
+    QVERIFY(!unblock->isVisible());
+    QVERIFY2(client.tray->toolTip().contains(texts[2]), qPrintable(client.tray->toolTip()));
+    client.tray.reset();
   }
 };
 

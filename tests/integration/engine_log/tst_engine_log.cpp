@@ -48,11 +48,15 @@ class TestEngineLog : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() { qunsetenv("SINGBOX_STANDIN_LOG_LINES"); }
-  void cleanup() { qunsetenv("SINGBOX_STANDIN_LOG_LINES"); }
+  void init() { cleanup(); }
+  void cleanup() {
+    for (const char* name : {"SINGBOX_STANDIN_LOG_LINES", "SINGBOX_STANDIN_PRINT_SECRETS", "SINGBOX_STANDIN_FATAL",
+                             "SINGBOX_STANDIN_VISIT", "SINGBOX_STANDIN_VISIT_IP"})
+      qunsetenv(name);
+  }
 
   // A secret of the configuration reaches sing-box (it is in the file the driver wrote) but never
-  // the lines the service shows, whatever else sing-box wrote.
+  // the lines the service shows, though sing-box quotes it in its own lines.
   void secretsStayOutOfTheLog_data() {
     QTest::addColumn<QString>("outbound");
     QTest::addColumn<QString>("field");
@@ -72,6 +76,7 @@ class TestEngineLog : public QObject {
     QFETCH(QString, secret);
     QFETCH(int, extraLines);
     if (extraLines > 0) qputenv("SINGBOX_STANDIN_LOG_LINES", QByteArray::number(extraLines));
+    qputenv("SINGBOX_STANDIN_PRINT_SECRETS", "1");
     Client client;
     outboundTagged(client.api.config, outbound)[field.toStdString()] = secret.toStdString();
     QSignalSpy logChanges(client.vpn.get(), &VpnService::engineLogChanged);
@@ -89,6 +94,8 @@ class TestEngineLog : public QObject {
     QCOMPARE(lines, client.driver->logTail().lines());
     QVERIFY(logChanges.count() >= lines.size());
     for (const QString& line : lines) QVERIFY2(!line.contains(secret), qPrintable(line));
+    // The line that quoted it is still there, readable around the mask.
+    QVERIFY2(lines.join(u'\n').contains(QStringLiteral("[%1]: ").arg(outbound)), qPrintable(lines.join(u'\n')));
     // Nor what QML reads.
     const QStringList shown = client.vpn->property("engineLog").toStringList();
     QCOMPARE(shown, lines);
@@ -97,6 +104,46 @@ class TestEngineLog : public QObject {
     test::runTask(client.vpn->disconnect());
     QCOMPARE(client.vpn->status().state, VpnConnectionState::disconnected);
     QVERIFY(!client.vpn->engineLog().join(u'\n').contains(secret));
+  }
+
+  // A start that fails quotes sing-box's last lines in the error the home screen shows.
+  void failedStartQuotesNoSecret() {
+    qputenv("SINGBOX_STANDIN_PRINT_SECRETS", "1");
+    qputenv("SINGBOX_STANDIN_FATAL", "start service: initialize outbound[2]: handshake refused");
+    Client client;
+    const QString password = QStringLiteral("tr0jan-Pa55-7f3c91");
+    const QString uuid = QStringLiteral("1b9e4c3a-0d7f-4e2b-9a61-5c8d2f0e7a13");
+    outboundTagged(client.api.config, QStringLiteral("Стелс § 1"))["password"] = password.toStdString();
+    outboundTagged(client.api.config, QStringLiteral("Быстрый"))["uuid"] = uuid.toStdString();
+
+    test::runTask(client.vpn->connect());
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::disconnected);
+    const QString error = client.vpn->lastError().value_or(QString());
+    QVERIFY2(error.contains(QStringLiteral("handshake refused")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("authenticate with password")), qPrintable(error));
+    const QString shown = error + u'\n' + client.vpn->engineLog().join(u'\n');
+    QVERIFY2(!shown.contains(password), qPrintable(shown));
+    QVERIFY2(!shown.contains(uuid), qPrintable(shown));
+  }
+
+  // sing-box logs every connection with its destination and every DNS query: none of the visited
+  // names or addresses stays in the log, and the failure of that connection still reads as one.
+  void visitedDestinationsStayOutOfTheLog() {
+    qputenv("SINGBOX_STANDIN_VISIT", "private-clinic.example");
+    qputenv("SINGBOX_STANDIN_VISIT_IP", "198.51.100.77");
+    Client client;
+    test::runTask(client.vpn->connect());
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    QTRY_VERIFY_WITH_TIMEOUT(client.vpn->engineLog().join(u'\n').contains(QStringLiteral("i/o timeout")), 10000);
+
+    const QString log = client.vpn->engineLog().join(u'\n');
+    QVERIFY2(!log.contains(QStringLiteral("private-clinic")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("198.51.100.77")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("2001:db8::853")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("connection: open connection to [hidden]:443 using outbound/vless[proxy]: "
+                                         "dial tcp [hidden]:443: i/o timeout")),
+             qPrintable(log));
+    test::runTask(client.vpn->disconnect());
   }
 };
 

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 
 #include "core/async.h"
@@ -159,8 +161,11 @@ class TestSingBoxDriver : public QObject {
   void stubbornProcessIsKilled();
   void exitAfterStartIsShownAtOnce();
   void userStopIsNotADrop();
+  void deathOnItsOwnIsCleanedUpAfter();
   void leftoversEndedForeignLeftAlone();
   void windowsStepsRunEndToEnd();
+  void windowsLeftoverEndedOnlyWhenItIsOurs();
+  void rootWithoutRuntimeDirRefusesAFolderOfAnotherUser();
   void systemRefusingTheProcess();
   void failedVersionProbeIsAskedAgain();
   void logSectionCannotHideTheStart_data();
@@ -341,10 +346,13 @@ void TestSingBoxDriver::noisyOutput() {
   test::runTask(f.driver->stop());
 }
 
+// A stop after the launch, before the start line, ends that start as cancelled at once: no
+// error of a start that the user called off, and no wait for the start limit.
 void TestSingBoxDriver::stopDuringStart() {
   qputenv("SINGBOX_STANDIN_NEVER_START", "1");
   LinuxFixture f;
-  f.driver->setStartLimit(std::chrono::seconds(2));
+  // Far beyond the test's own time out: only a cancel can end the start in time.
+  f.driver->setStartLimit(std::chrono::minutes(30));
   auto pending = f.driver->start(configText());
   QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
   const qint64 pid = f.driver->processId();
@@ -352,16 +360,40 @@ void TestSingBoxDriver::stopDuringStart() {
   // The process goes at once; its exit is not taken for a start failure.
   QVERIFY(!alive(pid));
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
-  QString failure;
+  QTRY_VERIFY_WITH_TIMEOUT(pending.isReady(), 5000);
+  bool cancelled = false;
   try {
     test::runTask(std::move(pending));
+  } catch (const EngineStartCancelled&) {
+    cancelled = true;
   } catch (const EngineStateError& e) {
-    failure = e.message();
+    QFAIL(qPrintable(e.message()));
   }
-  QVERIFY2(failure.startsWith(QStringLiteral(
-               "Could not start the VPN engine. TimeoutException: sing-box did not report \"started\" in 15 s")),
-           qPrintable(failure));
+  QVERIFY(cancelled);
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+
+  // Through the service: the user's disconnect while sing-box starts leaves no error behind,
+  // and a newer start overtaking one that waits cancels it the same way.
+  test::FakeVpnApi api;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, *f.driver);
+  auto connecting = service.connect();
+  QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
+  test::runTask(service.disconnect());
+  QTRY_VERIFY_WITH_TIMEOUT(connecting.isReady(), 5000);
+  test::runTask(std::move(connecting));
+  QCOMPARE(service.status(), kIdleVpnStatus);
+  QVERIFY2(!service.lastError(), qPrintable(service.lastError().value_or(QString())));
+
+  auto first = f.driver->start(configText());
+  QTRY_VERIFY_WITH_TIMEOUT(f.driver->processId() != 0, 5000);
+  qunsetenv("SINGBOX_STANDIN_NEVER_START");
+  auto second = f.driver->start(configText());
+  QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 5000);
+  QVERIFY_THROWS_EXCEPTION(EngineStartCancelled, test::runTask(std::move(first)));
+  test::runTask(std::move(second));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
+  test::runTask(f.driver->stop());
 }
 
 void TestSingBoxDriver::silenceUntilTheLimit() {
@@ -432,6 +464,25 @@ void TestSingBoxDriver::userStopIsNotADrop() {
   QVERIFY(!service.lastError());
 }
 
+// A sing-box killed outright runs none of its own cleanup: its routes and rules (the IPv6
+// "unreachable" one among them) are removed as the stop removes them, without waiting for a start.
+void TestSingBoxDriver::deathOnItsOwnIsCleanedUpAfter() {
+  LinuxFixture f;
+  QCOMPARE(startFailure(*f.driver), QString());
+  const qint64 pid = f.driver->processId();
+  QVERIFY(pid > 0);
+  f.runner->commands.clear();
+  QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+  QTRY_VERIFY_WITH_TIMEOUT(f.runner->recorded().contains(QStringLiteral("ip -6 route flush table 2102")), 5000);
+  const QStringList recorded = f.runner->recorded();
+  QVERIFY(recorded.contains(QStringLiteral("ip -4 route flush table 2102")));
+  QVERIFY2(std::any_of(recorded.cbegin(), recorded.cend(),
+                       [](const QString& command) { return command.contains(QStringLiteral(" rule show")); }),
+           qPrintable(recorded.join(u'\n')));
+  QCOMPARE(f.driver->currentStatus(), QStringLiteral("disconnected"));
+  QVERIFY(!QFile::exists(f.driver->configPath()));
+}
+
 void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   LinuxFixture f;
   // What an earlier run left: its configuration and a sing-box running it, plus another user's
@@ -487,13 +538,104 @@ void TestSingBoxDriver::windowsStepsRunEndToEnd() {
   QVERIFY(!alive(pid));
   QVERIFY(!QFile::exists(config));
 
-  const QStringList stopSteps{"taskkill /F /IM sing-box.exe", "route delete 0.0.0.0 mask 128.0.0.0",
-                              "route delete 128.0.0.0 mask 128.0.0.0",
+  // No command that names sing-box.exe: that would end every user's and every tool's.
+  const QStringList stopSteps{"route delete 0.0.0.0 mask 128.0.0.0", "route delete 128.0.0.0 mask 128.0.0.0",
                               "netsh interface ip set interface orvex-tun admin=disable"};
-  QCOMPARE(runner->recorded(), stopSteps + stopSteps.mid(1) + stopSteps);
+  QCOMPARE(runner->recorded(), stopSteps + stopSteps + stopSteps);
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] starting ") +
                              QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c ") + config));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] tunnel up")));
+}
+
+// An earlier run's sing-box.exe is ended by the pid it left, and only while that pid still runs
+// this client's own sing-box.exe; another copy of sing-box.exe on the machine is never touched.
+void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
+  QTemporaryDir root;
+  const QString appDir = root.filePath(QStringLiteral("app"));
+  const QString otherDir = root.filePath(QStringLiteral("other-tool"));
+  QVERIFY(QDir().mkpath(appDir) && QDir().mkpath(otherDir));
+  // Copies rather than links: the system reports a process's program by its real path.
+  const QString ours = QDir(appDir).filePath(QStringLiteral("sing-box.exe"));
+  const QString theirs = QDir(otherDir).filePath(QStringLiteral("sing-box.exe"));
+  QVERIFY(QFile::copy(kStandIn, ours) && QFile::copy(kStandIn, theirs));
+  auto processes = std::make_shared<test::ProcProcessTable>();
+  auto runner = std::make_shared<test::RecordingCommandRunner>();
+  SingBoxDriver driver(
+      std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp")), processes), runner);
+  auto& system = static_cast<WindowsSingBoxSystem&>(driver.system());
+  QCOMPARE(startFailure(driver), QString());
+  QCOMPARE(readText(system.pidFilePath()).trimmed(), QString::number(driver.processId()));
+
+  // Other sing-box.exe processes: one of another tool, one of ours from an earlier run.
+  const QString config = root.filePath(QStringLiteral("standalone.json"));
+  QVERIFY(QFile::copy(driver.configPath(), config));
+  QProcess foreign;
+  foreign.start(theirs, {"run", "-c", config, "--disable-color"});
+  QVERIFY(foreign.waitForStarted());
+  test::runTask(driver.stop());
+  QVERIFY(!QFile::exists(system.pidFilePath()));
+
+  // A PID file naming the other tool's process (a reused pid, or a planted file): left alone.
+  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
+                                      QByteArray::number(foreign.processId())));
+  QCOMPARE(startFailure(driver), QString());
+  QVERIFY(alive(foreign.processId()));
+  test::runTask(driver.stop());
+
+  // Its own folder: two stand-ins running from one folder contend for the TUN name.
+  const QString leftoverConfig = root.filePath(QStringLiteral("earlier-run/singbox-config.json"));
+  QVERIFY(QDir().mkpath(QFileInfo(leftoverConfig).absolutePath()) && QFile::copy(config, leftoverConfig));
+  QProcess leftover;
+  leftover.start(ours, {"run", "-c", leftoverConfig, "--disable-color"});
+  QVERIFY(leftover.waitForStarted());
+  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
+                                      QByteArray::number(leftover.processId())));
+  QCOMPARE(startFailure(driver), QString());
+  QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
+  QVERIFY(alive(foreign.processId()));
+  QVERIFY(!runner->recorded().join(u'\n').contains(QStringLiteral("sing-box.exe")));
+  test::runTask(driver.stop());
+  foreign.terminate();
+  QVERIFY(foreign.waitForFinished(5000));
+}
+
+// Under sudo or pkexec there is no runtime directory. Another local user may have made the folder
+// root's configuration goes to before root's first connect: it is refused with a message that
+// says so, and nothing is written into it.
+void TestSingBoxDriver::rootWithoutRuntimeDirRefusesAFolderOfAnotherUser() {
+  if (::geteuid() != 0) QSKIP("a root run needs this test to run as root");
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  const auto restore = qScopeGuard([runtime] {
+    if (!runtime.isEmpty()) qputenv("XDG_RUNTIME_DIR", runtime);
+  });
+  QTemporaryDir root;
+  LinuxSingBoxOptions options = test::standInEngineOptions(root, kStandIn);
+  options.stateDirectory.clear();
+  options.rootRuntimeBase = root.filePath(QStringLiteral("run"));
+  const QString planted = root.filePath(QStringLiteral("run/vuzevavo"));
+  QVERIFY(QDir().mkpath(planted));
+  const uid_t nobody = 65534;
+  QCOMPARE(::chown(QFile::encodeName(planted).constData(), nobody, nobody), 0);
+  QCOMPARE(::chmod(QFile::encodeName(planted).constData(), 0755), 0);
+  auto runner = std::make_shared<test::RecordingCommandRunner>();
+  VpnEngineLinux driver(options, runner);
+  QCOMPARE(driver.configPath(), QDir(planted).filePath(QStringLiteral("singbox-config.json")));
+
+  const QString failure = startFailure(driver);
+  QVERIFY2(failure.contains(QStringLiteral("belongs to another user (uid 65534)")), qPrintable(failure));
+  QVERIFY2(failure.contains(planted), qPrintable(failure));
+  QCOMPARE(QDir(planted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+           QStringList());
+  QCOMPARE(modeOf(planted), 0755);
+
+  // Without the planted folder, root makes its own, closed to everyone else.
+  QVERIFY(QDir(planted).removeRecursively());
+  QCOMPARE(startFailure(driver), QString());
+  QCOMPARE(modeOf(planted), 0700);
+  QCOMPARE(QFileInfo(planted).ownerId(), 0u);
+  QCOMPARE(modeOf(driver.configPath()), 0600);
+  test::runTask(driver.stop());
 }
 
 void TestSingBoxDriver::systemRefusingTheProcess() {

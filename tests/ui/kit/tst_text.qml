@@ -15,6 +15,7 @@ Item {
     // What Qt does with the same string by default, for comparison.
     Component { id: qtText; Text { font.pixelSize: 14 } }
     TextMetrics { id: literal; font.pixelSize: 14; text: root.hostile }
+    Component { id: capitalEntry; TextEntry { width: 300; upperCase: true; hint: "Enter promo code" } }
 
     TestCase {
         name: "PlainText"
@@ -46,6 +47,22 @@ Item {
             const t = createTemporaryObject(qtText, root, { text: root.hostile })
             verify(t.implicitWidth < literal.advanceWidth / 2,
                    "rich text shows only the bold x: " + t.implicitWidth + " vs " + literal.advanceWidth)
+        }
+
+        // An entry that capitalises what is typed shows its hint as written.
+        function test_capitalisingEntryKeepsItsHintAsWritten() {
+            const entry = createTemporaryObject(capitalEntry, root)
+            let hint = null
+            for (let i = 0; i < entry.children.length; ++i)
+                if (entry.children[i].text === entry.hint) hint = entry.children[i]
+            verify(hint !== null)
+            const metrics = createTemporaryQmlObject("import QtQuick; TextMetrics {}", root)
+            metrics.font.family = hint.font.family
+            metrics.font.pixelSize = hint.font.pixelSize
+            metrics.text = entry.hint
+            fuzzyCompare(hint.implicitWidth, metrics.advanceWidth, 1.5)
+            metrics.text = entry.hint.toUpperCase()
+            verify(hint.implicitWidth < metrics.advanceWidth - 10, "the hint is drawn in capitals")
         }
     }
 }

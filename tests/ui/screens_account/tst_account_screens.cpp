@@ -12,10 +12,13 @@
 
 #include <memory>
 
+#include "api/api_client.h"
 #include "api/api_exception.h"
 #include "app/qml_services.h"
 #include "billing/billing_qml.h"
 #include "router/app_router.h"
+#include "screens/profile/account_actions.h"
+#include "screens/profile/profile_logic.h"
 #include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
@@ -43,6 +46,10 @@ AppUser premiumUser() {
 }
 
 const QString kScreens = QStringLiteral("qrc:/qt/qml/Orvex/ui/screens/");
+
+QCoro::Task<std::optional<QString>> withoutToken() {
+  co_return std::nullopt;
+}
 
 }  // namespace
 
@@ -261,8 +268,12 @@ class AccountScreensTest : public QObject {
     build(QStringLiteral("subscription/SubscriptionScreen.qml"), premiumUser(), {{QStringLiteral("initialPlan"), QStringLiteral("premium")}},
           1600);
     QTRY_COMPARE(textOf(QStringLiteral("subscriptionActivateButton")), QStringLiteral("RENEW PLAN"));
+    const auto icon = [this] { return find(QStringLiteral("subscriptionActivateButton"))->property("icon").toString(); };
+    QCOMPARE(icon(), QStringLiteral("check"));
     click(QStringLiteral("subscriptionActivateButton"));
     QCOMPARE(textOf(QStringLiteral("subscriptionActivateButton")), QStringLiteral("ACTIVATING…"));
+    // The check mark belongs to the current plan, whatever runs.
+    QCOMPARE(icon(), QStringLiteral("check"));
     QVERIFY(!find(QStringLiteral("subscriptionNotice")));
     QTRY_COMPARE(textOf(QStringLiteral("subscriptionNotice")), QStringLiteral("Plan activated: Premium."));
     QCOMPARE(subscription->balanceRub(), 2150);
@@ -364,6 +375,111 @@ class AccountScreensTest : public QObject {
     auth->setUser(none);
     QTRY_VERIFY(find(QStringLiteral("devicesEmpty")));
     QVERIFY(!find(QStringLiteral("deviceName_1")));
+  }
+
+  // -- profile and settings --------------------------------------------------------------------
+
+  // A profile dialog called off in any of its three ways sends nothing, even when what it holds
+  // would be ready to send.
+  void profileDialogsCalledOffSendNothing_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"cancel", "escape", "outside"}) {
+      QTest::addRow("delete, %s", how) << "profileDeleteButton" << "deleteDialog" << "deleteDialogField" << "delete" << how;
+      QTest::addRow("reset, %s", how) << "profileResetDevicesRow" << "resetDialog" << "" << "" << how;
+      QTest::addRow("e-mail, %s", how) << "profileEmailRow" << "emailDialog" << "emailDialogAddress" << "me@orvex.test"
+                                       << how;
+    }
+  }
+
+  void profileDialogsCalledOffSendNothing() {
+    QFETCH(QString, opener);
+    QFETCH(QString, dialog);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    // Every account request starts with a client of its own: none made means none sent.
+    int clients = 0;
+    setAccountClientFactory([&clients] {
+      ++clients;
+      return std::make_unique<ApiClient>([] { return withoutToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
+    });
+    build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
+    click(opener);
+    QTRY_VERIFY(find(dialog + QStringLiteral("Cancel")));
+    QTest::qWait(300);  // the dialog's entrance
+    if (!field.isEmpty()) type(field, typed);
+    const QString confirm = dialog + QStringLiteral("Confirm");
+    QTRY_VERIFY(find(confirm) && find(confirm)->isEnabled());
+    if (how == QLatin1String("cancel"))
+      click(dialog + QStringLiteral("Cancel"));
+    else if (how == QLatin1String("escape"))
+      QTest::keyClick(view.get(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+    QTRY_VERIFY(!find(dialog + QStringLiteral("Cancel")));
+    QTest::qWait(100);
+    setAccountClientFactory({});
+    QCOMPARE(clients, 0);
+  }
+
+  // Every row of the settings screen as a user meets it: which stored option each toggle changes,
+  // whether a running tunnel takes the change (restarts), and sign-out.
+  void settingsRowsThroughTheScreen_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("restartsTheTunnel");
+    QTest::newRow("auto-connect") << "settingsAutoConnectRow" << "autoConnect" << true;
+    QTest::newRow("kill switch") << "killSwitchRow" << "killSwitch" << true;
+    QTest::newRow("DPI direct") << "settingsDpiDirectRow" << "dpiDirectEnabled" << true;
+    QTest::newRow("ad block") << "settingsAdsBlockRow" << "adsBlockEnabled" << true;
+    QTest::newRow("notifications") << "settingsNotificationsRow" << "notifications" << false;
+    QTest::newRow("auto-renew") << "settingsAutoRenewRow" << "autoRenew" << false;
+  }
+
+  void settingsRowsThroughTheScreen() {
+    QFETCH(QString, row);
+    QFETCH(QString, option);
+    QFETCH(bool, restartsTheTunnel);
+    build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 2000);
+    test::runTask(vpn->connect());
+    QCOMPARE(vpn->status().state, VpnConnectionState::connected);
+    const qsizetype startsBefore = engine->startedWith.size();
+    static const QStringList kOptions{"autoConnect", "killSwitch", "dpiDirectEnabled", "adsBlockEnabled", "notifications"};
+    const auto values = [this] {
+      QVariantMap map;
+      for (const QString& name : kOptions) map.insert(name, settings->settings->property(qPrintable(name)));
+      map.insert(QStringLiteral("autoRenew"), subscription->autoRenew());
+      return map;
+    };
+    const QVariantMap before = values();
+    QVERIFY(find(row + QStringLiteral("Toggle")));
+    click(row + QStringLiteral("Toggle"));
+    QTRY_COMPARE(values().value(option), QVariant(!before.value(option).toBool()));
+    QVariantMap expected = before;
+    expected.insert(option, !before.value(option).toBool());
+    QCOMPARE(values(), expected);
+    if (restartsTheTunnel) {
+      QTRY_COMPARE(engine->startedWith.size(), startsBefore + 1);
+      QTRY_COMPARE(vpn->status().state, VpnConnectionState::connected);
+    } else {
+      QTest::qWait(200);
+      QCOMPARE(engine->startedWith.size(), startsBefore);
+      QCOMPARE(engine->stopCalls, 0);
+    }
+  }
+
+  void settingsSignOut() {
+    // The version line is whatever the application passed in.
+    ProfileLogic::setVersionLine(QStringLiteral("OrvexProxy · v9.8.7 (65)"));
+    build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 2000);
+    QCOMPARE(textOf(QStringLiteral("settingsVersionLine")), QStringLiteral("OrvexProxy · v9.8.7 (65)"));
+    click(QStringLiteral("settingsSignOutButton"));
+    QTRY_COMPARE(auth->signOutCalls, 1);
+    QTRY_VERIFY(AppRouter::published && AppRouter::published->location() == QStringLiteral("/login"));
   }
 };
 

@@ -1,4 +1,5 @@
 #include <QCoro/QCoroQml>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -150,9 +151,30 @@ class TstSupportLegalLanguage : public QObject {
     _auth.setUser(AppUser{});
     useBackendAs(QStringLiteral("token"), QStringLiteral("http://127.0.0.1:9/api/v1/app"));
     QVERIFY(show(QStringLiteral("support/SupportScreen.qml")));
-    QTest::qWait(1500);
+    QVERIFY(_screen->property("loadingThreads").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!_screen->property("loadingThreads").toBool(), 10000);
     QVERIFY(!one(QStringLiteral("supportThreads")));
     QVERIFY(one(QStringLiteral("supportSendButton")));
+  }
+
+  // After a ticket went out, "write another" brings the form back empty but for the contact.
+  void writeAnotherClearsTheMessageAndKeepsTheContact() {
+    _auth.setUser(AppUser{});
+    useBackendAs(_backend->issueToken(QString::fromLatin1(dev::DevBackend::kFreeAccountId)), _backend->baseUrl());
+    QVERIFY(show(QStringLiteral("support/SupportScreen.qml")));
+    QTRY_VERIFY(!_screen->property("loadingThreads").toBool());
+    one(QStringLiteral("supportContactField"))->setProperty("text", QStringLiteral("@reply_here"));
+    one(QStringLiteral("supportMessageField"))->setProperty("text", QStringLiteral("The tunnel drops every hour."));
+    QVERIFY(QMetaObject::invokeMethod(_screen.get(), "send"));
+    QTRY_VERIFY(one(QStringLiteral("supportAnotherButton")));
+    QVERIFY(!one(QStringLiteral("supportMessageField")));
+    QJSValue action = one(QStringLiteral("supportAnotherButton"))->property("action").value<QJSValue>();
+    QVERIFY(action.isCallable());
+    action.call();
+    QTRY_VERIFY(one(QStringLiteral("supportMessageField")));
+    QVERIFY(!one(QStringLiteral("supportAnotherButton")));
+    QCOMPARE(textOf(QStringLiteral("supportMessageField")), QString());
+    QCOMPARE(textOf(QStringLiteral("supportContactField")), QStringLiteral("@reply_here"));
   }
 
   void legalDocumentFollowsTheLanguage() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -14,10 +15,11 @@
 #include "api/api_exception.h"
 #include "app/qml_services.h"
 #include "billing/billing_qml.h"
-#include "l10n/l10n_bridge.h"
+#include "settings/l10n_bridge.h"
 #include "router/app_router.h"
 #include "support/signed_in_auth.h"
 #include "support/fake_kill_switch_backend.h"
+#include "support/loopback_listeners.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
 #include "core/one_shot.h"
@@ -95,7 +97,8 @@ class HomeScreenTest : public QObject {
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
   }
 
-  void build(const std::optional<QString>& savedTag = std::nullopt) {
+  // `covered`: the screen starts hidden, as under a page pushed over it.
+  void build(const std::optional<QString>& savedTag = std::nullopt, bool covered = false) {
     vpnApi = std::make_unique<test::FakeVpnApi>();
     vpnApi->config = test::sampleVpnConfig();
     engine = std::make_unique<test::FakeVpnEngine>();
@@ -124,6 +127,7 @@ class HomeScreenTest : public QObject {
     view->resize(430, 932);
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/screens/home/HomeScreen.qml")));
     if (view->status() != QQuickView::Ready) qWarning() << view->errors();
+    if (covered) screen()->setVisible(false);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
   }
@@ -283,13 +287,17 @@ class HomeScreenTest : public QObject {
   void restoresTheSavedSelection_data() {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("catalogue tag") << QStringLiteral("secure") << QStringLiteral("secure");
-    QTest::newRow("no catalogue entry") << QStringLiteral("Germany § 3") << QStringLiteral("auto");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("catalogue tag") << QStringLiteral("secure") << QStringLiteral("secure") << false;
+    QTest::newRow("no catalogue entry") << QStringLiteral("Germany § 3") << QStringLiteral("auto") << false;
+    // A screen that exists under another page still takes its start steps.
+    QTest::newRow("catalogue tag, covered") << QStringLiteral("secure") << QStringLiteral("secure") << true;
   }
   void restoresTheSavedSelection() {
     QFETCH(QString, saved);
     QFETCH(QString, selected);
-    build(saved);
+    QFETCH(bool, covered);
+    build(saved, covered);
     QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
     QCOMPARE(vpn->selectedServer().tag, selected);
   }
@@ -318,6 +326,29 @@ class HomeScreenTest : public QObject {
     const QVariantMap entry = find(QStringLiteral("homeServerPicker"))->property("entry").toMap();
     QCOMPARE(entry.value(QStringLiteral("tag")).toString(), shown);
     QCOMPARE(entry.value(QStringLiteral("tag")).toString(), catalogueServerForTag(*vpn).tag);
+  }
+
+  // The pill's latency is the one measured under the saved option, not under its group's
+  // selector tag (for the stealth group, the other option).
+  void serverPillShowsTheSavedOptionsLatency() {
+    QTcpServer answering;
+    QVERIFY(answering.listen(QHostAddress::LocalHost));
+    const int refusing = test::closedLoopbackPort();
+    build(QStringLiteral("Стелс § 1"));
+    nlohmann::ordered_json config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), refusing);
+    for (auto& outbound : config["outbounds"]) {
+      if (outbound["tag"] == "Стелс § 1") outbound["server_port"] = answering.serverPort();
+    }
+    nlohmann::ordered_json second = {{"type", "trojan"}, {"tag", "Стелс § 2"}, {"server", "127.0.0.1"},
+                                     {"server_port", refusing}, {"password", "p"}};
+    config["outbounds"].push_back(second);
+    vpnApi->config = config;
+    test::runTask(vpn->prefetchServers());
+    QCOMPARE(vpn->selectorTagForServer(QStringLiteral("stealth")), QStringLiteral("Стелс § 2"));
+    const auto measured = test::runTask(vpn->pingServerTag(QStringLiteral("Стелс § 1")));
+    QVERIFY(measured);
+    QVERIFY(!test::runTask(vpn->pingServerTag(QStringLiteral("Стелс § 2"))));
+    QTRY_COMPARE(find(QStringLiteral("homeServerPicker"))->property("latency").toInt(), *measured);
   }
 
   // The page the shell leaves above its bottom bar: at the smallest window (360 x 640) the plan

@@ -43,6 +43,11 @@ ScreensHarness::ScreensHarness() {
   AppRouter::published = _router.get();
   _vpn = std::make_unique<VpnService>(_api, *_settings.settings, _engine);
   QmlInstance<VpnService>::current = _vpn.get();
+  auto backend = std::make_unique<FakeKillSwitchBackend>();
+  _killSwitchBackend = backend.get();
+  _killSwitch =
+      std::make_unique<KillSwitch>(*_settings.settings, *_vpn, std::move(backend), QStringLiteral("203.0.113.7"));
+  QmlInstance<KillSwitch>::current = _killSwitch.get();
   VpnService* vpn = _vpn.get();
   ServersMeasurement::setDefaultSource({[vpn] { return vpn->selectorOptions(); },
                                         [vpn] { return vpn->prefetchServers(); },
@@ -51,6 +56,7 @@ ScreensHarness::ScreensHarness() {
 
 ScreensHarness::~ScreensHarness() {
   ServersMeasurement::setDefaultSource({});
+  QmlInstance<KillSwitch>::current = nullptr;
   QmlInstance<VpnService>::current = nullptr;
   QmlInstance<AuthService>::current = nullptr;
   QmlInstance<SettingsService>::current = nullptr;
@@ -66,6 +72,13 @@ QCoro::Task<std::optional<int>> ScreensHarness::scriptedPing(QString tag) {
 
 void ScreensHarness::setBackendFails(bool fails) {
   _api.failure = fails ? std::make_exception_ptr(ApiException(QStringLiteral("Backend is down"))) : nullptr;
+}
+
+void ScreensHarness::keepBlockFromACrash() {
+  runTask(_settings.settings->setKillSwitch(true));
+  runTask(_settings.settings->setAutoConnect(true));
+  _killSwitchBackend->installed = true;
+  runTask(_killSwitch->adoptLeftover());
 }
 
 void ScreensHarness::setTelegramFailure(const QString& failure) { _auth.telegramFailure = failure; }

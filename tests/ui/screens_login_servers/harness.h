@@ -14,6 +14,8 @@
 #include "core/one_shot.h"
 #include "vpn/vpn_service.h"
 #include "support/vpn_test_support.h"
+#include "support/fake_kill_switch_backend.h"
+#include "vpn/killswitch/kill_switch.h"
 
 namespace orvex::test {
 
@@ -69,6 +71,10 @@ class ScreensHarness : public QObject {
   Q_INVOKABLE void connectAndHoldBackend();
   Q_INVOKABLE void releaseBackend();
   Q_INVOKABLE int measureCalls() const { return _measureCalls; }
+  // A block left by a crashed run, kept at start (kill switch and auto-connect on) while the
+  // session could not be restored.
+  Q_INVOKABLE void keepBlockFromACrash();
+  Q_INVOKABLE bool blockInstalled() const { return _killSwitchBackend->installed; }
 
   // Latency the scripted source answers for an option; absent options fail.
   QHash<QString, int> latencies;
@@ -81,6 +87,8 @@ class ScreensHarness : public QObject {
   ScriptedSignIn _auth;
   std::unique_ptr<AppRouter> _router;
   std::unique_ptr<VpnService> _vpn;
+  FakeKillSwitchBackend* _killSwitchBackend = nullptr;
+  std::unique_ptr<KillSwitch> _killSwitch;
   std::unique_ptr<OneShot> _signInGate;
   std::unique_ptr<OneShot> _backendGate;
   int _measureCalls = 0;

@@ -130,5 +130,18 @@ Item {
             tryCompare(L10n, "language", "en")
             compare(find(screen, "loginPrimaryButton").text, "Send code")
         }
+
+        // Signed out with a block kept from a crashed run: the screen says so and offers the release.
+        function test_keptBlockCanBeLiftedHere() {
+            const screen = createTemporaryObject(screenComponent, root)
+            const line = find(screen, "loginKillSwitch")
+            compare(line.visible, false)
+            harness.keepBlockFromACrash()
+            tryCompare(line, "visible", true)
+            verify(harness.blockInstalled())
+            mouseClick(find(screen, "loginKillSwitchUnblock"))
+            tryCompare(line, "visible", false)
+            compare(harness.blockInstalled(), false)
+        }
     }
 }

@@ -10,6 +10,8 @@ Item {
     Component { id: screenComponent; ServersScreen { anchors.fill: parent } }
     Component { id: pickerComponent; HomeServerPicker { width: 400 } }
     Component { id: barsComponent; SignalBars {} }
+    // A short window, so that the three offered groups overflow it.
+    Component { id: shortWindow; Item { width: 430; height: 260 } }
 
     TestCase {
         name: "ServersScreen"
@@ -52,6 +54,24 @@ Item {
             tryCompare(SettingsService, "hasSelectedServerTag", false)
             tryCompare(auto, "selected", true)
             compare(stealth.selected, false)
+        }
+
+        // While the large bar collapses the rows move exactly as far as the list scrolls.
+        function test_rowsMoveWithTheListWhileTheBarCollapses() {
+            const frame = createTemporaryObject(shortWindow, root)
+            const screen = createTemporaryObject(screenComponent, frame)
+            tryVerify(() => rowTags(screen).length === 3, 5000)
+            const list = findChild(screen, "serversList")
+            const row = findChild(screen, "serverRow_fast")
+            tryVerify(() => list.contentHeight + list.topMargin + list.bottomMargin > list.height, 3000)
+            wait(400)  // the staggered entrance settles
+            const rest = list.contentY
+            const before = row.mapToItem(root, 0, 0).y
+            for (const step of [10, 30, 50]) {
+                list.contentY = rest + step
+                fuzzyCompare(before - row.mapToItem(root, 0, 0).y, step, 0.01)
+            }
+            list.contentY = rest
         }
 
         function test_switchingBannerWhileTheTunnelRestarts() {

@@ -188,14 +188,60 @@ class StartupTest : public QObject {
     QCOMPARE(first.exitCode(), 0);
   }
 
+  // Two launches at once while building the window takes longer than one hand-over waits: the
+  // one that got the guard becomes the client, the other keeps asking it until it answers, and
+  // never removes its socket or starts beside it.
+  void twoLaunchesAtOnceMakeOneClient() {
+    QTemporaryDir home;
+    QProcessEnvironment env = clientEnvironment(home);
+    env.insert(QStringLiteral("ORVEX_DELAY_WINDOW_MS"), QStringLiteral("5000"));
+    QProcess launches[2];
+    QByteArray outputs[2];
+    for (QProcess& launch : launches) {
+      launch.setProcessEnvironment(env);
+      launch.setProcessChannelMode(QProcess::MergedChannels);
+      launch.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {});
+    }
+    for (QProcess& launch : launches) QVERIFY2(launch.waitForStarted(10000), qPrintable(launch.errorString()));
+
+    // One of them leaves; the test reads both meanwhile, so that neither blocks on its output.
+    QDeadlineTimer deadline(40000);
+    int left = -1;
+    while (left < 0 && !deadline.hasExpired()) {
+      for (int i = 0; i < 2; ++i) {
+        launches[i].waitForReadyRead(50);
+        outputs[i] += launches[i].readAll();
+        if (launches[i].state() == QProcess::NotRunning) left = i;
+      }
+    }
+    if (left < 0) {
+      for (QProcess& launch : launches) endClient(launch);
+      QFAIL(qPrintable(QStringLiteral("both launches kept running:\n--- first\n%1\n--- second\n%2")
+                           .arg(QString::fromUtf8(outputs[0]), QString::fromUtf8(outputs[1]))));
+    }
+    const int client = 1 - left;
+    outputs[left] += launches[left].readAll();
+    QCOMPARE(launches[left].exitStatus(), QProcess::NormalExit);
+    QVERIFY2(launches[left].exitCode() == 0, outputs[left].constData());
+    QVERIFY2(outputs[left].contains("handed over to the running client"), outputs[left].constData());
+    QVERIFY2(!outputs[left].contains("[AppRouter] go"), outputs[left].constData());
+
+    const bool raised = readUntil(launches[client], outputs[client], "raised by a second launch", 15000);
+    QCOMPARE(launches[client].state(), QProcess::Running);
+    endClient(launches[client]);
+    QVERIFY2(raised, outputs[client].constData());
+    QCOMPARE(launches[client].exitCode(), 0);
+  }
+
   // A client that was killed leaves its socket behind; the next launch takes the name over and
   // runs instead of handing over to nobody.
   void staleSocketDoesNotBlockTheNextStart() {
     QTemporaryDir home;
     QProcessEnvironment env = clientEnvironment(home);
-    const QString socketPath =
-        QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("orvexproxy.instance"));
-    QVERIFY(leaveDeadSocket(socketPath));
+    const QString folder = QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("orvexproxy"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(leaveDeadSocket(QDir(folder).filePath(QStringLiteral("instance"))));
     env.insert(QStringLiteral("ORVEX_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     QProcess client;
     client.setProcessEnvironment(env);

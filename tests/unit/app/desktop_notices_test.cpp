@@ -31,11 +31,11 @@ class DesktopNoticesTest : public QObject {
     QTest::newRow("blocked, English")
         << true << AppLanguage::en << true << "VPN connection lost"
         << "The tunnel stopped without your request. The kill switch is blocking the internet until you reconnect or "
-           "disconnect.";
+           "choose Unblock.";
     QTest::newRow("blocked, Russian")
         << true << AppLanguage::ru << true << "VPN-соединение потеряно"
         << "Туннель остановился без вашей команды. Kill Switch блокирует интернет, пока вы не переподключитесь или "
-           "не отключитесь.";
+           "не выберете «Разблокировать».";
     QTest::newRow("blocked, off") << false << AppLanguage::en << true << QString() << QString();
   }
 

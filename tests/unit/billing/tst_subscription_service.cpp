@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 #include "app/root_state.h"
 #include "billing/subscription_service.h"
 #include "billing_fakes.h"
@@ -195,6 +197,41 @@ class SubscriptionServiceTest : public QObject {
     QVERIFY(!service->busy());
   }
 
+  // Backend figures as the readers accept them, at the ends of int: what the client adds to or
+  // makes of them stops there.
+  void figuresAtTheExtremesStopThere_data() {
+    QTest::addColumn<int>("balance");
+    QTest::addColumn<int>("confirmed");
+    QTest::addColumn<int>("reward");
+    QTest::addColumn<int>("balanceAfterTopUpAndPromo");
+    QTest::addColumn<int>("earnings");
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    QTest::newRow("largest balance and counts") << most << most << most << most << most;
+    QTest::newRow("just under the top") << most - 150 << 65536 << 65536 << most << most;
+    QTest::newRow("least balance, negative reward") << least << most << least << least + 1100 << least;
+    QTest::newRow("ordinary figures") << 900 << 3 << 150 << 2000 << 450;
+  }
+
+  void figuresAtTheExtremesStopThere() {
+    QFETCH(int, balance);
+    QFETCH(int, confirmed);
+    QFETCH(int, reward);
+    api->profile = [=] {
+      AppProfile profile;
+      profile.balanceRub = balance;
+      profile.referralsConfirmed = confirmed;
+      profile.referralRewardRub = reward;
+      return profile;
+    };
+    runTask(service->refreshFromBackend());
+    QTEST(service->referralEarningsRub(), "earnings");
+    runTask(service->topUp(1000));
+    runTask(service->redeemPromo(QStringLiteral("ORVEX100")));
+    QCOMPARE(service->promoStatus(), PromoStatus::success);
+    QTEST(service->balanceRub(), "balanceAfterTopUpAndPromo");
+  }
+
   void topUpTwiceAddsOnlyTheFirst() {
     runTask(service->topUp(100));  // leaves the range notice behind
     auto first = service->topUp(300);
@@ -380,14 +417,16 @@ class SubscriptionServiceTest : public QObject {
     // The test command configures codes (ORVEX100;WELCOME); each is accepted as typed in lower
     // case, and a code outside the list is refused.
     const QStringList configured = QString::fromUtf8(ORVEX_CONFIGURED_PROMO_CODES).split(u';', Qt::SkipEmptyParts);
-    for (const QString& code : configured) {
-      SubscriptionService plain(*api, *auth);
-      runTask(plain.redeemPromo(code.trimmed().toLower()));
-      QVERIFY2(plain.promoStatus() == PromoStatus::success, qPrintable(code));
-    }
     SubscriptionService plain(*api, *auth);
     runTask(plain.redeemPromo(QStringLiteral("NOTACODE")));
     QCOMPARE(plain.promoStatus(), PromoStatus::error);
+    if (configured.isEmpty())
+      QSKIP("This build was configured without promo codes (ORVEX_PROMO_CODES): no code to accept.");
+    for (const QString& code : configured) {
+      SubscriptionService fresh(*api, *auth);
+      runTask(fresh.redeemPromo(code.trimmed().toLower()));
+      QVERIFY2(fresh.promoStatus() == PromoStatus::success, qPrintable(code));
+    }
   }
 
   void noticeResolvesInEnglish_data() {

@@ -1,9 +1,14 @@
 // When the block goes up and comes down, driven by the VPN service's session and the option.
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "api/api_exception.h"
+#include "app/kill_switch_wiring.h"
+#include "core/async.h"
+#include "platform/system_resume.h"
 #include "support/fake_kill_switch_backend.h"
+#include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
@@ -34,6 +39,17 @@ struct Rig {
   void run(QCoro::Task<T> task) {
     test::runTask(std::move(task));
     settle();
+  }
+  // sing-box found gone by the next synchronisation: the service goes idle and tells of the drop.
+  void drop() {
+    engine.engineStatus = engine_status::disconnected;
+    run(service.syncWithNative());
+  }
+  // Lets the event loop run until the suspended backend has an operation waiting.
+  bool backendWaits() {
+    QDeadlineTimer deadline(3000);
+    while (backend->waiting() == 0 && !deadline.hasExpired()) QTest::qWait(5);
+    return backend->waiting() > 0;
   }
 
   test::FakeVpnApi api;
@@ -188,6 +204,70 @@ class TestKillSwitch : public QObject {
     QVERIFY(!r.backend->installed);
   }
 
+  // A re-plan the system refuses leaves the earlier block in force: the note says so, and never
+  // that the kill switch is not active.
+  void refusedReplanShowsTheEarlierBlockHolds() {
+    Rig r(true);
+    r.run(r.service.connect());
+    r.engine.engineStatus = engine_status::disconnected;
+    r.run(r.service.syncWithNative());
+    QVERIFY(r.killSwitch->blocking());
+    r.backend->refuse = true;
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->history.count(QStringLiteral("engage")), 2);
+    QVERIFY(r.backend->installed);
+    QVERIFY(r.killSwitch->engaged());
+    QVERIFY(!r.killSwitch->unenforced());
+    QCOMPARE(r.killSwitch->noteKey(), KillSwitch::kKeptKey);
+    // Accepted at the next re-plan: the note goes.
+    r.backend->refuse = false;
+    r.engine.engineStatus = engine_status::disconnected;
+    r.run(r.service.syncWithNative());
+    r.run(r.service.connect());
+    QCOMPARE(r.killSwitch->noteKey(), QString());
+  }
+
+  // Something outside removes the block (a flush of the ruleset, the firewall service restarting, a
+  // security suite): it is put back; when the system refuses that, the home screen says so.
+  void removedBlockIsPutBack() {
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    r.backend->installed = false;
+    QTRY_VERIFY_WITH_TIMEOUT(r.backend->installed, 3000);
+    QVERIFY(r.killSwitch->engaged());
+    QCOMPARE(r.killSwitch->noteKey(), QString());
+
+    r.backend->refuse = true;
+    r.backend->installed = false;
+    QTRY_COMPARE_WITH_TIMEOUT(r.killSwitch->noteKey(), KillSwitch::kLostKey, 3000);
+    QVERIFY(!r.killSwitch->engaged());
+    QVERIFY(r.killSwitch->unenforced());
+    // Tried again at every look: once the system accepts, it holds again.
+    r.backend->refuse = false;
+    QTRY_VERIFY_WITH_TIMEOUT(r.backend->installed, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.killSwitch->noteKey(), QString(), 3000);
+    QVERIFY(r.killSwitch->engaged());
+
+    // After the user's disconnect nothing is looked for or put back.
+    r.run(r.service.disconnect());
+    QVERIFY(!r.backend->installed);
+    r.backend->history.clear();
+    QTest::qWait(200);
+    QCOMPARE(r.backend->history, QStringList{});
+  }
+
+  void quitLeavesNoBlock_data();
+  void quitLeavesNoBlock();
+  void reconnectWaitsForTheReplan();
+  void wakeAndNetworkChangeReplan_data();
+  void wakeAndNetworkChangeReplan();
+  void dropNoticeFollowsWhatWillHold_data();
+  void dropNoticeFollowsWhatWillHold();
+  void signOutAndFailedRestore_data();
+  void signOutAndFailedRestore();
+
   void quitLifts() {
     Rig r(true);
     r.run(r.service.connect());
@@ -195,7 +275,228 @@ class TestKillSwitch : public QObject {
     QVERIFY(!r.backend->installed);
     QVERIFY(!r.killSwitch->engaged());
   }
+
+  // Windows' end of session emits aboutToQuit and then ends the process inside exec(): the lift
+  // has to happen in that signal, not after exec() returns.
+  void applicationQuitLiftsWithinTheEventLoop() {
+    Rig r(true);
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    r.killSwitch->liftWhenApplicationQuits();
+    bool liftedWhenQuitting = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, r.killSwitch.get(),
+                     [&r, &liftedWhenQuitting] { liftedWhenQuitting = !r.backend->installed; });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY(liftedWhenQuitting);
+    QVERIFY(!r.killSwitch->engaged());
+  }
 };
+
+// Whatever was under way when the user quit, no block outlives the client: an engage or a leftover
+// check that finishes after the quit (nft completing after the process is gone) must not leave
+// a table.
+void TestKillSwitch::quitLeavesNoBlock_data() {
+  QTest::addColumn<QString>("moment");
+  QTest::addColumn<bool>("liftRuns");
+  QTest::newRow("during the session's first engage") << "connect" << true;
+  QTest::newRow("before the leftover check answers") << "leftover" << true;
+  QTest::newRow("during a re-plan of a block that is up") << "replan" << true;
+  QTest::newRow("while a release lifts it") << "release" << true;
+  QTest::newRow("with nothing installed or under way") << "idle" << false;
+}
+
+void TestKillSwitch::quitLeavesNoBlock() {
+  QFETCH(QString, moment);
+  QFETCH(bool, liftRuns);
+  Rig r(true);
+  test::runTask(r.settings.settings->setAutoConnect(true));
+  if (moment == u"connect") {
+    r.backend->suspend = true;
+    startWithoutWaiting(r.service.connect(), QStringLiteral("[test]"));
+    QVERIFY(r.backendWaits());
+  } else if (moment == u"leftover") {
+    r.backend->installed = true;
+    r.backend->suspend = true;
+    startWithoutWaiting(r.killSwitch->adoptLeftover(), QStringLiteral("[test]"));
+    QVERIFY(r.backendWaits());
+  } else if (moment == u"replan" || moment == u"release") {
+    r.run(r.service.connect());
+    QVERIFY(r.backend->installed);
+    r.backend->suspend = true;
+    if (moment == u"replan")
+      r.killSwitch->replan();
+    else
+      r.killSwitch->release();
+    QVERIFY(r.backendWaits());
+  }
+  const QStringList before = r.backend->history;
+
+  r.killSwitch->liftBeforeQuit();
+  QVERIFY(!r.backend->installed);
+  QVERIFY(!r.killSwitch->engaged());
+  QCOMPARE(r.backend->history.mid(before.size()).contains(QStringLiteral("lift")), liftRuns);
+  // What still waited finishes now, as a child left running would after the process is gone.
+  r.backend->resume();
+  QTest::qWait(50);
+  QVERIFY(!r.backend->installed);
+  // Nothing re-installs it later either.
+  r.killSwitch->replan();
+  test::runTask(r.settings.settings->setKillSwitch(false));
+  test::runTask(r.settings.settings->setKillSwitch(true));
+  QTest::qWait(50);
+  QVERIFY(!r.backend->installed);
+  QCOMPARE(r.backend->waiting(), 0);
+}
+
+// A reconnect while blocked: the request for the configuration leaves only once the table with the
+// resolvers and API addresses of now is in place; before it, the request would meet the old block.
+void TestKillSwitch::reconnectWaitsForTheReplan() {
+  Rig r(true);
+  r.run(r.service.connect());
+  r.drop();
+  QVERIFY(r.killSwitch->blocking());
+  QCOMPARE(r.api.calls.size(), 1);
+
+  const QList<QHostAddress> moved{QHostAddress(QStringLiteral("198.51.100.53"))};
+  r.backend->resolvers = moved;
+  r.backend->suspend = true;
+  startWithoutWaiting(r.service.connect(), QStringLiteral("[test]"));
+  QVERIFY(r.backendWaits());
+  QCOMPARE(r.service.status().state, State::connecting);
+  QCOMPARE(r.api.calls.size(), 1);
+
+  r.backend->resume();
+  QTRY_COMPARE_WITH_TIMEOUT(r.service.status().state, State::connected, 3000);
+  QCOMPARE(r.api.calls.size(), 2);
+  QCOMPARE(r.backend->lastExceptions.resolvers, moved);
+
+  // A disconnect while the re-plan runs wins: no request leaves for it.
+  r.drop();
+  startWithoutWaiting(r.service.connect(), QStringLiteral("[test]"));
+  QVERIFY(r.backendWaits());
+  startWithoutWaiting(r.service.disconnect(), QStringLiteral("[test]"));
+  r.backend->suspend = false;
+  r.backend->resume();
+  QTRY_VERIFY_WITH_TIMEOUT(!r.backend->installed, 3000);
+  QCOMPARE(r.api.calls.size(), 2);
+  QCOMPARE(r.service.status().state, State::disconnected);
+}
+
+// After a wake or a network change a block that is up is installed again with the resolvers of
+// now; with none up nothing is touched.
+void TestKillSwitch::wakeAndNetworkChangeReplan_data() {
+  QTest::addColumn<bool>("wake");
+  QTest::newRow("woke from sleep") << true;
+  QTest::newRow("network changed") << false;
+}
+
+void TestKillSwitch::wakeAndNetworkChangeReplan() {
+  QFETCH(bool, wake);
+  Rig r(true);
+  SystemClocks clocks;
+  SystemResumeWatch watch([&clocks] { return clocks; });
+  watch.check();
+  wireKillSwitch(*r.killSwitch, nullptr, r.service, &watch);
+  const auto happen = [&] {
+    if (!wake) {
+      Q_EMIT watch.networkChanged();
+      return;
+    }
+    clocks.sinceBootMs += 60000;
+    watch.check();
+  };
+
+  happen();
+  r.settle();
+  QCOMPARE(r.backend->history, QStringList{});
+
+  r.run(r.service.connect());
+  r.drop();
+  const QList<QHostAddress> moved{QHostAddress(QStringLiteral("198.51.100.53"))};
+  r.backend->resolvers = moved;
+  happen();
+  r.settle();
+  QCOMPARE(r.backend->history, (QStringList{QStringLiteral("engage"), QStringLiteral("engage")}));
+  QCOMPARE(r.backend->lastExceptions.resolvers, moved);
+  QVERIFY(r.killSwitch->blocking());
+}
+
+// The notice of a drop says "blocked" only when the block will hold, not when it is up for the
+// last moments before a lift already under way.
+void TestKillSwitch::dropNoticeFollowsWhatWillHold_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<bool>("notice");
+  QTest::newRow("block holding") << "" << true;
+  QTest::newRow("released just before") << "release" << false;
+  QTest::newRow("option turned off just before") << "option off" << false;
+}
+
+void TestKillSwitch::dropNoticeFollowsWhatWillHold() {
+  QFETCH(QString, before);
+  QFETCH(bool, notice);
+  Rig r(true);
+  QSignalSpy blocked(r.killSwitch.get(), &KillSwitch::blockedAfterDrop);
+  r.run(r.service.connect());
+  r.backend->suspend = true;
+  if (before == u"release") r.killSwitch->release();
+  if (before == u"option off") startWithoutWaiting(r.settings.settings->setKillSwitch(false), QStringLiteral("[test]"));
+  if (!before.isEmpty()) QVERIFY(r.backendWaits());
+  r.engine.engineStatus = engine_status::disconnected;
+  test::runTask(r.service.syncWithNative());
+  QCOMPARE(blocked.count(), notice ? 1 : 0);
+  r.backend->resume();
+  r.settle();
+  QCOMPARE(r.backend->installed, notice);
+  QCOMPARE(r.killSwitch->blocking(), notice);
+}
+
+// One rule after a sign-out: it ends the session as the user's disconnect does (tunnel stopped,
+// block lifted), so no drop and no "blocked" notice can follow it. A restore that fails at start
+// is no sign-out: a block kept from a crash stays, with its "Unblock".
+void TestKillSwitch::signOutAndFailedRestore_data() {
+  QTest::addColumn<QString>("situation");
+  QTest::addColumn<bool>("blockStays");
+  QTest::newRow("sign-out while connected") << "connected" << false;
+  QTest::newRow("sign-out while blocked after a drop") << "blocked" << false;
+  QTest::newRow("restore failed with a block kept from a crash") << "restore failed" << true;
+}
+
+void TestKillSwitch::signOutAndFailedRestore() {
+  QFETCH(QString, situation);
+  QFETCH(bool, blockStays);
+  Rig r(true);
+  test::SteeredAuth auth;
+  wireKillSwitch(*r.killSwitch, &auth, r.service, nullptr);
+  QSignalSpy blocked(r.killSwitch.get(), &KillSwitch::blockedAfterDrop);
+  if (situation == u"restore failed") {
+    test::runTask(r.settings.settings->setAutoConnect(true));
+    r.backend->installed = true;
+    test::runTask(r.killSwitch->adoptLeftover());
+    QVERIFY(r.killSwitch->blocking());
+    // The profile could not be fetched: signed out, the token kept for the next start.
+    auth.setUser(std::nullopt);
+  } else {
+    auth.setUser(AppUser{});
+    r.run(r.service.connect());
+    if (situation == u"blocked") r.drop();
+    test::runTask(auth.signOut());
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(r.service.status().state == State::disconnected, 3000);
+  r.settle();
+  QCOMPARE(r.backend->installed, blockStays);
+  QCOMPARE(r.killSwitch->blocking(), blockStays);
+  // sing-box ending now is no drop of a session: nothing is announced, nothing is blocked.
+  const int dropsBefore = blocked.count();
+  r.drop();
+  QCOMPARE(blocked.count(), dropsBefore);
+  QCOMPARE(r.backend->installed, blockStays);
+  if (blockStays) {
+    r.killSwitch->release();
+    r.settle();
+    QVERIFY(!r.backend->installed);
+  }
+}
 
 QTEST_GUILESS_MAIN(TestKillSwitch)
 #include "tst_kill_switch.moc"

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #ifndef _WIN32
+#include "support/await.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
 #endif
 #include "vpn/killswitch/kill_switch_plan.h"
@@ -23,6 +24,7 @@ QStringList texts(const QList<QHostAddress>& list) {
   return out;
 }
 
+#ifndef _WIN32
 QStringList chainLines(const QString& table, const QString& chain) {
   const qsizetype start = table.indexOf(QStringLiteral("chain ") + chain + QStringLiteral(" {"));
   if (start < 0) return {};
@@ -33,13 +35,19 @@ QStringList chainLines(const QString& table, const QString& chain) {
   lines.removeAll(QString());
   return lines;
 }
+#endif
 
 QString describe(const WfpCondition& c) {
+  const QString address = c.address.toString() + (c.prefixLength < 0 ? QString() : u'/' + QString::number(c.prefixLength));
   switch (c.field) {
     case WfpField::loopbackFlag: return QStringLiteral("loopback");
     case WfpField::application: return QStringLiteral("app=") + c.path;
-    case WfpField::localAddress: return QStringLiteral("local=") + c.address.toString();
-    case WfpField::remoteAddress: return QStringLiteral("remote=") + c.address.toString();
+    case WfpField::localAddress: return QStringLiteral("local=") + address;
+    case WfpField::remoteAddress: return QStringLiteral("remote=") + address;
+    case WfpField::sourceAddress: return QStringLiteral("src=") + address;
+    case WfpField::destinationAddress: return QStringLiteral("dst=") + address;
+    case WfpField::localInterface: return QStringLiteral("if=%1").arg(c.luid);
+    case WfpField::forwardInterface: return QStringLiteral("out=%1").arg(c.luid);
     case WfpField::protocol: return QStringLiteral("proto=%1").arg(c.low);
     case WfpField::localPort:
       return c.low == c.high ? QStringLiteral("lport=%1").arg(c.low)
@@ -101,68 +109,155 @@ class TestKillSwitchPlan : public QObject {
   }
 
 #ifndef _WIN32
-  void netAdminFromProcStatus_data() {
+  // Whether nft, started by the client, holds CAP_NET_ADMIN: only ambient capabilities survive the
+  // exec of a program without file capabilities, so the client's effective set alone says nothing.
+  void nftGetsNetAdminFromProcStatus_data() {
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("netAdmin");
-    QTest::newRow("root") << QByteArray("Name:\tx\nCapInh:\t0\nCapEff:\t000001ffffffffff\n") << true;
-    QTest::newRow("only CAP_NET_ADMIN") << QByteArray("CapEff:\t0000000000001000\n") << true;
-    QTest::newRow("CAP_NET_RAW only") << QByteArray("CapEff:\t0000000000002000\n") << false;
-    QTest::newRow("plain user") << QByteArray("CapPrm:\t0000000000001000\nCapEff:\t0000000000000000\n") << false;
-    QTest::newRow("no line") << QByteArray("Name:\tx\n") << false;
-    QTest::newRow("unreadable") << QByteArray("CapEff:\tzz\n") << false;
+    const QByteArray fullBounding = "CapBnd:\t000001ffffffffff\n";
+    const QByteArray user = "Uid:\t1000\t1000\t1000\t1000\n";
+    QTest::newRow("root (sudo, pkexec)")
+        << QByteArray("Name:\tx\nUid:\t0\t0\t0\t0\nCapInh:\t0\nCapPrm:\t000001ffffffffff\nCapEff:\t000001ffffffffff\n") +
+               fullBounding
+        << true;
+    QTest::newRow("root without it in the bounding set")
+        << QByteArray("Uid:\t0\t0\t0\t0\nCapPrm:\t000001ffffffefff\nCapEff:\t000001ffffffefff\nCapBnd:\t000001ffffffefff\n")
+        << false;
+    QTest::newRow("file capability +ep, raised for the child")
+        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n" + fullBounding +
+               "CapAmb:\t0000000000000000\n"
+        << true;
+    QTest::newRow("permitted but not effective")
+        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000000000\n" + fullBounding
+        << true;
+    QTest::newRow("effective, but neither inheritable nor in the bounding set")
+        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
+                  "CapBnd:\t000001ffffffefff\n"
+        << false;
+    QTest::newRow("effective and inheritable, bounding set dropped")
+        << user + "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
+                  "CapBnd:\t0000000000000000\n"
+        << true;
+    QTest::newRow("ambient from a service unit")
+        << user + "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n" + fullBounding +
+               "CapAmb:\t0000000000001000\n"
+        << true;
+    QTest::newRow("CAP_NET_RAW only") << user + "CapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n" + fullBounding
+                                      << false;
+    QTest::newRow("plain user") << user + "CapInh:\t0\nCapPrm:\t0\nCapEff:\t0\n" + fullBounding << false;
+    QTest::newRow("no uid line") << QByteArray("CapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n") + fullBounding
+                                 << false;
+    QTest::newRow("unreadable") << user + "CapPrm:\tzz\nCapEff:\tzz\n" + fullBounding << false;
   }
-  void netAdminFromProcStatus() {
+  void nftGetsNetAdminFromProcStatus() {
     QFETCH(QByteArray, status);
     QFETCH(bool, netAdmin);
-    QCOMPARE(NftKillSwitchBackend::hasNetAdmin(status), netAdmin);
+    QCOMPARE(NftKillSwitchBackend::nftGetsNetAdmin(status), netAdmin);
   }
 
-  void nftTableByExceptions_data() {
+  // A real child started the way nft is: CAP_NET_ADMIN is in its ambient set, so it keeps it over
+  // the exec of a program without file capabilities.
+  void nftChildHasNetAdminInItsAmbientSet() {
+    QFile own(QStringLiteral("/proc/self/status"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    const QByteArray ownStatus = own.readAll();
+    if (!NftKillSwitchBackend::nftGetsNetAdmin(ownStatus)) QSKIP("this test process has no CAP_NET_ADMIN to hand on");
+    const auto runner = NftKillSwitchBackend::nftRunner();
+    const CommandResult result =
+        test::runTask(runner->run({QStringLiteral("cat"), {QStringLiteral("/proc/self/status")}}));
+    QVERIFY(result.succeeded());
+    QByteArray ambient;
+    for (const QByteArray& line : result.standardOutput.split('\n'))
+      if (line.startsWith("CapAmb:")) ambient = line.mid(7).trimmed();
+    bool ok = false;
+    QVERIFY2((ambient.toULongLong(&ok, 16) >> 12) & 1u, result.standardOutput.constData());
+    QVERIFY(ok);
+  }
+
+  void nftOutputByExceptions_data() {
     QTest::addColumn<QStringList>("api");
     QTest::addColumn<QStringList>("resolvers");
+    QTest::addColumn<QList<quint32>>("resolverUids");
     QTest::addColumn<QStringList>("extraOutput");
-    QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{};
-    QTest::newRow("API on both families")
-        << QStringList{"203.0.113.7", "2001:db8::7", "198.51.100.2"} << QStringList{}
-        << QStringList{"ip daddr { 203.0.113.7, 198.51.100.2 } accept", "ip6 daddr { 2001:db8::7 } accept"};
-    QTest::newRow("resolvers only on port 53")
-        << QStringList{} << QStringList{"192.0.2.53", "127.0.0.53"}
-        << QStringList{"ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 accept"};
+    QTest::newRow("none") << QStringList{} << QStringList{} << QList<quint32>{} << QStringList{};
+    QTest::newRow("API on both families: its port, the client's own sockets")
+        << QStringList{"203.0.113.7", "2001:db8::7", "198.51.100.2"} << QStringList{} << QList<quint32>{}
+        << QStringList{"ip daddr { 203.0.113.7, 198.51.100.2 } tcp dport 8443 meta skuid 1000 accept",
+                       "ip6 daddr { 2001:db8::7 } tcp dport 8443 meta skuid 1000 accept"};
+    QTest::newRow("resolvers only on port 53, only for the client")
+        << QStringList{} << QStringList{"192.0.2.53", "127.0.0.53"} << QList<quint32>{}
+        << QStringList{"ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid 1000 accept"};
+    QTest::newRow("and for the local resolver that forwards the client's lookups")
+        << QStringList{} << QStringList{"192.0.2.53"} << QList<quint32>{101, 1000, 102}
+        << QStringList{
+               "ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid { 1000, 101, 102 } accept"};
   }
-  void nftTableByExceptions() {
+  void nftOutputByExceptions() {
     QFETCH(QStringList, api);
     QFETCH(QStringList, resolvers);
+    QFETCH(QList<quint32>, resolverUids);
     QFETCH(QStringList, extraOutput);
-    const QString table = nftTable({addresses(api), addresses(resolvers)}, QStringLiteral("orvex-tun"), 0x4f52);
+    const NftOwners owners{QStringLiteral("orvex-tun"), 1000, 0x4f001234, resolverUids};
+    const QString table = nftTable({addresses(api), 8443, addresses(resolvers)}, owners);
     QVERIFY(table.startsWith(QStringLiteral("table inet orvex_killswitch {")));
     const QStringList fixedHead{
         "type filter hook output priority filter; policy drop;",
         "oifname \"lo\" accept",
         "oifname \"orvex-tun\" accept",
-        "meta mark 0x00004f52 accept",
-        "udp sport 68 udp dport 67 accept",
-        "udp sport 546 udp dport 547 accept",
+        // A mark alone is not sing-box: any program with CAP_NET_ADMIN can set one.
+        "meta mark 0x4f001234 meta skuid 1000 accept",
+        "ip daddr 255.255.255.255 udp sport 68 udp dport 67 accept",
+        "ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept",
         "icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert, nd-redirect } "
         "accept",
+        "ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/24 } accept",
+        "ip6 daddr { fe80::/10, fc00::/7, ff02::/16 } accept",
     };
     const QStringList fixedTail{"meta l4proto tcp reject with tcp reset", "reject with icmpx type admin-prohibited"};
     QCOMPARE(chainLines(table, QStringLiteral("output")), fixedHead + extraOutput + fixedTail);
-    // Inbound: only what the exceptions' own traffic needs back; nothing new from outside.
+    // Inbound: only what the exceptions' own traffic needs back, and the local networks.
     const QStringList input = chainLines(table, QStringLiteral("input"));
     QCOMPARE(input.first(), QStringLiteral("type filter hook input priority filter; policy drop;"));
     QVERIFY(input.contains(QStringLiteral("ct state established,related accept")));
     QVERIFY(input.contains(QStringLiteral("iifname \"orvex-tun\" accept")));
+    QVERIFY(input.contains(
+        QStringLiteral("ip saddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/24 } accept")));
+    QVERIFY(input.contains(QStringLiteral("ip6 saddr { fe80::/10, fc00::/7, ff02::/16 } accept")));
     for (const QString& line : input) QVERIFY2(!line.contains(QStringLiteral("daddr")), qPrintable(line));
   }
 
+  // Containers, virtual machines and hotspot clients routed through the machine: through the
+  // tunnel or within the local networks, nothing else, whatever the exceptions.
+  void nftForwardChain() {
+    const NftOwners owners{QStringLiteral("orvex-tun"), 0, 0x4f000001, {}};
+    const QString table = nftTable({addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"})}, owners);
+    const QString lan4 = QStringLiteral("{ 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/24 }");
+    const QString lan6 = QStringLiteral("{ fe80::/10, fc00::/7, ff02::/16 }");
+    QCOMPARE(chainLines(table, QStringLiteral("forward")),
+             (QStringList{"type filter hook forward priority filter; policy drop;", "iifname \"orvex-tun\" accept",
+                          "oifname \"orvex-tun\" accept", "ip saddr " + lan4 + " ip daddr " + lan4 + " accept",
+                          "ip6 saddr " + lan6 + " ip6 daddr " + lan6 + " accept",
+                          "meta l4proto tcp reject with tcp reset", "reject with icmpx type admin-prohibited"}));
+  }
+
   void interfaceNameCannotEscapeItsQuotes() {
-    const QString table = nftTable({}, QStringLiteral("tun\" accept\nchain x { }\" ;"), kEngineMark);
+    const QString table = nftTable({}, {QStringLiteral("tun\" accept\nchain x { }\" ;"), 0, engineMark(), {}});
     QVERIFY(table.contains(QStringLiteral("oifname \"tunacceptchainx\" accept")));
-    QCOMPARE(table.count(QStringLiteral("chain ")), 2);
+    QCOMPARE(table.count(QStringLiteral("chain ")), 3);
+  }
+
+  // Only a loopback name server means that a local daemon forwards the client's lookups; a plain
+  // resolv.conf never widens the DNS exception to another user.
+  void localResolverUsersOnlyForALoopbackNameServer() {
+    QCOMPARE(NftKillSwitchBackend::localResolverUids("nameserver 192.0.2.53\nnameserver 2001:db8::53\n"),
+             QList<quint32>{});
+    QCOMPARE(NftKillSwitchBackend::localResolverUids("# nameserver 127.0.0.53\n"), QList<quint32>{});
+    for (const quint32 uid : NftKillSwitchBackend::localResolverUids("nameserver 127.0.0.53\n")) QVERIFY(uid != 0);
   }
 
   void nftCommandsAreArgumentLists() {
-    const EngineCommand engage = nftEngageCommand({addresses({"203.0.113.7"}), {}}, QStringLiteral("orvex-tun"), 1);
+    const EngineCommand engage =
+        nftEngageCommand({addresses({"203.0.113.7"}), 443, {}}, {QStringLiteral("orvex-tun"), 1000, 1, {}});
     QCOMPARE(engage.program, QStringLiteral("nft"));
     QCOMPARE(engage.arguments.size(), 1);
     // One transaction: empty our old table (created if absent), then define the new one.
@@ -177,49 +272,86 @@ class TestKillSwitchPlan : public QObject {
   void wfpPlanPerLayer_data() {
     QTest::addColumn<int>("layer");
     QTest::addColumn<QStringList>("filters");
-    const QString app = QStringLiteral("app=C:\\Program Files\\OrvexProxy\\sing-box.exe");
+    const QString engine = QStringLiteral("app=C:\\Program Files\\OrvexProxy\\sing-box.exe");
+    const QString client = QStringLiteral("app=C:\\Program Files\\OrvexProxy\\OrvexProxy.exe");
+    const QString resolver = QStringLiteral("app=C:\\Windows\\system32\\svchost.exe");
+    const QString lan4 = QStringLiteral(
+        "remote=10.0.0.0/8 remote=172.16.0.0/12 remote=192.168.0.0/16 remote=169.254.0.0/16 remote=224.0.0.0/24");
+    const QString lan6 = QStringLiteral("remote=fe80::/10 remote=fc00::/7 remote=ff02::/16");
     QTest::newRow("connect v4") << int(WfpLayer::connectV4)
                                 << QStringList{"block 0",
                                                "permit 15 loopback",
-                                               "permit 14 " + app,
-                                               "permit 13 local=172.19.0.1",
-                                               "permit 12 proto=17 lport=68 rport=67",
-                                               "permit 11 remote=203.0.113.7",
-                                               "permit 11 remote=192.0.2.53 rport=53"};
+                                               "permit 14 " + engine,
+                                               "permit 13 if=4242",
+                                               "permit 12 proto=17 lport=68 rport=67 remote=255.255.255.255",
+                                               "permit 11 " + lan4,
+                                               "permit 11 remote=203.0.113.7 proto=6 rport=8443 " + client,
+                                               "permit 11 remote=192.0.2.53 rport=53 " + client + ' ' + resolver};
     QTest::newRow("connect v6") << int(WfpLayer::connectV6)
                                 << QStringList{"block 0",
                                                "permit 15 loopback",
-                                               "permit 14 " + app,
-                                               "permit 12 proto=17 lport=546 rport=547",
+                                               "permit 14 " + engine,
+                                               "permit 13 if=4242",
+                                               "permit 12 proto=17 lport=546 rport=547 remote=ff02::1:2",
                                                "permit 12 proto=58 lport=133-137",
-                                               "permit 11 remote=2001:db8::7"};
+                                               "permit 11 " + lan6,
+                                               "permit 11 remote=2001:db8::7 proto=6 rport=8443 " + client};
     QTest::newRow("accept v4: no API or DNS permits inbound")
         << int(WfpLayer::acceptV4)
-        << QStringList{"block 0", "permit 15 loopback", "permit 14 " + app, "permit 13 local=172.19.0.1",
-                       "permit 12 proto=17 lport=68 rport=67"};
+        << QStringList{"block 0", "permit 15 loopback", "permit 14 " + engine, "permit 13 if=4242",
+                       "permit 12 proto=17 lport=68 rport=67", "permit 11 " + lan4};
     QTest::newRow("accept v6") << int(WfpLayer::acceptV6)
-                               << QStringList{"block 0", "permit 15 loopback", "permit 14 " + app,
+                               << QStringList{"block 0",
+                                              "permit 15 loopback",
+                                              "permit 14 " + engine,
+                                              "permit 13 if=4242",
                                               "permit 12 proto=17 lport=546 rport=547",
-                                              "permit 12 proto=58 lport=133-137"};
+                                              "permit 12 proto=58 lport=133-137",
+                                              "permit 11 " + lan6};
+    // Forwarded traffic (WSL, Hyper-V, Mobile Hotspot) has no program: the tunnel either way, or
+    // from a local network to a local network.
+    QTest::newRow("forward v4")
+        << int(WfpLayer::forwardV4)
+        << QStringList{"block 0", "permit 13 out=4242", "permit 13 if=4242",
+                       "permit 11 src=10.0.0.0/8 src=172.16.0.0/12 src=192.168.0.0/16 src=169.254.0.0/16 "
+                       "src=224.0.0.0/24 dst=10.0.0.0/8 dst=172.16.0.0/12 dst=192.168.0.0/16 dst=169.254.0.0/16 "
+                       "dst=224.0.0.0/24"};
+    QTest::newRow("forward v6") << int(WfpLayer::forwardV6)
+                                << QStringList{"block 0", "permit 13 out=4242", "permit 13 if=4242",
+                                               "permit 11 src=fe80::/10 src=fc00::/7 src=ff02::/16 dst=fe80::/10 "
+                                               "dst=fc00::/7 dst=ff02::/16"};
   }
   void wfpPlanPerLayer() {
     QFETCH(int, layer);
     QFETCH(QStringList, filters);
-    const Exceptions exceptions{addresses({"203.0.113.7", "2001:db8::7", "127.0.0.1"}), addresses({"192.0.2.53"})};
-    const QList<WfpFilter> plan = wfpPlan(exceptions, QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe"),
-                                          QHostAddress(QStringLiteral("172.19.0.1")));
-    QCOMPARE(describe(plan, WfpLayer(layer)), filters);
+    const Exceptions exceptions{addresses({"203.0.113.7", "2001:db8::7", "127.0.0.1"}), 8443,
+                                addresses({"192.0.2.53"})};
+    const WfpOwners owners{QStringLiteral("C:\\Program Files\\OrvexProxy\\OrvexProxy.exe"),
+                           QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe"),
+                           QStringLiteral("C:\\Windows\\system32\\svchost.exe"), 4242};
+    QCOMPARE(describe(wfpPlan(exceptions, owners), WfpLayer(layer)), filters);
   }
 
-  void wfpPlanWithoutEnginePathPermitsNoApplication() {
-    const QList<WfpFilter> plan = wfpPlan({}, QString(), QHostAddress(QStringLiteral("172.19.0.1")));
-    for (const WfpFilter& filter : plan)
-      for (const WfpCondition& condition : filter.conditions) QVERIFY(condition.field != WfpField::application);
-    // Four blocks, one per layer, each named for its layer.
+  // Before sing-box has made its interface, and with programs that cannot be named, nothing is
+  // permitted in their place: no tunnel permit, no application permit, and no API or DNS permit
+  // open to every program.
+  void wfpPlanWithoutTunnelOrPathsPermitsLess() {
+    const Exceptions exceptions{addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"})};
+    const QList<WfpFilter> plan = wfpPlan(exceptions, WfpOwners{});
     QStringList blocks;
-    for (const WfpFilter& filter : plan)
+    for (const WfpFilter& filter : plan) {
       if (!filter.permit) blocks.append(filter.name);
-    QCOMPARE(blocks, (QStringList{"block connect-v4", "block connect-v6", "block accept-v4", "block accept-v6"}));
+      for (const WfpCondition& condition : filter.conditions) {
+        QVERIFY(condition.field != WfpField::application);
+        QVERIFY(condition.field != WfpField::localInterface && condition.field != WfpField::forwardInterface);
+        QVERIFY2(condition.address != QHostAddress(QStringLiteral("203.0.113.7")) &&
+                     condition.address != QHostAddress(QStringLiteral("192.0.2.53")),
+                 qPrintable(filter.name));
+      }
+    }
+    // Six blocks, one per layer, each named for its layer.
+    QCOMPARE(blocks, (QStringList{"block connect-v4", "block connect-v6", "block accept-v4", "block accept-v6",
+                                  "block forward-v4", "block forward-v6"}));
   }
 };
 

@@ -2,6 +2,8 @@
 // and the devices list.
 #include <QtTest>
 
+#include <limits>
+
 #include <stdexcept>
 
 #include "api/api_exception.h"
@@ -158,6 +160,27 @@ class AccountLogicTest : public QObject {
     }
     const PlanCard card = planCard(user, selected, AppStrings(AppLanguage::en));
     QCOMPARE((QStringList{card.title, card.traffic, card.devices, card.cost}), facts);
+  }
+
+  // Traffic figures as the readers accept them, at the ends of int.
+  void trafficLeftAtTheExtremes_data() {
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("left");
+    constexpr int most = std::numeric_limits<int>::max();
+    constexpr int least = std::numeric_limits<int>::min();
+    QTest::newRow("largest limit, negative use") << -5 << most << "2147483647 GB";
+    QTest::newRow("largest limit, least use") << least << most << "2147483647 GB";
+    QTest::newRow("least limit, largest use") << most << least << "0 GB";
+    QTest::newRow("both largest") << most << most << "0 GB";
+  }
+  void trafficLeftAtTheExtremes() {
+    QFETCH(int, used);
+    QFETCH(int, limit);
+    std::optional<AppUser> user = userWithPlan(QStringLiteral("Premium"));
+    user->trafficUsedGb = used;
+    user->trafficLimitGb = limit;
+    QTEST(planCard(user, QStringLiteral("premium"), AppStrings(AppLanguage::en)).traffic, "left");
   }
 
   void typedAmounts_data() {

@@ -15,8 +15,11 @@
 #include "vpn/engine/vpn_engine_linux.h"
 #endif
 #include "vpn/engine/windows_singbox_system.h"
+#include "vpn/killswitch/kill_switch_plan.h"
 
 using namespace orvex;
+
+Q_DECLARE_METATYPE(orvex::CommandResult)
 using nlohmann::ordered_json;
 
 namespace {
@@ -66,8 +69,11 @@ class TestSingBoxConfig : public QObject {
   void lineSplitting_data();
   void lineSplitting();
   void windowsPathsAndCommands();
+  void windowsLeftoverDecision_data();
+  void windowsLeftoverDecision();
 #ifndef _WIN32
   void ownerOnlyFile();
+  void linuxCleanupTouchesOnlyOurRules_data();
   void linuxCleanupTouchesOnlyOurRules();
   void routeExtrasMarkTheEnginesTraffic_data();
   void routeExtrasMarkTheEnginesTraffic();
@@ -330,21 +336,79 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
 
   test::RecordingCommandRunner runner;
   // Every command fails, as on a machine without them: the steps still run to the end.
-  for (const QString& command :
-       {QStringLiteral("taskkill /F /IM sing-box.exe"), QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0")})
-    runner.answers.insert(command, CommandResult{});
+  runner.answers.insert(QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0"), CommandResult{});
+  // Without a PID file there is no leftover to look for, and no command ends anything by name.
   test::runTask(system.endLeftovers(runner));
   test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.commands, (QList<EngineCommand>{
-                                {"taskkill", {"/F", "/IM", "sing-box.exe"}},
                                 {"route", {"delete", "0.0.0.0", "mask", "128.0.0.0"}},
                                 {"route", {"delete", "128.0.0.0", "mask", "128.0.0.0"}},
                                 {"netsh", {"interface", "ip", "set", "interface", "orvex-tun", "admin=disable"}},
                             }));
 }
 
+void TestSingBoxConfig::windowsLeftoverDecision_data() {
+  QTest::addColumn<QByteArray>("pidFile");
+  QTest::addColumn<QString>("image");
+  QTest::addColumn<qint64>("ended");
+  const QString ours = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
+  QTest::newRow("our sing-box") << QByteArray("4242\r\n") << ours << qint64(4242);
+  QTest::newRow("other case and separators") << QByteArray("4242") << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
+                                             << qint64(4242);
+  QTest::newRow("long-path form") << QByteArray("4242") << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
+                                  << qint64(4242);
+  QTest::newRow("another user's sing-box") << QByteArray("4242")
+                                           << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe") << qint64(0);
+  QTest::newRow("a folder named like ours") << QByteArray("4242")
+                                            << QStringLiteral("C:\\Program Files\\OrvexProxy2\\sing-box.exe") << qint64(0);
+  QTest::newRow("pid reused by another program") << QByteArray("4242")
+                                                 << QStringLiteral("C:\\Windows\\System32\\svchost.exe") << qint64(0);
+  QTest::newRow("no longer runs") << QByteArray("4242") << QString() << qint64(0);
+  QTest::newRow("not a number") << QByteArray("sing-box.exe") << ours << qint64(0);
+  QTest::newRow("zero") << QByteArray("0") << ours << qint64(0);
+  QTest::newRow("negative") << QByteArray("-4") << ours << qint64(0);
+  QTest::newRow("beyond a Windows pid") << QByteArray("99999999999") << ours << qint64(0);
+}
+
+void TestSingBoxConfig::windowsLeftoverDecision() {
+  QFETCH(QByteArray, pidFile);
+  QFETCH(QString, image);
+  QFETCH(qint64, ended);
+  const auto decided = WindowsSingBoxSystem::leftoverToEnd(
+      pidFile, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
+  QCOMPARE(decided.value_or(0), ended);
+}
+
 #ifndef _WIN32
+void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
+  QTest::addColumn<CommandResult>("v4");
+  QTest::addColumn<CommandResult>("v6");
+  QTest::addColumn<QStringList>("commands");
+  // Another sing-box user's rules (9000-9010) and the system's own stay untouched.
+  const CommandResult mixed{true, 0,
+                            R"([{"priority":0,"src":"all","table":"local"},{"priority":9000,"table":"2022"},
+                                {"priority":9100,"table":"2102"},{"priority":9100,"table":"2102"},
+                                {"priority":9110,"action":"unreachable"},{"priority":9111},
+                                {"priority":32766,"table":"main"}])"};
+  const CommandResult systemOnly{true, 0, R"([{"priority":0,"src":"all","table":"local"},{"priority":32766,"table":"main"}])"};
+  const CommandResult unreadable{true, 0, "not json"};
+  const CommandResult failed{true, 2, ""};
+  QTest::newRow("rules of ours among others; unreadable listing")
+      << mixed << unreadable
+      << QStringList{"ip -j -4 rule show", "ip -4 rule del priority 9100", "ip -4 rule del priority 9100",
+                     "ip -4 rule del priority 9110", "ip -4 route flush table 2102", "ip -j -6 rule show",
+                     "ip -6 route flush table 2102"};
+  // What a sing-box that ended on SIGTERM leaves: nothing, so nothing is deleted or flushed.
+  QTest::newRow("nothing of ours") << systemOnly << CommandResult{true, 0, "[]"}
+                                   << QStringList{"ip -j -4 rule show", "ip -j -6 rule show"};
+  QTest::newRow("listing fails") << failed << systemOnly
+                                 << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102", "ip -j -6 rule show"};
+}
+
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
+  QFETCH(CommandResult, v4);
+  QFETCH(CommandResult, v6);
+  QFETCH(QStringList, commands);
   QTemporaryDir root;
   LinuxSingBoxOptions options;
   options.applicationDirectory = root.path();
@@ -356,41 +420,50 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
            QStringLiteral(R"({"iproute2_table_index":2102,"iproute2_rule_index":9100})"));
 
   test::RecordingCommandRunner runner;
-  // Another sing-box user's rules (9000-9010) and the system's own stay untouched.
-  runner.answers.insert(QStringLiteral("ip -j -4 rule show"),
-                        CommandResult{true, 0,
-                                      R"([{"priority":0,"src":"all","table":"local"},{"priority":9000,"table":"2022"},
-                                          {"priority":9100,"table":"2102"},{"priority":9100,"table":"2102"},
-                                          {"priority":9110,"action":"unreachable"},{"priority":9111},
-                                          {"priority":32766,"table":"main"}])"});
-  runner.answers.insert(QStringLiteral("ip -j -6 rule show"), CommandResult{true, 0, "not json"});
+  runner.answers.insert(QStringLiteral("ip -j -4 rule show"), v4);
+  runner.answers.insert(QStringLiteral("ip -j -6 rule show"), v6);
   test::runTask(system.cleanupRoutes(runner));
-  QCOMPARE(runner.recorded(), (QStringList{
-                                  "ip -j -4 rule show",
-                                  "ip -4 rule del priority 9100",
-                                  "ip -4 rule del priority 9100",
-                                  "ip -4 rule del priority 9110",
-                                  "ip -4 route flush table 2102",
-                                  "ip -j -6 rule show",
-                                  "ip -6 route flush table 2102",
-                              }));
+  QCOMPARE(runner.recorded(), commands);
 
-  // Our interface left behind by a killed sing-box: its resolver settings and the link go too.
-  QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("net/orvex-tun"))));
+  // Done once, it is not done again until a sing-box has run.
   runner.commands.clear();
-  runner.answers.clear();
   test::runTask(system.cleanupRoutes(runner));
-  QCOMPARE(runner.recorded().mid(4), (QStringList{"resolvectl revert orvex-tun", "ip link delete orvex-tun"}));
-}
+  QCOMPARE(runner.recorded(), QStringList());
 
+  // Our interface left behind: its resolver settings and the link go, whenever it is there.
+  QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("net/orvex-tun"))));
+  test::runTask(system.cleanupRoutes(runner));
+  QCOMPARE(runner.recorded(), (QStringList{"resolvectl revert orvex-tun", "ip link delete orvex-tun"}));
+
+  // After a launch the rules are looked for again.
+  QVERIFY(QDir(root.filePath(QStringLiteral("net"))).rmdir(QStringLiteral("orvex-tun")));
+  system.processLaunched(4242, root.filePath(QStringLiteral("state/singbox-config.json")));
+  runner.commands.clear();
+  test::runTask(system.cleanupRoutes(runner));
+  QCOMPARE(runner.recorded(), commands);
+
+  // A deletion or flush that failed leaves the cleanup to be done again (where there was any).
+  system.processLaunched(4243, root.filePath(QStringLiteral("state/singbox-config.json")));
+  runner.answers.insert(QStringLiteral("ip -4 route flush table 2102"), CommandResult{true, 1, ""});
+  runner.answers.insert(QStringLiteral("ip -6 route flush table 2102"), CommandResult{true, 1, ""});
+  runner.answers.insert(QStringLiteral("ip -4 rule del priority 9100"), CommandResult{true, 1, ""});
+  runner.commands.clear();
+  test::runTask(system.cleanupRoutes(runner));
+  runner.commands.clear();
+  test::runTask(system.cleanupRoutes(runner));
+  const bool somethingToRemove = commands.size() > 2;
+  QCOMPARE(!runner.recorded().isEmpty(), somethingToRemove);
+}
 
 // sing-box's own sockets carry the mark the kill switch lets through, whatever the backend sent.
 void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic_data() {
   QTest::addColumn<QString>("backend");
   QTest::addColumn<QString>("route");
-  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"default_mark":20306})";
+  // The run's own mark, the one the kill switch's table lets through.
+  const QString mark = QString::number(killswitch::engineMark());
+  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"default_mark":)" + mark + u'}';
   QTest::newRow("route kept, mark replaced")
-      << R"({"route":{"final":"Select","default_mark":7}})" << R"({"final":"Select","default_mark":20306})";
+      << R"({"route":{"final":"Select","default_mark":7}})" << R"({"final":"Select","default_mark":)" + mark + u'}';
   QTest::newRow("route not an object: left for sing-box to refuse") << R"({"route":[1]})" << R"([1])";
 }
 

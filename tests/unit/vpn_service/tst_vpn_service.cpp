@@ -462,17 +462,21 @@ void TestVpnService::syncWithNative_data() {
   QTest::addColumn<QString>("engineAnswer");
   QTest::addColumn<bool>("queryFails");
   QTest::addColumn<QList<State>>("emitted");
+  // The engine found gone while connected (after a wake, or at a poll) is a drop like one its exit
+  // reports: told at once, with its message.
+  QTest::addColumn<bool>("dropped");
   QTest::newRow("engine ended by itself")
-      << true << engine_status::disconnected << false << QList<State>{State::disconnected};
+      << true << engine_status::disconnected << false << QList<State>{State::disconnected} << true;
   QTest::newRow("engine stopping") << true << engine_status::disconnecting << false
-                                   << QList<State>{State::disconnecting};
-  QTest::newRow("connected and connected") << true << engine_status::connected << false << QList<State>{};
-  QTest::newRow("tunnel found running") << false << engine_status::connected << false << QList<State>{State::connected};
+                                   << QList<State>{State::disconnecting} << false;
+  QTest::newRow("connected and connected") << true << engine_status::connected << false << QList<State>{} << false;
+  QTest::newRow("tunnel found running") << false << engine_status::connected << false << QList<State>{State::connected}
+                                        << false;
   QTest::newRow("tunnel found starting") << false << engine_status::connecting << false
-                                         << QList<State>{State::connecting};
-  QTest::newRow("idle and idle") << false << engine_status::disconnected << false << QList<State>{};
-  QTest::newRow("odd answer") << true << QStringLiteral("paused") << false << QList<State>{};
-  QTest::newRow("query fails") << true << engine_status::disconnected << true << QList<State>{};
+                                         << QList<State>{State::connecting} << false;
+  QTest::newRow("idle and idle") << false << engine_status::disconnected << false << QList<State>{} << false;
+  QTest::newRow("odd answer") << true << QStringLiteral("paused") << false << QList<State>{} << false;
+  QTest::newRow("query fails") << true << engine_status::disconnected << true << QList<State>{} << false;
 }
 
 void TestVpnService::syncWithNative() {
@@ -480,12 +484,16 @@ void TestVpnService::syncWithNative() {
   QFETCH(QString, engineAnswer);
   QFETCH(bool, queryFails);
   QFETCH(QList<State>, emitted);
+  QFETCH(bool, dropped);
   Rig r;
   if (startConnected) r.connected();
+  QSignalSpy drops(&r.service, &VpnService::tunnelDropped);
   r.engine.engineStatus = engineAnswer;
   r.engine.statusFails = queryFails;
   test::runTask(r.service.syncWithNative());
   QCOMPARE(r.states, emitted);
+  QCOMPARE(drops.count(), dropped ? 1 : 0);
+  QCOMPARE(r.service.lastError().has_value(), dropped);
   if (emitted == QList<State>{State::disconnected}) QCOMPARE(r.service.status(), kIdleVpnStatus);
   if (!startConnected && emitted == QList<State>{State::connected}) {
     // A session found running gets the selected group and its time starts running.

@@ -6,6 +6,8 @@ import Orvex
 Item {
     id: root
     property var routeQuery: ({})
+    // The way here may carry a notice: an account deleted whose saved session the store kept.
+    onRouteQueryChanged: if (routeQuery.notice === "sessionKept") snackBar.show(Tr.t("profile.delete.sessionKept"))
 
     LoginController {
         id: controller
@@ -116,7 +118,7 @@ Item {
         color: AppTheme.textColor
         textFormat: parts.hasBrand ? Text.StyledText : Text.PlainText
         text: parts.hasBrand
-              ? htmlEscape(parts.before) + "Orvex<font color=\"#8CFFFFFF\">Proxy</font>" + htmlEscape(parts.after)
+              ? htmlEscape(parts.before) + "<font color=\"#FFFFFFFF\">Orvex</font><font color=\"#8CFFFFFF\">Proxy</font>" + htmlEscape(parts.after)
               : parts.before
         font.family: parts.hasBrand ? AppTheme.displayFamily : AppTheme.fontFamily
         font.weight: Font.Bold
@@ -141,6 +143,7 @@ Item {
 
             AnimatedLogo {
                 size: 200
+                glow: false
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             WelcomeTitle {
@@ -154,6 +157,30 @@ Item {
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 14
+            }
+            // A block kept from an earlier run outlives a session that could not be restored
+            // (offline, backend down): its release is here too, as on the home screen.
+            Column {
+                objectName: "loginKillSwitch"
+                width: parent.width
+                visible: KillSwitch ? KillSwitch.blocking : false
+                spacing: 8
+                AppText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("killswitch.blocked")
+                    color: AppTheme.primary
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+                GhostPillButton {
+                    objectName: "loginKillSwitchUnblock"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    height: 36
+                    text: Tr.t("killswitch.unblock")
+                    action: function() { KillSwitch.release() }
+                }
             }
             Item { width: 1; height: 6 }
 

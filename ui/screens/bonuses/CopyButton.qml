@@ -1,15 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvex
 
 // Copies `textToCopy` to the system clipboard and says so for two seconds. Every tap copies again
-// and schedules its own clearing; the earliest one still pending ends the copied state.
+// and starts its own clearing timer; the first of them to run out ends the copied state.
 Item {
     id: root
     property string textToCopy: ""
     property string copyLabel: ""
     property string copiedLabel: ""
     property bool copied: false
-    property var pendingClears: []
     readonly property int copiedMs: 2000
 
     implicitWidth: row.implicitWidth + 28
@@ -19,21 +20,20 @@ Item {
         Haptics.selectionClick()
         Clipboard.setText(textToCopy)
         copied = true
-        pendingClears = pendingClears.concat([Date.now() + copiedMs])
-        scheduleNext()
-    }
-    function scheduleNext() {
-        if (pendingClears.length === 0) return
-        clearTimer.interval = Math.max(0, pendingClears[0] - Date.now())
-        clearTimer.restart()
+        clearing.createObject(root)
     }
 
-    Timer {
-        id: clearTimer
-        onTriggered: {
-            root.pendingClears = root.pendingClears.slice(1)
-            root.copied = false
-            root.scheduleNext()
+    // Timed by the event loop's timers, which a step of the wall clock does not move.
+    Component {
+        id: clearing
+        Timer {
+            id: timer
+            interval: root.copiedMs
+            running: true
+            onTriggered: {
+                root.copied = false
+                timer.destroy()
+            }
         }
     }
 

@@ -17,7 +17,7 @@ Rectangle {
     radius: AppTheme.fieldRadius
     color: AppTheme.fieldFill
     border.width: 1
-    border.color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.7) : AppTheme.fieldBorder
+    border.color: input.activeFocus ? AppTheme.primary : AppTheme.fieldBorder
 
     AppText {
         anchors.fill: input

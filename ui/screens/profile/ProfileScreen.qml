@@ -16,7 +16,7 @@ Item {
         id: actions
         language: L10n.language
         onNotice: (text) => snack.show(text)
-        onSignedOut: Router.go("/login")
+        onSignedOut: (savedSessionKept) => Router.go(savedSessionKept ? "/login?notice=sessionKept" : "/login")
     }
     EmailLinkController {
         id: emailLink
@@ -89,16 +89,6 @@ Item {
                         onTapped: {
                             Haptics.selectionClick()
                             emailDialog.open()
-                        }
-                    }
-                    NavRow {
-                        objectName: "profileDevicesRow"
-                        icon: "devices"
-                        title: Tr.t("home.manage.devicesRow")
-                        value: root.facts.devices || ""
-                        onTapped: {
-                            Haptics.selectionClick()
-                            Router.push("/devices")
                         }
                     }
                     NavRow {

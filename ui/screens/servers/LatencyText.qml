@@ -6,9 +6,11 @@ import Orvex
 AppText {
     property int latency: 0
     property bool coloured: true
+    // In pixels; fractional sizes are drawn exactly through the point size.
+    property real size: 11
     text: ServerLogic.latencyText(latency)
     color: coloured ? ServerLogic.latencyColor(latency) : AppTheme.muted
     font.family: AppTheme.displayFamily
     font.weight: Font.DemiBold
-    font.pixelSize: 11
+    font.pointSize: AppTheme.px(size)
 }

@@ -10,12 +10,13 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Rectangle {
+    BoxShadow {
         anchors.centerIn: parent
-        width: root.size + 8
-        height: width
-        radius: width / 2
-        color: AppTheme.at(AppTheme.primary, 0.22)
+        width: root.size
+        height: root.size
+        radius: root.size / 2
+        color: AppTheme.at(AppTheme.primary, 0.4)
+        blur: 8
         opacity: root.selected ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: root.fadeDuration } }
     }

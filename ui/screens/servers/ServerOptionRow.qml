@@ -33,7 +33,6 @@ PressableSpring {
             icon: ServerCatalog.glyph(root.entry)
             color: AppTheme.primary
             size: 32
-            iconSize: 18
         }
         Column {
             id: texts
@@ -80,7 +79,7 @@ PressableSpring {
                 LatencyText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     latency: root.latency
-                    font.pixelSize: 11  // 10.5 rounded: pixel sizes are whole
+                    size: 10.5
                 }
             }
             SelectionCircle {

@@ -14,7 +14,8 @@ PressableSpring {
         VpnService.state
         root._pingTick
         if (!entry) return -1
-        const measured = entry.selectorTag !== "" ? VpnService.measuredPing(entry.selectorTag) : -2
+        // Measured under the saved selection itself: a group's options each have their own.
+        const measured = SettingsService.hasSelectedServerTag ? VpnService.measuredPing(SettingsService.selectedServerTag) : -2
         return ServerLogic.displayLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
     }
     readonly property bool isAuto: !!(entry && entry.isAuto)
@@ -46,11 +47,13 @@ PressableSpring {
         height: implicitHeight
 
         // faint red glow
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -4
+        BoxShadow {
+            anchors.centerIn: parent
+            width: parent.width
+            height: parent.height
             radius: height / 2
-            color: AppTheme.at(AppTheme.primary, 0.06)
+            color: AppTheme.at(AppTheme.primary, 0.12)
+            blur: 12
         }
         Frosted {
             anchors.fill: parent
@@ -90,7 +93,6 @@ PressableSpring {
                 icon: ServerCatalog.glyph(root.entry)
                 color: AppTheme.primary
                 size: 26
-                iconSize: 15
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
@@ -121,7 +123,7 @@ PressableSpring {
                 visible: !root.isAuto
                 anchors.verticalCenter: parent.verticalCenter
                 latency: root.latency
-                font.pixelSize: 11
+                size: 11
             }
             Icon {
                 anchors.verticalCenter: parent.verticalCenter

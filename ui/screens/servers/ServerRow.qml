@@ -25,14 +25,16 @@ PressableSpring {
             width: parent.width
             height: parent.height
             radius: 28
-            color: AppTheme.at(AppTheme.primary, 0.22)
-            blur: 18
+            color: AppTheme.at(AppTheme.primary, 0.28)
+            blur: 26
             opacity: root.selected ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
         Frosted {
             anchors.fill: parent
-            radius: 28
+            anchors.margins: 0.8
+            radius: 27.2
+            blur: 18
         }
         Rectangle {
             anchors.fill: parent
@@ -40,13 +42,17 @@ PressableSpring {
             color: root.selected ? AppTheme.at(AppTheme.primary, 0.08) : AppTheme.at(AppTheme.surface, 0.4)
             Behavior on color { ColorAnimation { duration: 200 } }
         }
-        Rectangle {
+        // The 0.8 px edge, fading from its first colour to its second across the card.
+        GradientBox {
             anchors.fill: parent
             radius: 28
-            color: "transparent"
-            border.width: 0.8
-            border.color: root.selected ? AppTheme.at(AppTheme.primary, 0.55) : AppTheme.at("white", 0.14)
-            Behavior on border.color { ColorAnimation { duration: 200 } }
+            ringWidth: 0.8
+            color0: root.selected ? AppTheme.at(AppTheme.primary, 0.55) : AppTheme.at("white", 0.14)
+            color1: color0
+            stop1: 0
+            color2: root.selected ? AppTheme.at(AppTheme.primary, 0.16) : AppTheme.at("white", 0.04)
+            Behavior on color0 { ColorAnimation { duration: 200 } }
+            Behavior on color2 { ColorAnimation { duration: 200 } }
         }
         IconTile {
             id: tile
@@ -55,7 +61,6 @@ PressableSpring {
             icon: ServerCatalog.glyph(root.entry)
             color: AppTheme.primary
             size: 44
-            iconSize: 22
         }
         Column {
             id: texts
@@ -100,7 +105,7 @@ PressableSpring {
                     anchors.horizontalCenter: parent.horizontalCenter
                     latency: root.latency
                     coloured: false
-                    font.pixelSize: 12
+                    size: 12
                 }
             }
             SelectionCircle {

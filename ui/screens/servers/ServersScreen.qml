@@ -23,7 +23,8 @@ Item {
         id: appBar
         z: 2
         width: parent.width
-        collapse: Math.max(0, Math.min(1, (list.contentY - list.originY) / 52))
+        // How far the list has moved from its rest, over the 52 px the bar can give up.
+        collapse: Math.max(0, Math.min(1, (list.contentY + list.topMargin - list.originY) / (expandedHeight - toolbarHeight)))
 
         Item {
             id: refreshButton
@@ -106,13 +107,16 @@ Item {
     ListView {
         id: list
         objectName: "serversList"
-        anchors.top: banner.shown ? banner.bottom : appBar.bottom
-        anchors.topMargin: banner.shown ? 10 : 0
+        // Under the toolbar the bar keeps when collapsed, with its expanded part inside the top
+        // margin: the rows then move with the pointer, 1:1, while the bar collapses over them.
+        // Below the banner (while a restart runs) the list follows the bar as before.
+        anchors.top: banner.shown ? banner.bottom : parent.top
+        anchors.topMargin: banner.shown ? 10 : appBar.toolbarHeight
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
         spacing: 10
-        topMargin: 8
+        topMargin: banner.shown ? 8 : 8 + appBar.expandedHeight - appBar.toolbarHeight
         bottomMargin: 24
         boundsBehavior: Flickable.DragAndOvershootBounds
         // Always scrollable: a short list still bounces.

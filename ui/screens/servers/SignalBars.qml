@@ -30,14 +30,17 @@ Item {
                 width: 3.5
                 height: 3 * number + 4
                 y: 16 - height
-                Rectangle {
-                    // glow: red at 0.5 of the bar's strength, about 4 px of blur
+                // Red at 0.5 with a blur of 4, at the bar's own strength; the pulse moves only its
+                // opacity, which costs no new shadow.
+                BoxShadow {
                     visible: bar.isLit
                     anchors.centerIn: parent
-                    width: parent.width + 5
-                    height: parent.height + 5
-                    radius: 4
-                    color: AppTheme.at(AppTheme.primary, 0.5 * 0.45 * bar.strength)
+                    width: parent.width
+                    height: parent.height
+                    radius: 1.5
+                    color: AppTheme.at(AppTheme.primary, 0.5)
+                    blur: 4
+                    opacity: bar.strength
                 }
                 Rectangle {
                     anchors.fill: parent

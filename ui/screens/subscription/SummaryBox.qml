@@ -114,7 +114,7 @@ Rectangle {
             objectName: "subscriptionActivateButton"
             width: column.width
             height: 48
-            icon: root.current && !SubscriptionService.busy ? "check" : ""
+            icon: root.current ? "check" : ""
             text: Tr.t(SubscriptionService.busy ? "sub.activating" : root.current ? "home.renewPlan" : "sub.buyPlan")
             action: SubscriptionService.busy ? null : function() { root.activateRequested() }
         }

@@ -10,6 +10,8 @@ Item {
     // The shown ticket list: null until a load succeeded. A newer load replaces it only when it
     // arrives, and only the newest load counts.
     property var threads: null
+    // A load of the list is under way.
+    property bool loadingThreads: false
     property int _loadGeneration: 0
     readonly property string userEmail: AuthService.user && AuthService.user.email ? String(AuthService.user.email) : ""
 
@@ -18,8 +20,10 @@ Item {
 
     function refreshThreads() {
         const generation = ++_loadGeneration
+        loadingThreads = true
         service.loadThreads().then((result) => {
             if (generation !== root._loadGeneration) return
+            root.loadingThreads = false
             if (result && result.ok) root.threads = result.threads
             else root.threads = null
         })
@@ -89,7 +93,6 @@ Item {
                             id: introIcon
                             icon: "chat_bubble_outline"
                             size: 36
-                            iconSize: 20
                         }
                         AppText {
                             width: parent.width - introIcon.width - 12

@@ -1,4 +1,4 @@
-#include "l10n/l10n_bridge.h"
+#include "settings/l10n_bridge.h"
 
 #include "core/qml_registry.h"
 #include "l10n/app_strings.h"

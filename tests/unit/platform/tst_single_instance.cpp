@@ -1,0 +1,127 @@
+// One client per user: what a launch does from what it finds, on every system.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/single_instance.h"
+
+using namespace orvex;
+using Step = instance::Step;
+
+namespace {
+
+// A guard scripted by the test: it is held from the `freeAfter`-th try on (never when negative),
+// and the running client answers from the `answerAt`-th hand-over on (never when negative).
+class ScriptedGuard : public InstanceGuard {
+ public:
+  QString problem;
+  int freeAfter = -1;
+  int answerAt = -1;
+  QString name;
+  int tries = 0;
+  int handOvers = 0;
+  bool cleared = false;
+
+  QString setUp() override { return problem; }
+  bool tryHold() override { return freeAfter >= 0 && tries++ >= freeAfter; }
+  bool handOver(std::chrono::milliseconds) override { return answerAt >= 0 && handOvers++ >= answerAt; }
+  QString serverName() const override { return name; }
+  void clearLeftovers() override { cleared = true; }
+};
+
+}  // namespace
+
+class TestSingleInstance : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void nextStep_data() {
+    QTest::addColumn<bool>("holds");
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<bool>("timeUp");
+    QTest::addColumn<Step>("step");
+    QTest::newRow("holds the guard") << true << false << false << Step::run;
+    QTest::newRow("holds it, however long it took") << true << false << true << Step::run;
+    QTest::newRow("the running client answered") << false << true << false << Step::leave;
+    QTest::newRow("no answer yet") << false << false << false << Step::wait;
+    QTest::newRow("no answer in time") << false << false << true << Step::giveUp;
+  }
+  void nextStep() {
+    QFETCH(bool, holds);
+    QFETCH(bool, handedOver);
+    QFETCH(bool, timeUp);
+    QFETCH(Step, step);
+    QCOMPARE(instance::nextStep(holds, handedOver, timeUp), step);
+  }
+
+  void windowsNames_data() {
+    QTest::addColumn<QString>("sid");
+    QTest::addColumn<quint32>("session");
+    QTest::addColumn<QString>("mutex");
+    QTest::addColumn<QString>("pipe");
+    QTest::newRow("first session") << "S-1-5-21-1004336348-1177238915-682003330-1001" << 1u
+                                   << "Local\\OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-instance"
+                                   << "OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-1-instance";
+    QTest::newRow("the same user in a second session") << "S-1-5-21-1004336348-1177238915-682003330-1001" << 3u
+                                   << "Local\\OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-instance"
+                                   << "OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-3-instance";
+  }
+  void windowsNames() {
+    QFETCH(QString, sid);
+    QFETCH(quint32, session);
+    QFETCH(QString, mutex);
+    QFETCH(QString, pipe);
+    const instance::WindowsNames names = instance::windowsNames(sid, session);
+    QCOMPARE(names.mutex, mutex);
+    QCOMPARE(names.pipe, pipe);
+    // The mutex lives in the session's own namespace; the pipe name is machine-wide, so it names the session.
+    QVERIFY(names.mutex.startsWith(QStringLiteral("Local\\")));
+  }
+
+  void posixPlace() {
+    const instance::PosixPlace place = instance::posixPlace(QStringLiteral("/run/orvexproxy"));
+    QCOMPARE(place.lock, QStringLiteral("/run/orvexproxy/instance.lock"));
+    QCOMPARE(place.socket, QStringLiteral("/run/orvexproxy/instance"));
+  }
+
+  // A launch never runs beside a client that holds the guard, however long that one takes to answer;
+  // it takes over only once the guard is free.
+  void claim_data() {
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("freeAfter");
+    QTest::addColumn<int>("answerAt");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("first launch") << "" << 0 << -1 << true << 0;
+    QTest::newRow("running client answers") << "" << -1 << 0 << false << 0;
+    QTest::newRow("running client still building its window") << "" << -1 << 3 << false << 0;
+    QTest::newRow("running client never answers") << "" << -1 << -1 << false << 1;
+    QTest::newRow("running client ends while asked") << "" << 3 << -1 << true << 0;
+    QTest::newRow("guard cannot be set up") << "The folder is open to other users." << 0 << -1 << false << 1;
+  }
+  void claim() {
+    QFETCH(QString, problem);
+    QFETCH(int, freeAfter);
+    QFETCH(int, answerAt);
+    QFETCH(bool, runs);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    auto owned = std::make_unique<ScriptedGuard>();
+    ScriptedGuard* guard = owned.get();
+    guard->problem = problem;
+    guard->freeAfter = freeAfter;
+    guard->answerAt = answerAt;
+    guard->name = dir.filePath(QStringLiteral("instance"));
+    SingleInstanceOptions options;
+    options.answerLimit = std::chrono::milliseconds(10);
+    options.patience = std::chrono::milliseconds(1500);
+    SingleInstance single(std::move(owned), options);
+    QCOMPARE(single.claim(), runs);
+    QCOMPARE(single.exitCode(), exitCode);
+    // Only the holder of the guard clears what a dead client left, and listens.
+    QCOMPARE(guard->cleared, runs);
+    QCOMPARE(QFile::exists(guard->name), runs);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"

@@ -1,0 +1,43 @@
+import QtQuick
+import Orvex
+
+Item {
+    id: balancePill
+    property int balanceRub: 0
+    signal tapped()
+    implicitWidth: balanceRow.implicitWidth + 24
+    implicitHeight: balanceRow.implicitHeight + 12
+    width: implicitWidth
+    height: implicitHeight
+    PressableSpring {
+        anchors.fill: parent
+        onTapped: balancePill.tapped()
+        Rectangle {
+            width: balancePill.width
+            height: balancePill.height
+            radius: height / 2
+            color: AppTheme.at("white", 0.04)
+            border.width: 1
+            border.color: AppTheme.at("white", 0.12)
+            Row {
+                id: balanceRow
+                anchors.centerIn: parent
+                spacing: 6
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "credit_card"
+                    size: 13
+                    color: "#FFFF4040"
+                }
+                AppText {
+                    objectName: "homeBalanceText"
+                    text: balancePill.balanceRub + " \u20BD"
+                    color: "white"
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+}

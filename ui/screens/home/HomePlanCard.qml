@@ -1,0 +1,161 @@
+import QtQuick
+import Orvex
+
+// The plan card: title and status, the three figures, traffic use, balance and the way into
+// the manage sheet. The whole card opens the manage sheet.
+// The card's own press area lies under its content so that the balance pill keeps its taps.
+Item {
+    id: statusCardRoot
+    objectName: "homeManageButton"
+    property var slide: ({})
+    property var card: ({})
+    property bool active: false
+    property int balanceRub: 0
+    signal manage()
+    signal balance()
+    height: glass.implicitHeight
+
+    PressFeel {
+        target: glass
+        pressed: cardArea.pressed
+        pressedScale: 0.97
+        pressedOpacity: 0.92
+    }
+    MouseArea {
+        id: cardArea
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            Haptics.selectionClick()
+            statusCardRoot.manage()
+        }
+    }
+    GlassCard {
+        id: glass
+        width: statusCardRoot.width
+        height: implicitHeight
+        padding: 16
+        radius: 24
+        Column {
+            id: cardColumn
+            Item {
+                width: cardColumn.width
+                height: Math.max(28, pill.height)
+                CrossFadeText {
+                    objectName: "homePlanTitleBox"
+                    anchors.left: parent.left
+                    anchors.right: pill.left
+                    anchors.rightMargin: 10
+                    height: parent.height
+                    currentName: "homePlanTitle"
+                    text: statusCardRoot.slide.title || ""
+                    alignment: Text.AlignLeft
+                    color: AppTheme.primary
+                    family: AppTheme.displayFamily
+                    pixelSize: 22
+                    weight: Font.ExtraBold
+                    letterSpacing: 0.8
+                    duration: 220
+                    fit: true
+                }
+                StatusPill {
+                    id: pill
+                    objectName: "homeStatusPill"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Tr.t(statusCardRoot.card.pillKey || "profile.inactive")
+                    dotColor: statusCardRoot.card.pillColor || AppTheme.primary
+                }
+            }
+            Item { width: 1; height: 4 }
+            AppText {
+                width: cardColumn.width
+                text: Tr.t(statusCardRoot.card.captionKey || "home.planInactive")
+                color: AppTheme.at("white", 0.7)
+                font.family: AppTheme.serifFamily
+                font.italic: true
+                font.pixelSize: 17
+                font.letterSpacing: -0.17
+                lineHeight: 1.3
+            }
+            Item { width: 1; height: 6; visible: !statusCardRoot.card.active }
+            AppText {
+                objectName: "homeNoPlanNotice"
+                visible: !statusCardRoot.card.active
+                width: cardColumn.width
+                text: Tr.t("home.noPlanNotice")
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppTheme.muted
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+            }
+            Item { width: 1; height: 14 }
+            Row {
+                id: tiles
+                width: cardColumn.width
+                spacing: 8
+                readonly property real tileWidth: (width - 16) / 3
+                StatTile {
+                    objectName: "homeDevicesTile"
+                    width: tiles.tileWidth
+                    height: implicitHeight
+                    icon: "desktop_windows"
+                    value: statusCardRoot.card.devices || ""
+                    label: Tr.t("home.manage.devices")
+                }
+                StatTile {
+                    objectName: "homeRenewalTile"
+                    width: tiles.tileWidth
+                    height: implicitHeight
+                    icon: "calendar_today"
+                    value: statusCardRoot.card.renewal || ""
+                    label: Tr.t("home.expires")
+                }
+                StatTile {
+                    objectName: "homeDaysLeftTile"
+                    width: tiles.tileWidth
+                    height: implicitHeight
+                    icon: "schedule"
+                    value: statusCardRoot.card.daysLeft || "0"
+                    label: Tr.t("home.daysLeft")
+                }
+            }
+            Item { width: 1; height: 10 }
+            UsageBar {
+                width: cardColumn.width
+                usage: statusCardRoot.card.usage || ({})
+            }
+            Item { width: 1; height: 12 }
+            Item {
+                width: cardColumn.width
+                height: balance.height
+                BalancePill {
+                    id: balance
+                    objectName: "homeBalancePill"
+                    balanceRub: statusCardRoot.balanceRub
+                    onTapped: statusCardRoot.balance()
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    AppText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Tr.t("home.manage.open")
+                        color: AppTheme.at("white", 0.55)
+                        font.family: AppTheme.fontFamily
+                        font.pointSize: AppTheme.px(12.5)
+                        font.weight: Font.DemiBold
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron_right"
+                        size: 13
+                        color: AppTheme.at("white", 0.38)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import Orvex
+
+Item {
+    id: statRow
+    property string icon: ""
+    property string label: ""
+    property string value: ""
+    height: Math.max(valueText.implicitHeight, 16) + 24
+    Icon {
+        id: statIcon
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        name: statRow.icon
+        size: 16
+        color: AppTheme.at("white", 0.45)
+    }
+    AppText {
+        anchors.left: statIcon.right
+        anchors.leftMargin: 10
+        anchors.right: valueText.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: statRow.label
+        elide: Text.ElideRight
+        color: AppTheme.at("white", 0.55)
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1.2
+    }
+    AppText {
+        id: valueText
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        text: statRow.value
+        color: "white"
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 15
+        font.weight: Font.Bold
+    }
+}

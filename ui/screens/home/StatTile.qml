@@ -1,0 +1,51 @@
+import QtQuick
+import Orvex
+
+Item {
+    id: tile
+    property string icon: ""
+    property string value: ""
+    property string label: ""
+    implicitHeight: tileColumn.implicitHeight + 24
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: AppTheme.at("white", 0.03)
+        border.width: 1
+        border.color: AppTheme.at("white", 0.1)
+    }
+    Column {
+        id: tileColumn
+        x: 12
+        y: 12
+        width: parent.width - 24
+        Icon {
+            name: tile.icon
+            size: 16
+            color: AppTheme.at("white", 0.45)
+        }
+        Item { width: 1; height: 8 }
+        AppText {
+            width: parent.width
+            height: 18
+            text: tile.value
+            color: "white"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+            verticalAlignment: Text.AlignVCenter
+        }
+        Item { width: 1; height: 2 }
+        AppText {
+            width: parent.width
+            text: tile.label
+            color: AppTheme.at("white", 0.4)
+            font.family: AppTheme.fontFamily
+            font.pointSize: AppTheme.px(9.3)
+            font.letterSpacing: 1.49
+            elide: Text.ElideRight
+        }
+    }
+}

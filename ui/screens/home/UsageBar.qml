@@ -1,0 +1,55 @@
+import QtQuick
+import Orvex
+
+Column {
+    id: usageBar
+    property var usage: ({})
+    Item {
+        width: usageBar.width
+        height: usageText.implicitHeight
+        Icon {
+            id: usageIcon
+            anchors.verticalCenter: parent.verticalCenter
+            name: "bar_chart"
+            size: 12
+            color: AppTheme.at("white", 0.45)
+        }
+        AppText {
+            id: usageText
+            objectName: "homeUsageText"
+            anchors.left: usageIcon.right
+            anchors.leftMargin: 6
+            text: usageBar.usage.text || ""
+            color: AppTheme.at("white", 0.65)
+            font.family: AppTheme.fontFamily
+            font.pointSize: AppTheme.px(11.5)
+        }
+        AppText {
+            objectName: "homeUsagePercent"
+            anchors.right: parent.right
+            text: usageBar.usage.percentText || ""
+            color: AppTheme.at("white", 0.45)
+            font.family: AppTheme.fontFamily
+            font.pointSize: AppTheme.px(11.5)
+        }
+    }
+    Item { width: 1; height: 5 }
+    Rectangle {
+        width: usageBar.width
+        height: 4
+        radius: 3
+        color: AppTheme.at("white", 0.08)
+        Rectangle {
+            objectName: "homeUsageFill"
+            height: parent.height
+            width: parent.width * (usageBar.usage.fraction || 0)
+            radius: 3
+            visible: width > 0
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: AppTheme.at("#FFFF4040", 0.85) }
+                GradientStop { position: 1; color: AppTheme.primary }
+            }
+        }
+    }
+}
