@@ -20,12 +20,14 @@
 #include "vpn/engine/command_runner.h"
 #include "vpn/engine/windows_singbox_system.h"
 #include "vpn/engine/vpn_engine.h"
+#ifndef _WIN32
 #include "vpn/engine/vpn_engine_linux.h"
+#endif
 #include "core/one_shot.h"
 
 namespace orvex::test {
 
-// Records every command and answers from a script; runs nothing on the machine.
+#ifndef _WIN32
 // The processes of this machine as Windows' leftover cleanup sees them: a program's path as the
 // system reports it (/proc/<pid>/exe), and ending one on the spot as TerminateProcess does.
 class ProcProcessTable : public ProcessTable {
@@ -33,7 +35,9 @@ class ProcProcessTable : public ProcessTable {
   QString imagePath(qint64 pid) const override;
   bool endIf(qint64 pid, const std::function<bool(const QString&)>& shouldEnd) override;
 };
+#endif
 
+// Records every command and answers from a script; runs nothing on the machine.
 class RecordingCommandRunner : public CommandRunner {
  public:
   QCoro::Task<CommandResult> run(EngineCommand command) override;
@@ -111,9 +115,11 @@ struct TestSettings {
 // A small backend configuration with a "Select" selector and two proxy outbounds.
 nlohmann::ordered_json sampleVpnConfig(const QString& host = QStringLiteral("127.0.0.1"), int port = 443);
 
+#ifndef _WIN32
 // Options for the Linux engine inside `root`: the stand-in at `standIn` plays sing-box next to
 // the client (no PATH search), with state and network folders of the test's own.
 LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QString& standIn,
                                          const QString& stateFolder = QStringLiteral("run"));
+#endif
 
 }  // namespace orvex::test

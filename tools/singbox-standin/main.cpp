@@ -40,7 +40,8 @@
 // Two copies run from one configuration folder contend for the TUN interface name as two
 // sing-box on one machine would: the second fails to configure the interface. (Separate folders
 // stand for separate machines, so that tests can run side by side.) The claim goes with the
-// process, however it ends. SIGHUP reloads the configuration as sing-box does: a configuration it
+// process, however it ends. It builds for Windows too (sing-box.exe for a run under wine), where
+// the claim is a named mutex and there is no SIGHUP. SIGHUP reloads the configuration as sing-box does: a configuration it
 // refuses is reported and the running one kept.
 #include <algorithm>
 #include <cctype>
@@ -64,9 +65,13 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -77,9 +82,11 @@ void onTerminate(int) {
   gTerminated = 1;
 }
 
+#ifdef SIGHUP
 void onHangUp(int) {
   gReload = 1;
 }
+#endif
 
 // A refused configuration: fatal at start, reported and survived on reload.
 struct Refusal {
@@ -354,6 +361,12 @@ void printVisit(const std::string& host, const std::string& ip) {
                        ip + ":443: i/o timeout");
 }
 
+#ifdef _WIN32
+constexpr const char* kSystemName = "windows";
+#else
+constexpr const char* kSystemName = "linux";
+#endif
+
 int runVersion() {
   if (env("SINGBOX_STANDIN_VERSION_BROKEN") == "1") {
     std::fputs("fatal error: unexpected signal during runtime execution\n", stderr);
@@ -363,15 +376,28 @@ int runVersion() {
   if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   const Version version = playedVersion();
   std::printf(
-      "sing-box version %s\n\nEnvironment: go1.23.6 linux/amd64\nTags: with_gvisor,with_quic\n"
+      "sing-box version %s\n\nEnvironment: go1.23.6 %s/amd64\nTags: with_gvisor,with_quic\n"
       "Revision: standin\nCGO: disabled\n",
-      versionText(version).c_str());
+      versionText(version).c_str(), kSystemName);
   return 0;
 }
 
 // Holds the TUN interface name for this process's life, as the open device does; false when
 // another copy running from the same configuration folder holds it.
 bool claimInterface(const std::string& configPath, const std::string& name) {
+#ifdef _WIN32
+  char resolved[MAX_PATH];
+  std::string folder = _fullpath(resolved, configPath.c_str(), sizeof resolved) ? resolved : configPath;
+  folder = folder.substr(0, folder.find_last_of("/\\") + 1);
+  // A named mutex: nothing on disk, and released by the system when the process ends.
+  const std::string key =
+      "Local\\singbox-standin-" + std::to_string(std::hash<std::string>{}(folder)) + "-" + name;
+  const HANDLE mutex = CreateMutexA(nullptr, FALSE, key.c_str());
+  if (!mutex) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
+  CloseHandle(mutex);
+  return false;
+#else
   char resolved[PATH_MAX];
   std::string folder = realpath(configPath.c_str(), resolved) ? resolved : configPath;
   folder = folder.substr(0, folder.find_last_of('/') + 1);
@@ -387,6 +413,7 @@ bool claimInterface(const std::string& configPath, const std::string& name) {
     return true;
   ::close(fd);
   return false;
+#endif
 }
 
 // Read after checkConfig accepted the file, which holds exactly one TUN inbound.
@@ -495,7 +522,9 @@ int usage() {
 int main(int argc, char** argv) {
   std::signal(SIGTERM, onTerminate);
   std::signal(SIGINT, onTerminate);
+#ifdef SIGHUP
   std::signal(SIGHUP, onHangUp);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   if (args[0] == "version") return runVersion();

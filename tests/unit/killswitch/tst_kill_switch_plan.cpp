@@ -1,8 +1,10 @@
 // The block policies as plain data: the nftables table on Linux, the WFP filters on Windows.
 #include <QtTest>
 
+#ifndef _WIN32
 #include "support/await.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
+#endif
 #include "vpn/killswitch/kill_switch_plan.h"
 
 using namespace orvex;
@@ -22,6 +24,7 @@ QStringList texts(const QList<QHostAddress>& list) {
   return out;
 }
 
+#ifndef _WIN32
 QStringList chainLines(const QString& table, const QString& chain) {
   const qsizetype start = table.indexOf(QStringLiteral("chain ") + chain + QStringLiteral(" {"));
   if (start < 0) return {};
@@ -32,6 +35,7 @@ QStringList chainLines(const QString& table, const QString& chain) {
   lines.removeAll(QString());
   return lines;
 }
+#endif
 
 QString describe(const WfpCondition& c) {
   const QString address = c.address.toString() + (c.prefixLength < 0 ? QString() : u'/' + QString::number(c.prefixLength));
@@ -104,6 +108,7 @@ class TestKillSwitchPlan : public QObject {
     QCOMPARE(texts(nameserversIn(conf)), found);
   }
 
+#ifndef _WIN32
   // Whether nft, started by the client, holds CAP_NET_ADMIN: only ambient capabilities survive the
   // exec of a program without file capabilities, so the client's effective set alone says nothing.
   void nftGetsNetAdminFromProcStatus_data() {
@@ -262,6 +267,7 @@ class TestKillSwitchPlan : public QObject {
              QStringList{QStringLiteral("add table inet orvex_killswitch\ndelete table inet orvex_killswitch")});
     QCOMPARE(nftProbeCommand().arguments, (QStringList{"list", "table", "inet", "orvex_killswitch"}));
   }
+#endif
 
   void wfpPlanPerLayer_data() {
     QTest::addColumn<int>("layer");

@@ -1,5 +1,7 @@
 // One client per user: what a launch does from what it finds, on every system.
+#include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "platform/single_instance.h"
@@ -119,7 +121,44 @@ class TestSingleInstance : public QObject {
     QCOMPARE(single.exitCode(), exitCode);
     // Only the holder of the guard clears what a dead client left, and listens.
     QCOMPARE(guard->cleared, runs);
-    QCOMPARE(QFile::exists(guard->name), runs);
+    QCOMPARE(listens(guard->name), runs);
+  }
+
+  // The system's own guard: a second launch (another thread here, as the Windows mutex belongs to a
+  // thread) cannot hold it while the first does, reaches the first through its listening name and
+  // leaves once it answered.
+  void systemGuardHandsOverToTheRunningClient() {
+#ifndef _WIN32
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+#endif
+    SingleInstance first;
+    if (!first.claim()) QSKIP("a client of this user already runs on this machine");
+    QSignalSpy raised(&first, &SingleInstance::activationRequested);
+    SingleInstanceOptions options;
+    options.patience = std::chrono::seconds(20);
+    bool secondRuns = true;
+    int secondExit = -1;
+    QThread* later = QThread::create([&] {
+      SingleInstance second(platformInstanceGuard(), options);
+      secondRuns = second.claim();
+      secondExit = second.exitCode();
+    });
+    later->start();
+    // The first client answers from its event loop, as the running application does.
+    QTRY_VERIFY_WITH_TIMEOUT(later->isFinished(), 30000);
+    delete later;
+    QVERIFY(!secondRuns);
+    QCOMPARE(secondExit, 0);
+    QCOMPARE(raised.count(), 1);
+  }
+
+ private:
+  static bool listens(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    return socket.waitForConnected(2000);
   }
 };
 

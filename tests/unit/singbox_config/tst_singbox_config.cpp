@@ -5,11 +5,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support/vpn_test_support.h"
 #include "vpn/engine/singbox_config.h"
+#ifndef _WIN32
 #include "vpn/engine/vpn_engine_linux.h"
+#endif
 #include "vpn/engine/windows_singbox_system.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
@@ -25,11 +29,14 @@ QStringList numbered(int from, int to) {
   return lines;
 }
 
+// POSIX modes: Windows has no owner-only mode bits, and the Linux engine is not built there.
+#ifndef _WIN32
 int modeOf(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
   return int(info.st_mode & 0777);
 }
+#endif
 
 QString failureOf(const std::function<void()>& action) {
   try {
@@ -61,14 +68,16 @@ class TestSingBoxConfig : public QObject {
   void failureMessageShape();
   void lineSplitting_data();
   void lineSplitting();
-  void ownerOnlyFile();
   void windowsPathsAndCommands();
-  void linuxCleanupTouchesOnlyOurRules_data();
   void windowsLeftoverDecision_data();
   void windowsLeftoverDecision();
+#ifndef _WIN32
+  void ownerOnlyFile();
+  void linuxCleanupTouchesOnlyOurRules_data();
   void linuxCleanupTouchesOnlyOurRules();
   void routeExtrasMarkTheEnginesTraffic_data();
   void routeExtrasMarkTheEnginesTraffic();
+#endif
 };
 
 void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
@@ -297,6 +306,7 @@ void TestSingBoxConfig::lineSplitting() {
   QCOMPARE(seen, lines);
 }
 
+#ifndef _WIN32
 void TestSingBoxConfig::ownerOnlyFile() {
   QTemporaryDir root;
   const QString dir = root.filePath(QStringLiteral("nested/vuzevavo"));
@@ -311,6 +321,7 @@ void TestSingBoxConfig::ownerOnlyFile() {
   QVERIFY(QFile::link(root.path(), root.filePath(QStringLiteral("planted"))));
   QVERIFY(!singbox::writeOwnerOnlyFile(root.filePath(QStringLiteral("planted")), QStringLiteral("f.json"), "x"));
 }
+#endif
 
 void TestSingBoxConfig::windowsPathsAndCommands() {
   QCOMPARE(WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")),
@@ -334,31 +345,6 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
                                 {"route", {"delete", "128.0.0.0", "mask", "128.0.0.0"}},
                                 {"netsh", {"interface", "ip", "set", "interface", "orvex-tun", "admin=disable"}},
                             }));
-}
-
-void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
-  QTest::addColumn<CommandResult>("v4");
-  QTest::addColumn<CommandResult>("v6");
-  QTest::addColumn<QStringList>("commands");
-  // Another sing-box user's rules (9000-9010) and the system's own stay untouched.
-  const CommandResult mixed{true, 0,
-                            R"([{"priority":0,"src":"all","table":"local"},{"priority":9000,"table":"2022"},
-                                {"priority":9100,"table":"2102"},{"priority":9100,"table":"2102"},
-                                {"priority":9110,"action":"unreachable"},{"priority":9111},
-                                {"priority":32766,"table":"main"}])"};
-  const CommandResult systemOnly{true, 0, R"([{"priority":0,"src":"all","table":"local"},{"priority":32766,"table":"main"}])"};
-  const CommandResult unreadable{true, 0, "not json"};
-  const CommandResult failed{true, 2, ""};
-  QTest::newRow("rules of ours among others; unreadable listing")
-      << mixed << unreadable
-      << QStringList{"ip -j -4 rule show", "ip -4 rule del priority 9100", "ip -4 rule del priority 9100",
-                     "ip -4 rule del priority 9110", "ip -4 route flush table 2102", "ip -j -6 rule show",
-                     "ip -6 route flush table 2102"};
-  // What a sing-box that ended on SIGTERM leaves: nothing, so nothing is deleted or flushed.
-  QTest::newRow("nothing of ours") << systemOnly << CommandResult{true, 0, "[]"}
-                                   << QStringList{"ip -j -4 rule show", "ip -j -6 rule show"};
-  QTest::newRow("listing fails") << failed << systemOnly
-                                 << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102", "ip -j -6 rule show"};
 }
 
 void TestSingBoxConfig::windowsLeftoverDecision_data() {
@@ -391,6 +377,32 @@ void TestSingBoxConfig::windowsLeftoverDecision() {
   const auto decided = WindowsSingBoxSystem::leftoverToEnd(
       pidFile, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
   QCOMPARE(decided.value_or(0), ended);
+}
+
+#ifndef _WIN32
+void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
+  QTest::addColumn<CommandResult>("v4");
+  QTest::addColumn<CommandResult>("v6");
+  QTest::addColumn<QStringList>("commands");
+  // Another sing-box user's rules (9000-9010) and the system's own stay untouched.
+  const CommandResult mixed{true, 0,
+                            R"([{"priority":0,"src":"all","table":"local"},{"priority":9000,"table":"2022"},
+                                {"priority":9100,"table":"2102"},{"priority":9100,"table":"2102"},
+                                {"priority":9110,"action":"unreachable"},{"priority":9111},
+                                {"priority":32766,"table":"main"}])"};
+  const CommandResult systemOnly{true, 0, R"([{"priority":0,"src":"all","table":"local"},{"priority":32766,"table":"main"}])"};
+  const CommandResult unreadable{true, 0, "not json"};
+  const CommandResult failed{true, 2, ""};
+  QTest::newRow("rules of ours among others; unreadable listing")
+      << mixed << unreadable
+      << QStringList{"ip -j -4 rule show", "ip -4 rule del priority 9100", "ip -4 rule del priority 9100",
+                     "ip -4 rule del priority 9110", "ip -4 route flush table 2102", "ip -j -6 rule show",
+                     "ip -6 route flush table 2102"};
+  // What a sing-box that ended on SIGTERM leaves: nothing, so nothing is deleted or flushed.
+  QTest::newRow("nothing of ours") << systemOnly << CommandResult{true, 0, "[]"}
+                                   << QStringList{"ip -j -4 rule show", "ip -j -6 rule show"};
+  QTest::newRow("listing fails") << failed << systemOnly
+                                 << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102", "ip -j -6 rule show"};
 }
 
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
@@ -468,5 +480,7 @@ void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic() {
       ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false, system.routeExtras()));
   QCOMPARE(QString::fromStdString(written["route"].dump()), route);
 }
+#endif
+
 QTEST_GUILESS_MAIN(TestSingBoxConfig)
 #include "tst_singbox_config.moc"
