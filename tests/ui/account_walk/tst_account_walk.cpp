@@ -201,6 +201,7 @@ class TstAccountWalk : public QObject {
   void balanceFromThePill() {
     QVERIFY(click(QStringLiteral("homeBalancePill")));
     QVERIFY(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("350 ₽")));
+    shoot(QStringLiteral("balance-empty"));  // the fields' hints, nothing typed yet
     QVERIFY(type(QStringLiteral("balanceAmountField"), QStringLiteral("500")));
     QVERIFY(click(QStringLiteral("balanceTopUpButton")));
     QVERIFY2(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("850 ₽")),
