@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "support/run_command.h"
 #include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
@@ -43,25 +44,14 @@ const QString kContainerAddress = QStringLiteral("10.252.0.2");
 // Who the exceptions must not serve: another user of the client's machine.
 const QString kOtherUid = QStringLiteral("65534");
 
-int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  if (!process.waitForFinished(15000)) {
-    process.kill();
-    process.waitForFinished(2000);
-    return -1;
-  }
-  if (output) *output = process.readAll();
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using test::runCommand;
 
 bool ip(const QStringList& arguments) {
-  return run(QStringLiteral("ip"), arguments) == 0;
+  return runCommand(QStringLiteral("ip"), arguments) == 0;
 }
 
 bool tablePresent() {
-  return run(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
+  return runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
 }
 
 // Runs a shell line as root or, through setpriv, as another user, while the event loop serves
@@ -144,6 +134,11 @@ class TestKillSwitchNetns : public QObject {
       killSwitch->setApiPort(apiPort);
     }
     void settle() { test::runTask(killSwitch->settle()); }
+    // sing-box dies under the client, as a crash would end it.
+    bool killEngine() {
+      return ::kill(pid_t(engine->processId()), SIGKILL) == 0 &&
+             QTest::qWaitFor([&] { return service->status().state == VpnConnectionState::disconnected; }, 5000);
+    }
     static inline int counter = 0;
     QString resolvConf;
     test::FakeVpnApi api;
@@ -250,7 +245,7 @@ void TestKillSwitchNetns::initTestCase() {
 void TestKillSwitchNetns::cleanup() {
   // Whatever a failed test left, the next one starts open.
   if (_clientNs >= 0)
-    run(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
+    runCommand(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
 }
 
 void TestKillSwitchNetns::cleanupTestCase() {
@@ -308,8 +303,7 @@ void TestKillSwitchNetns::optionOffLeavesTrafficAlone() {
   s.settle();
   QCOMPARE(s.service->status().state, VpnConnectionState::connected);
   QVERIFY(reachable(kInternetAddress, port));
-  QVERIFY(::kill(pid_t(s.engine->processId()), SIGKILL) == 0);
-  QTRY_COMPARE_WITH_TIMEOUT(s.service->status().state, VpnConnectionState::disconnected, 5000);
+  QVERIFY(s.killEngine());
   s.settle();
   QVERIFY(reachable(kInternetAddress, port));
   test::runTask(s.service->connect());
@@ -334,7 +328,7 @@ void TestKillSwitchNetns::leftoverOfACrashIsRemovedByTheFlag() {
 
   for (int pass = 0; pass < 2; ++pass) {
     QByteArray output;
-    QCOMPARE(run(QStringLiteral(ORVEX_CLIENT_EXE), {"--disable-kill-switch"}, &output), 0);
+    QCOMPARE(runCommand(QStringLiteral(ORVEX_CLIENT_EXE), {"--disable-kill-switch"}, &output), 0);
     QVERIFY2(output.contains(pass == 0 ? "was removed" : "no kill switch block is in place"), output.constData());
   }
   QVERIFY(!tablePresent());
@@ -366,8 +360,7 @@ void TestKillSwitchNetns::routedContainerIsBlockedToo() {
   test::runTask(s.service->connect());
   s.settle();
   QVERIFY(tablePresent());
-  QVERIFY(::kill(pid_t(s.engine->processId()), SIGKILL) == 0);
-  QTRY_COMPARE_WITH_TIMEOUT(s.service->status().state, VpnConnectionState::disconnected, 5000);
+  QVERIFY(s.killEngine());
   s.settle();
   QVERIFY(s.killSwitch->blocking());
   QVERIFY(!containerReaches(kInternetAddress, port));
@@ -396,8 +389,7 @@ void TestKillSwitchNetns::exceptionsServeOnlyTheClient() {
   test::runTask(s.service->connect());
   s.settle();
   QVERIFY(tablePresent());
-  QVERIFY(::kill(pid_t(s.engine->processId()), SIGKILL) == 0);
-  QTRY_COMPARE_WITH_TIMEOUT(s.service->status().state, VpnConnectionState::disconnected, 5000);
+  QVERIFY(s.killEngine());
   s.settle();
   QVERIFY(s.killSwitch->blocking());
 
@@ -425,12 +417,11 @@ void TestKillSwitchNetns::flushedBlockComesBack() {
   const quint16 port = _internet.serverPort();
   test::runTask(s.service->connect());
   s.settle();
-  QVERIFY(::kill(pid_t(s.engine->processId()), SIGKILL) == 0);
-  QTRY_COMPARE_WITH_TIMEOUT(s.service->status().state, VpnConnectionState::disconnected, 5000);
+  QVERIFY(s.killEngine());
   s.settle();
   QVERIFY(!reachable(kInternetAddress, port));
 
-  QCOMPARE(run(NftKillSwitchBackend::findNft(), {"flush", "ruleset"}), 0);
+  QCOMPARE(runCommand(NftKillSwitchBackend::findNft(), {"flush", "ruleset"}), 0);
   QVERIFY(!tablePresent());
   QTRY_VERIFY_WITH_TIMEOUT(tablePresent(), 5000);
   s.settle();

@@ -22,6 +22,7 @@
 #include "api/api_exception.h"
 #include "core/async.h"
 #include "core/one_shot.h"
+#include "support/run_command.h"
 #include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
@@ -31,24 +32,14 @@ using namespace orvex;
 
 namespace {
 
-int run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  if (!process.waitForFinished(15000)) {
-    process.kill();
-    process.waitForFinished(2000);
-    return -1;
-  }
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using test::runCommand;
 
 bool tablePresent() {
-  return run(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
+  return runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
 }
 
 bool ip(const QStringList& arguments) {
-  return run(QStringLiteral("ip"), arguments) == 0;
+  return runCommand(QStringLiteral("ip"), arguments) == 0;
 }
 
 // Outside the private ranges, so that no allowance for the local network lets them through.
@@ -195,7 +186,7 @@ class TestKillSwitchRaces : public QObject {
 
   void cleanup() {
     if (_inNamespace)
-      run(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
+      runCommand(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
   }
 
   void quitDuringAnEngage_data() {
