@@ -29,7 +29,9 @@ void ClientFixture::setUpClient(const QString& keychainService) {
   useKeychain(keychainService);
 }
 
-void ClientFixture::useKeychain(const QString& service) { _secure = std::make_unique<KeychainSecureStore>(service); }
+void ClientFixture::useKeychain(const QString& service) {
+  _secure = std::make_unique<KeychainSecureStore>(service);
+}
 
 void ClientFixture::startClient(Boot boot) {
   _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
@@ -64,11 +66,17 @@ void ClientFixture::shutDownClient() {
   QFile::remove(_dir.filePath(QStringLiteral("prefs.ini")));
 }
 
-QQuickWindow* ClientFixture::window() const { return _app ? _app->window() : nullptr; }
+QQuickWindow* ClientFixture::window() const {
+  return _app ? _app->window() : nullptr;
+}
 
-QObject* ClientFixture::waitFor(const QString& name, int timeoutMs) { return waitForNamed(window(), name, timeoutMs); }
+QObject* ClientFixture::waitFor(const QString& name, int timeoutMs) {
+  return waitForNamed(window(), name, timeoutMs);
+}
 
-QString ClientFixture::textOf(const QString& name) { return textOfNamed(window(), name); }
+QString ClientFixture::textOf(const QString& name) {
+  return textOfNamed(window(), name);
+}
 
 bool ClientFixture::waitForText(const QString& name, const QString& expected, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
@@ -85,6 +93,14 @@ void ClientFixture::saveShot(const QString& folder, const QString& name, int set
   QDir().mkpath(folder);
   const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
   QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
+}
+
+ShotRun::ShotRun(const QString& prefix)
+    : folder(qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_SHOTS")))),
+      russian(qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_LANGUAGE"))) == QStringLiteral("ru")) {}
+
+QString ShotRun::said(const char* english, const char* russianText) const {
+  return russian ? QString::fromUtf8(russianText) : QString::fromUtf8(english);
 }
 
 }  // namespace orvex::test

@@ -67,4 +67,15 @@ class ClientFixture {
   bool _ownLauncher = false;
 };
 
+// A walk as tests/ui/screenshots.sh runs it: <prefix>_SHOTS names a folder for what the window
+// shows, <prefix>_LANGUAGE=ru runs the walk in Russian.
+struct ShotRun {
+  explicit ShotRun(const QString& prefix);
+  QString language() const { return russian ? QStringLiteral("ru") : QStringLiteral("en"); }
+  QString said(const char* english, const char* russianText) const;
+
+  const QString folder;
+  const bool russian;
+};
+
 }  // namespace orvex::test

@@ -24,16 +24,10 @@ using test::findNamed;
 class TstAccountWalk : public QObject, test::ClientFixture {
   Q_OBJECT
 
-  const QString _shots = qEnvironmentVariable("ORVEX_ACCOUNT_SHOTS");
-  const bool _russian = qEnvironmentVariable("ORVEX_ACCOUNT_LANGUAGE") == QStringLiteral("ru");
+  const test::ShotRun _run{QStringLiteral("ORVEX_ACCOUNT")};
 
-  QString said(const char* english, const char* russian) const {
-    return _russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-  }
-
-  void shoot(const QString& name) {
-    saveShot(_shots, (_russian ? QStringLiteral("ru-") : QStringLiteral("en-")) + name, 900);
-  }
+  QString said(const char* english, const char* russian) const { return _run.said(english, russian); }
+  void shoot(const QString& name) { saveShot(_run.folder, _run.language() + QLatin1Char('-') + name, 900); }
 
   bool waitForText(const QString& name, const QString& expected, int timeoutMs = 15000) {
     return ClientFixture::waitForText(name, expected, timeoutMs);
@@ -123,7 +117,7 @@ class TstAccountWalk : public QObject, test::ClientFixture {
     setUpClient(QStringLiteral("OrvexProxyAccountWalk"));
     QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH), {QStringLiteral("--demo")}),
              qPrintable(_backend.output()));
-    startClient({.language = _russian ? QStringLiteral("ru") : QStringLiteral("en"), .engine = [this] {
+    startClient({.language = _run.language(), .engine = [this] {
                    return test::standInEngine(test::standInEngineOptions(
                        _dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state")));
                  }});

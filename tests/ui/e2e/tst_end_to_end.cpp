@@ -70,22 +70,16 @@ class TstEndToEnd : public QObject, test::ClientFixture {
 
   std::shared_ptr<TestLauncher> _launcher = std::make_shared<TestLauncher>();
 
-  const QString _shots = qEnvironmentVariable("ORVEX_E2E_SHOTS");
-  const bool _russian = qEnvironmentVariable("ORVEX_E2E_LANGUAGE") == QStringLiteral("ru");
+  const test::ShotRun _run{QStringLiteral("ORVEX_E2E")};
 
   // What the screens say; English unless a Russian screenshot run asked otherwise.
-  QString said(const char* english, const char* russian) const {
-    return _russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-  }
-
-  void shoot(const QString& name) {
-    saveShot(_shots, (_russian ? QStringLiteral("ru-") : QStringLiteral("en-")) + name, 900);
-  }
+  QString said(const char* english, const char* russian) const { return _run.said(english, russian); }
+  void shoot(const QString& name) { saveShot(_run.folder, _run.language() + QLatin1Char('-') + name, 900); }
 
   // The home at the smallest window, before and after the wheel brings the plan card up from under
   // the bottom bar; the window gets its size back afterwards.
   void shootSmallestWindow() {
-    if (_shots.isEmpty()) return;
+    if (_run.folder.isEmpty()) return;
     const QSize before = window()->size();
     window()->resize(window()->minimumSize());
     shoot(QStringLiteral("home-smallest"));
@@ -191,10 +185,8 @@ class TstEndToEnd : public QObject, test::ClientFixture {
       options.termGrace = std::chrono::milliseconds(2000);
       return test::standInEngine(options);
     };
-    startClient({.language = _russian ? QStringLiteral("ru") : QStringLiteral("en"),
-                 .engine = engine,
-                 .openUrl = &approveAsTelegramUser,
-                 .launcher = _launcher});
+    startClient(
+        {.language = _run.language(), .engine = engine, .openUrl = &approveAsTelegramUser, .launcher = _launcher});
   }
 
   void signInByEmail(const QString& email, bool loginShots) {
@@ -293,7 +285,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued"))));
     QVERIFY2(_backend.output().count(QStringLiteral("configuration issued")) >= 4, qPrintable(_backend.output()));
 
-    if (!_shots.isEmpty()) {
+    if (!_run.folder.isEmpty()) {
       QVERIFY(click(QStringLiteral("homeManageButton")));
       QVERIFY(waitFor(QStringLiteral("managePrimaryButton")));
       shoot(QStringLiteral("manage-sheet"));
@@ -348,15 +340,15 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(click(QStringLiteral("settingsLanguageRow")));
     QVERIFY(settledCentre(QStringLiteral("languageOption_en")));
     shoot(QStringLiteral("language"));
-    const QString other = _russian ? QStringLiteral("en") : QStringLiteral("ru");
+    const QString other = _run.russian ? QStringLiteral("en") : QStringLiteral("ru");
     QVERIFY(click(QStringLiteral("languageOption_") + other));
-    QVERIFY(onScreen(_russian ? QStringLiteral("Language") : QStringLiteral("Язык")));
+    QVERIFY(onScreen(_run.russian ? QStringLiteral("Language") : QStringLiteral("Язык")));
     QVERIFY(findNamed(window(), QStringLiteral("languageOption_en")));
     QVERIFY(back());
-    QVERIFY(onScreen(_russian ? QStringLiteral("Settings") : QStringLiteral("Настройки")));
-    QVERIFY(onScreen(_russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
+    QVERIFY(onScreen(_run.russian ? QStringLiteral("Settings") : QStringLiteral("Настройки")));
+    QVERIFY(onScreen(_run.russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
     QVERIFY(click(QStringLiteral("settingsLanguageRow")));
-    QVERIFY(click(QStringLiteral("languageOption_") + (_russian ? QStringLiteral("ru") : QStringLiteral("en"))));
+    QVERIFY(click(QStringLiteral("languageOption_") + _run.language()));
     QVERIFY2(onScreen(said("Language", "Язык")), qPrintable(AppRouter::published->location()));
     QVERIFY(back());
 
