@@ -120,6 +120,9 @@ nlohmann::ordered_json sampleVpnConfig(const QString& host = QStringLiteral("127
 // the client (no PATH search), with state and network folders of the test's own.
 LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QString& standIn,
                                          const QString& stateFolder = QStringLiteral("run"));
+// The Linux engine on such options, its route commands recorded and never run; null when no
+// stand-in is linked in as its sing-box.
+std::unique_ptr<VpnEngineLinux> standInEngine(LinuxSingBoxOptions options);
 #endif
 
 }  // namespace orvex::test

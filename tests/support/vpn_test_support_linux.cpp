@@ -34,4 +34,9 @@ LinuxSingBoxOptions standInEngineOptions(const QTemporaryDir& root, const QStrin
   return options;
 }
 
+std::unique_ptr<VpnEngineLinux> standInEngine(LinuxSingBoxOptions options) {
+  if (!QFileInfo(QDir(options.applicationDirectory).filePath(QStringLiteral("sing-box"))).isSymLink()) return nullptr;
+  return std::make_unique<VpnEngineLinux>(std::move(options), std::make_shared<RecordingCommandRunner>());
+}
+
 }  // namespace orvex::test

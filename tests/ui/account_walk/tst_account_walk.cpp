@@ -3,82 +3,34 @@
 // activate a configuration, open a device's sheet, apply a friend's referral code.
 // With ORVEX_ACCOUNT_SHOTS=<dir> it saves what the window shows on each screen, and with
 // ORVEX_ACCOUNT_LANGUAGE=ru it runs in Russian (tests/ui/screenshots.sh account).
-#include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
-#include "app/app_services.h"
-#include "app/root_app.h"
-#include "platform/platform_stores.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
-#include "support/await.h"
-#include "support/dev_backend_process.h"
+#include "support/client_fixture.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
-#include "ui/font_loader.h"
-#include "vpn/engine/vpn_engine_linux.h"
-#include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
 using test::findNamed;
-using test::textOfNamed;
-using test::waitForNamed;
 
-namespace {
-
-}  // namespace
-
-class TstAccountWalk : public QObject {
+class TstAccountWalk : public QObject, test::ClientFixture {
   Q_OBJECT
 
-  test::DevBackendProcess _backend;
-  QTemporaryDir _dir;
-  std::unique_ptr<PreferencesStore> _preferences;
-  std::unique_ptr<KeychainSecureStore> _secure;
-  std::unique_ptr<VuzevAvoApp> _app;
-  std::unique_ptr<VpnEngineLinux> _engine;
+  const test::ShotRun _run{QStringLiteral("ORVEX_ACCOUNT")};
 
-  const QString _shots = qEnvironmentVariable("ORVEX_ACCOUNT_SHOTS");
-  const bool _russian = qEnvironmentVariable("ORVEX_ACCOUNT_LANGUAGE") == QStringLiteral("ru");
-
-  QString said(const char* english, const char* russian) const {
-    return _russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-  }
-
-  QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
-
-  void shoot(const QString& name) {
-    if (_shots.isEmpty()) return;
-    QTest::qWait(900);
-    QDir().mkpath(_shots);
-    const QString file = _shots + QLatin1Char('/') + (_russian ? QStringLiteral("ru-") : QStringLiteral("en-")) + name +
-                         QStringLiteral(".png");
-    QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
-  }
-
-  QObject* waitFor(const QString& name, int timeoutMs = 15000) { return waitForNamed(window(), name, timeoutMs); }
-  QString textOf(const QString& name) { return textOfNamed(window(), name); }
+  QString said(const char* english, const char* russian) const { return _run.said(english, russian); }
+  void shoot(const QString& name) { saveShot(_run.folder, _run.language() + QLatin1Char('-') + name, 900); }
 
   bool waitForText(const QString& name, const QString& expected, int timeoutMs = 15000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-      if (textOf(name) == expected) return true;
-      QTest::qWait(50);
-    }
-    return false;
+    return ClientFixture::waitForText(name, expected, timeoutMs);
   }
 
   // Scrolls the nearest scrolling parent (a page, a sheet) until the item's centre shows, as a
@@ -134,24 +86,6 @@ class TstAccountWalk : public QObject {
     return true;
   }
 
-  void bootClient() {
-    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
-    test::runTask(_preferences->setString(QStringLiteral("settings.language"),
-                                          _russian ? QStringLiteral("ru") : QStringLiteral("en")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = _secure.get();
-    const LinuxSingBoxOptions options =
-        test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
-    QVERIFY(QFileInfo(options.applicationDirectory + QStringLiteral("/sing-box")).isSymLink());
-    _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
-    AppServices services =
-        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
-    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
-    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
-    QVERIFY(_app->run());
-    QVERIFY(window());
-  }
-
   void signIn() {
     const QString email = QStringLiteral("demo@orvex.test");
     QVERIFY(settledCentre(QStringLiteral("loginTelegramButton")));
@@ -180,21 +114,18 @@ class TstAccountWalk : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QCoro::Qml::registerTypes();
-    loadAppFonts();
-    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyAccountWalk"));
+    setUpClient(QStringLiteral("OrvexProxyAccountWalk"));
     QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH), {QStringLiteral("--demo")}),
              qPrintable(_backend.output()));
-    bootClient();
+    startClient({.language = _run.language(), .engine = [this] {
+                   return test::standInEngine(test::standInEngineOptions(
+                       _dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state")));
+                 }});
     signIn();
   }
 
   void cleanupTestCase() {
-    _app.reset();
-    _engine.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
-    _preferences.reset();
+    shutDownClient();
     _backend.stop();
   }
 

@@ -2,27 +2,14 @@
 // accessibility bus, read by a separate process. The fields, the buttons and the language switch
 // are there with their roles and names, icon glyphs are not, and an action sent over the bus
 // works the control.
-#include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QQmlExtensionPlugin>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-#include "app/app_services.h"
-#include "app/root_app.h"
 #include "core/qml_registry.h"
-#include "platform/platform_stores.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
 #include "settings/settings_service.h"
-#include "support/dev_backend_process.h"
-#include "support/quick_find.h"
-#include "ui/font_loader.h"
-#include "vpn/vpn_service.h"
+#include "support/client_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
@@ -39,14 +26,8 @@ struct Node {
 
 }  // namespace
 
-class TstAtspiBridge : public QObject {
+class TstAtspiBridge : public QObject, test::ClientFixture {
   Q_OBJECT
-
-  test::DevBackendProcess _backend;
-  QTemporaryDir _dir;
-  std::unique_ptr<PreferencesStore> _preferences;
-  std::unique_ptr<KeychainSecureStore> _secure;
-  std::unique_ptr<VuzevAvoApp> _app;
 
   // Runs the reader while this process keeps answering the bus; its output, or empty on failure.
   QString runReader(const QStringList& extra, int* exitCode = nullptr) {
@@ -96,26 +77,15 @@ class TstAtspiBridge : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QCoro::Qml::registerTypes();
-    loadAppFonts();
-    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyAtspi"));
+    setUpClient(QStringLiteral("OrvexProxyAtspi"));
     QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH)), qPrintable(_backend.output()));
-    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = _secure.get();
-    AppServices services =
-        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
-    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings);
-    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
-    QVERIFY(_app->run());
-    QVERIFY(test::waitForNamed(_app->window(), QStringLiteral("loginTelegramButton"), 20000));
+    startClient({});
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(waitFor(QStringLiteral("loginTelegramButton"), 20000));
   }
 
   void cleanupTestCase() {
-    _app.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
-    _preferences.reset();
+    shutDownClient();
     _backend.stop();
   }
 

@@ -1,15 +1,12 @@
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -18,27 +15,17 @@
 #include <optional>
 
 #include "api/credential_stores.h"
-#include "app/app_services.h"
-#include "app/root_app.h"
 #include "platform/external_link.h"
-#include "platform/platform_stores.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
 #include "router/app_router.h"
 #include "support/await.h"
-#include "support/dev_backend_process.h"
+#include "support/client_fixture.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
-#include "ui/font_loader.h"
-#include "vpn/engine/vpn_engine_linux.h"
-#include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
 using test::findNamed;
-using test::textOfNamed;
-using test::waitForNamed;
 
 namespace {
 
@@ -78,41 +65,21 @@ QCoro::Task<bool> approveAsTelegramUser(QString link) {
 // ORVEX_E2E_LANGUAGE=ru it runs in Russian (tests/ui/screenshots.sh client).
 // The whole client, offscreen, against the stand-in backend and the stand-in sing-box, each a
 // process of its own, driven through its screens the way a person would.
-class TstEndToEnd : public QObject {
+class TstEndToEnd : public QObject, test::ClientFixture {
   Q_OBJECT
 
-  test::DevBackendProcess _backend;
-  QTemporaryDir _dir;
-  std::unique_ptr<PreferencesStore> _preferences;
-  std::unique_ptr<KeychainSecureStore> _secure;
-  std::unique_ptr<VuzevAvoApp> _app;
-  std::unique_ptr<VpnEngineLinux> _engine;
-  std::shared_ptr<test::RecordingCommandRunner> _runner;
   std::shared_ptr<TestLauncher> _launcher = std::make_shared<TestLauncher>();
 
-  const QString _shots = qEnvironmentVariable("ORVEX_E2E_SHOTS");
-  const bool _russian = qEnvironmentVariable("ORVEX_E2E_LANGUAGE") == QStringLiteral("ru");
+  const test::ShotRun _run{QStringLiteral("ORVEX_E2E")};
 
   // What the screens say; English unless a Russian screenshot run asked otherwise.
-  QString said(const char* english, const char* russian) const {
-    return _russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-  }
-
-  void shoot(const QString& name) {
-    if (_shots.isEmpty()) return;
-    QTest::qWait(900);  // let the page and sheet transitions finish
-    QDir().mkpath(_shots);
-    const QString file = _shots + QLatin1Char('/') + (_russian ? QStringLiteral("ru-") : QStringLiteral("en-")) + name +
-                         QStringLiteral(".png");
-    QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
-  }
-
-  QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
+  QString said(const char* english, const char* russian) const { return _run.said(english, russian); }
+  void shoot(const QString& name) { saveShot(_run.folder, _run.language() + QLatin1Char('-') + name, 900); }
 
   // The home at the smallest window, before and after the wheel brings the plan card up from under
   // the bottom bar; the window gets its size back afterwards.
   void shootSmallestWindow() {
-    if (_shots.isEmpty()) return;
+    if (_run.folder.isEmpty()) return;
     const QSize before = window()->size();
     window()->resize(window()->minimumSize());
     shoot(QStringLiteral("home-smallest"));
@@ -129,9 +96,6 @@ class TstEndToEnd : public QObject {
     window()->resize(before);
     QTest::qWait(300);
   }
-
-  QObject* waitFor(const QString& name, int timeoutMs = 15000) { return waitForNamed(window(), name, timeoutMs); }
-  QString textOf(const QString& name) { return textOfNamed(window(), name); }
 
   // Pages and sheets slide in: an item is used only once it has come to rest inside the window,
   // as a person would wait for it.
@@ -189,15 +153,6 @@ class TstEndToEnd : public QObject {
     return field && field->setProperty("text", text);
   }
 
-  bool waitForText(const QString& name, const QString& expected, int timeoutMs = 20000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-      if (textOf(name) == expected) return true;
-      QTest::qWait(50);
-    }
-    return false;
-  }
-
   int sigterms() const {
     QFile marks(_dir.filePath(QStringLiteral("sigterm.log")));
     return marks.open(QIODevice::ReadOnly) ? QString::fromUtf8(marks.readAll()).count(QStringLiteral("sigterm")) : 0;
@@ -224,32 +179,14 @@ class TstEndToEnd : public QObject {
   }
 
   void bootClient() {
-    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
-    orvex::test::runTask(_preferences->setString(QStringLiteral("settings.language"),
-                                                  _russian ? QStringLiteral("ru") : QStringLiteral("en")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = _secure.get();
-
-    // The stand-in plays sing-box next to the client; route commands are recorded, never run.
-    const QString appDir = _dir.filePath(QStringLiteral("app"));
-    QDir().mkpath(appDir);
-    QFile::remove(appDir + QStringLiteral("/sing-box"));
-    QVERIFY(QFile::link(QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), appDir + QStringLiteral("/sing-box")));
-    LinuxSingBoxOptions options;
-    options.applicationDirectory = appDir;
-    options.searchPath = false;
-    options.stateDirectory = _dir.filePath(QStringLiteral("state"));
-    options.sysClassNet = _dir.filePath(QStringLiteral("sys"));
-    options.termGrace = std::chrono::milliseconds(2000);
-    _runner = std::make_shared<test::RecordingCommandRunner>();
-    _engine = std::make_unique<VpnEngineLinux>(options, _runner);
-
-    AppServices services = AppServices::create(&approveAsTelegramUser, *_preferences, _backend.apiBaseUrl());
-    ExternalLinks::setLauncher(_launcher);
-    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
-    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
-    QVERIFY(_app->run());
-    QVERIFY(window());
+    const auto engine = [this] {
+      LinuxSingBoxOptions options =
+          test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
+      options.termGrace = std::chrono::milliseconds(2000);
+      return test::standInEngine(options);
+    };
+    startClient(
+        {.language = _run.language(), .engine = engine, .openUrl = &approveAsTelegramUser, .launcher = _launcher});
   }
 
   void signInByEmail(const QString& email, bool loginShots) {
@@ -297,24 +234,12 @@ class TstEndToEnd : public QObject {
     return true;
   }
 
-  void shutDownClient() {
-    ExternalLinks::setLauncher({});
-    _app.reset();
-    _engine.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
-    _preferences.reset();
-    QFile::remove(_dir.filePath(QStringLiteral("prefs.ini")));
-  }
-
  private Q_SLOTS:
   void initTestCase() {
     // A start slow enough to be seen, and a record of every stand-in that SIGTERM ended.
     qputenv("SINGBOX_STANDIN_START_DELAY_MS", "1200");
     qputenv("SINGBOX_STANDIN_MARK_FILE", _dir.filePath(QStringLiteral("sigterm.log")).toLocal8Bit());
-    QCoro::Qml::registerTypes();
-    loadAppFonts();
-    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEnd"));
+    setUpClient(QStringLiteral("OrvexProxyEndToEnd"));
     QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH)), qPrintable(_backend.output()));
   }
 
@@ -360,7 +285,7 @@ class TstEndToEnd : public QObject {
     QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued"))));
     QVERIFY2(_backend.output().count(QStringLiteral("configuration issued")) >= 4, qPrintable(_backend.output()));
 
-    if (!_shots.isEmpty()) {
+    if (!_run.folder.isEmpty()) {
       QVERIFY(click(QStringLiteral("homeManageButton")));
       QVERIFY(waitFor(QStringLiteral("managePrimaryButton")));
       shoot(QStringLiteral("manage-sheet"));
@@ -379,7 +304,7 @@ class TstEndToEnd : public QObject {
   // The account screens of a Telegram-only account, from the home header's settings button
   // and from the profile tab, with the tunnel up while a connection option changes.
   void settingsSupportLegalProfileAndSignOut() {
-    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEndWalk"));
+    useKeychain(QStringLiteral("OrvexProxyEndToEndWalk"));
     bootClient();
     QVERIFY(click(QStringLiteral("loginTelegramButton")));
     QVERIFY2(waitFor(QStringLiteral("homePlanet"), 30000), qPrintable(_backend.output().right(600)));
@@ -415,15 +340,15 @@ class TstEndToEnd : public QObject {
     QVERIFY(click(QStringLiteral("settingsLanguageRow")));
     QVERIFY(settledCentre(QStringLiteral("languageOption_en")));
     shoot(QStringLiteral("language"));
-    const QString other = _russian ? QStringLiteral("en") : QStringLiteral("ru");
+    const QString other = _run.russian ? QStringLiteral("en") : QStringLiteral("ru");
     QVERIFY(click(QStringLiteral("languageOption_") + other));
-    QVERIFY(onScreen(_russian ? QStringLiteral("Language") : QStringLiteral("Язык")));
+    QVERIFY(onScreen(_run.russian ? QStringLiteral("Language") : QStringLiteral("Язык")));
     QVERIFY(findNamed(window(), QStringLiteral("languageOption_en")));
     QVERIFY(back());
-    QVERIFY(onScreen(_russian ? QStringLiteral("Settings") : QStringLiteral("Настройки")));
-    QVERIFY(onScreen(_russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
+    QVERIFY(onScreen(_run.russian ? QStringLiteral("Settings") : QStringLiteral("Настройки")));
+    QVERIFY(onScreen(_run.russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
     QVERIFY(click(QStringLiteral("settingsLanguageRow")));
-    QVERIFY(click(QStringLiteral("languageOption_") + (_russian ? QStringLiteral("ru") : QStringLiteral("en"))));
+    QVERIFY(click(QStringLiteral("languageOption_") + _run.language()));
     QVERIFY2(onScreen(said("Language", "Язык")), qPrintable(AppRouter::published->location()));
     QVERIFY(back());
 
@@ -482,7 +407,7 @@ class TstEndToEnd : public QObject {
   }
 
   void accountWithoutPlanShowsWhy() {
-    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyEndToEndFree"));
+    useKeychain(QStringLiteral("OrvexProxyEndToEndFree"));
     bootClient();
     signInByEmail(QStringLiteral("free@orvex.test"), false);
     QVERIFY(click(QStringLiteral("homePlanet")));

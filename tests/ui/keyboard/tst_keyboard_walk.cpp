@@ -4,45 +4,29 @@
 // both languages: each control in the accessibility tree has a role and a name, and Tab reaches
 // every control of the visible page, in reading order, and nothing else.
 #include <QAccessible>
-#include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 #include "accessible_tree.h"
-#include "app/app_services.h"
 #include "app/root_app.h"
 #include "core/qml_registry.h"
-#include "platform/platform_stores.h"
-#include "platform/preferences_store.h"
-#include "platform/secure_store.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
-#include "support/await.h"
-#include "support/dev_backend_process.h"
+#include "support/client_fixture.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
 #include "ui/accessible_scope.h"
-#include "ui/font_loader.h"
-#include "vpn/engine/vpn_engine_linux.h"
-#include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 using namespace orvex;
 using test::findNamed;
-using test::textOfNamed;
-using test::waitForNamed;
 
 namespace {
 
@@ -73,40 +57,16 @@ QString accessibleName(QQuickItem* item) {
 
 }  // namespace
 
-class TstKeyboardWalk : public QObject {
+class TstKeyboardWalk : public QObject, test::ClientFixture {
   Q_OBJECT
-
-  test::DevBackendProcess _backend;
-  QTemporaryDir _dir;
-  std::unique_ptr<PreferencesStore> _preferences;
-  std::unique_ptr<KeychainSecureStore> _secure;
-  std::unique_ptr<VuzevAvoApp> _app;
-  std::unique_ptr<VpnEngineLinux> _engine;
 
   // With ORVEX_KEYBOARD_SHOTS=<dir>, what the window shows at the walk's focus rings
   // (tests/ui/screenshots.sh keyboard).
   const QString _shots = qEnvironmentVariable("ORVEX_KEYBOARD_SHOTS");
-  void shoot(const QString& name) {
-    if (_shots.isEmpty()) return;
-    QTest::qWait(700);
-    QDir().mkpath(_shots);
-    const QString file = _shots + QLatin1Char('/') + name + QStringLiteral(".png");
-    QVERIFY2(window()->grabWindow().save(file), qPrintable(file));
-  }
+  void shoot(const QString& name) { saveShot(_shots, name, 700); }
 
-  QQuickWindow* window() const { return _app ? _app->window() : nullptr; }
   QQuickItem* focused() const { return window() ? window()->activeFocusItem() : nullptr; }
   QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findNamed(window(), name)); }
-  QObject* waitFor(const QString& name, int timeoutMs = 15000) { return waitForNamed(window(), name, timeoutMs); }
-  QString textOf(const QString& name) { return textOfNamed(window(), name); }
-  bool waitForText(const QString& name, const QString& expected, int timeoutMs = 20000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-      if (textOf(name) == expected) return true;
-      QTest::qWait(50);
-    }
-    return false;
-  }
   QString language() const {
     return QmlInstance<SettingsService>::current->appLanguage() == AppLanguage::ru ? QStringLiteral("ru")
                                                                                     : QStringLiteral("en");
@@ -239,23 +199,6 @@ class TstKeyboardWalk : public QObject {
     QCOMPARE(focused(), cycle.at((at - 1 + cycle.size()) % cycle.size()));
   }
 
-  void bootClient() {
-    _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = _secure.get();
-    const LinuxSingBoxOptions options =
-        test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
-    QVERIFY(QFileInfo(options.applicationDirectory + QStringLiteral("/sing-box")).isSymLink());
-    _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
-    AppServices services =
-        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
-    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
-    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
-    QVERIFY(_app->run());
-    QVERIFY(window());
-    window()->requestActivate();
-  }
-
   void setLanguage(const QString& code) {
     QmlInstance<SettingsService>::current->changeAppLanguage(code);
     QTRY_COMPARE(language(), code);
@@ -264,20 +207,19 @@ class TstKeyboardWalk : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QCoro::Qml::registerTypes();
-    loadAppFonts();
-    _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyKeyboardWalk"));
+    setUpClient(QStringLiteral("OrvexProxyKeyboardWalk"));
     QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH), {QStringLiteral("--demo")}),
              qPrintable(_backend.output()));
-    bootClient();
+    startClient({.engine = [this] {
+      return test::standInEngine(
+          test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state")));
+    }});
+    if (QTest::currentTestFailed()) return;
+    window()->requestActivate();
   }
 
   void cleanupTestCase() {
-    _app.reset();
-    _engine.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
-    _preferences.reset();
+    shutDownClient();
     _backend.stop();
   }
 
@@ -533,7 +475,7 @@ class TstKeyboardWalk : public QObject {
   // Last: Ctrl+Q asks to quit (the executable connects this to the tray's way out).
   void ctrlQQuits() {
     setLanguage(QStringLiteral("en"));
-    QSignalSpy quit(&_app->engine(), &QQmlEngine::quit);
+    QSignalSpy quit(&app().engine(), &QQmlEngine::quit);
     key(Qt::Key_Q, Qt::ControlModifier);
     QTRY_COMPARE(quit.count(), 1);
   }

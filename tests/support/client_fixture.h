@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "app/app_services.h"
+#include "support/dev_backend_process.h"
+
+class QQuickWindow;
+
+namespace orvex {
+class KeychainSecureStore;
+class PreferencesStore;
+class UrlLauncher;
+class VpnEngine;
+class VuzevAvoApp;
+}  // namespace orvex
+
+namespace orvex::test {
+
+// The whole client in the test's process, on preferences in a folder of the test's own, against
+// the stand-in backend in a process of its own. A QTest class derives from it beside QObject.
+class ClientFixture {
+ public:
+  struct Boot {
+    // Stored before the start; empty leaves the client to choose.
+    QString language;
+    // Null leaves the client its platform engine, for a test that never connects.
+    std::function<std::unique_ptr<VpnEngine>()> engine;
+    // Null: every link counts as opened.
+    UrlOpener openUrl;
+    // How links in the client go to the system; null leaves the desktop's.
+    std::shared_ptr<UrlLauncher> launcher;
+  };
+
+  ClientFixture();
+  ~ClientFixture();
+
+ protected:
+  // For initTestCase, before the backend and the client start: QML types, fonts, the keychain entry.
+  void setUpClient(const QString& keychainService);
+  // The keychain entry the next start uses, so that one run's session does not leak into the next.
+  void useKeychain(const QString& service);
+  void startClient(Boot boot);
+  // Also drops the preferences, so that the next start meets a fresh install.
+  void shutDownClient();
+
+  QQuickWindow* window() const;
+  VuzevAvoApp& app() { return *_app; }
+  QObject* waitFor(const QString& name, int timeoutMs = 15000);
+  QString textOf(const QString& name);
+  bool waitForText(const QString& name, const QString& expected, int timeoutMs = 20000);
+  // With `folder` set, saves what the window shows as <folder>/<name>.png.
+  void saveShot(const QString& folder, const QString& name, int settleMs);
+
+  DevBackendProcess _backend;
+  QTemporaryDir _dir;
+
+ private:
+  std::unique_ptr<PreferencesStore> _preferences;
+  std::unique_ptr<KeychainSecureStore> _secure;
+  std::unique_ptr<VuzevAvoApp> _app;
+  std::unique_ptr<VpnEngine> _engine;
+  bool _ownLauncher = false;
+};
+
+// A walk as tests/ui/screenshots.sh runs it: <prefix>_SHOTS names a folder for what the window
+// shows, <prefix>_LANGUAGE=ru runs the walk in Russian.
+struct ShotRun {
+  explicit ShotRun(const QString& prefix);
+  QString language() const { return russian ? QStringLiteral("ru") : QStringLiteral("en"); }
+  QString said(const char* english, const char* russianText) const;
+
+  const QString folder;
+  const bool russian;
+};
+
+}  // namespace orvex::test
