@@ -420,9 +420,9 @@ void TestVpnService::changeServerWithTunnelUp() {
     if (status.state == State::connecting) seenDuringConnecting.append(r.service.switchingTo().value_or("-"));
   });
   QTest::ignoreMessage(QtDebugMsg,
-                       qPrintable(QStringLiteral("[changeServer] tag=%1 connected wasActive=true").arg(tagText)));
+                       qUtf8Printable(QStringLiteral("[changeServer] tag=%1 connected wasActive=true").arg(tagText)));
   QTest::ignoreMessage(QtDebugMsg,
-                       qPrintable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
+                       qUtf8Printable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
   QTest::ignoreMessage(QtDebugMsg, "[changeServer] restart done, switchingTo cleared");
   test::runTask(r.service.changeServer(tag));
   QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected, State::connecting, State::connected}));
