@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include "core/logging.h"
 
@@ -22,6 +23,14 @@ QStringList loadAppFonts() {
       if (!families.contains(family)) families.append(family);
   }
   qCDebug(lcUi).noquote() << "[loadAppFonts] families:" << families.join(QStringLiteral(", "));
+  // Text that names no family is the theme's running text; otherwise the system's font shows
+  // through (Segoe UI on Windows, whatever fontconfig picks on Linux).
+  const QString running = QStringLiteral("Inter");
+  if (families.contains(running)) {
+    QFont font = QGuiApplication::font();
+    font.setFamilies({running});
+    QGuiApplication::setFont(font);
+  }
   return families;
 }
 
