@@ -390,7 +390,11 @@ QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions
   owners.resolverServicePath = resolverServiceExecutable();
   owners.tunnelLuid = tunnelLuid();
   QPointer<QObject> alive = _lifetime.get();
-  const bool ok = co_await offTheWindowThread([exceptions, owners] { return engageNow(exceptions, owners); });
+  // Named, not a temporary of the co_await: GCC 12 destroys a temporary argument of an awaited call
+  // twice, and the copies this one holds would be freed twice.
+  std::function<bool()> work = [exceptions, owners] { return engageNow(exceptions, owners); };
+  QCoro::Task<bool> running = offTheWindowThread(std::move(work));
+  const bool ok = co_await running;
   if (!alive) co_return ok;
   if (ok) {
     _installed = true;
@@ -403,13 +407,15 @@ QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions
 
 QCoro::Task<bool> WfpKillSwitchBackend::lift() {
   QPointer<QObject> alive = _lifetime.get();
-  const bool ok = co_await offTheWindowThread([] { return liftOurs(); });
+  QCoro::Task<bool> running = offTheWindowThread(liftOurs);
+  const bool ok = co_await running;
   if (alive && ok) _installed = false;
   co_return ok;
 }
 
 QCoro::Task<bool> WfpKillSwitchBackend::present() {
-  co_return co_await offTheWindowThread([] { return oursPresent(); });
+  QCoro::Task<bool> running = offTheWindowThread(oursPresent);
+  co_return co_await running;
 }
 
 bool WfpKillSwitchBackend::liftNow() {
