@@ -390,8 +390,8 @@ QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions
   owners.resolverServicePath = resolverServiceExecutable();
   owners.tunnelLuid = tunnelLuid();
   QPointer<QObject> alive = _lifetime.get();
-  // Named, not a temporary of the co_await: GCC 12 destroys a temporary argument of an awaited call
-  // twice, and the copies this one holds would be freed twice.
+  // Named, not a temporary inside the co_await: built that way by GCC 12 (mingw), the copies it holds
+  // were freed twice and the client crashed on connect.
   std::function<bool()> work = [exceptions, owners] { return engageNow(exceptions, owners); };
   QCoro::Task<bool> running = offTheWindowThread(std::move(work));
   const bool ok = co_await running;
