@@ -34,6 +34,13 @@ class ProcProcessTable : public ProcessTable {
  public:
   QString imagePath(qint64 pid) const override;
   bool endIf(qint64 pid, const std::function<bool(const QString&)>& shouldEnd) override;
+  // Linux cannot tie a running process to another; the processes asked for, and the answer given.
+  bool endWithThisProcess(qint64 pid) override {
+    tied.append(pid);
+    return canTie;
+  }
+  QList<qint64> tied;
+  bool canTie = true;
 };
 #endif
 

@@ -30,6 +30,15 @@ QString imageOf(HANDLE process) {
 // Processes by handle: a process is asked for its program and ended through the one handle.
 class Win32ProcessTable : public ProcessTable {
  public:
+  Win32ProcessTable() = default;
+  Win32ProcessTable(const Win32ProcessTable&) = delete;
+  Win32ProcessTable& operator=(const Win32ProcessTable&) = delete;
+  // The last handle to the job goes with this process, whichever way it ends, and takes the tied
+  // processes with it.
+  ~Win32ProcessTable() override {
+    if (_job) CloseHandle(_job);
+  }
+
   QString imagePath(qint64 pid) const override {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
     if (!process) return {};
@@ -45,6 +54,29 @@ class Win32ProcessTable : public ProcessTable {
     CloseHandle(process);
     return ended;
   }
+
+  bool endWithThisProcess(qint64 pid) override {
+    if (!_job) {
+      // Not inheritable: a child holding the handle would keep the job, and itself, alive.
+      HANDLE job = CreateJobObjectW(nullptr, nullptr);
+      if (!job) return false;
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return false;
+      }
+      _job = job;
+    }
+    HANDLE process = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!process) return false;
+    const bool tied = AssignProcessToJobObject(_job, process);
+    CloseHandle(process);
+    return tied;
+  }
+
+ private:
+  HANDLE _job = nullptr;
 };
 }  // namespace
 

@@ -62,6 +62,11 @@ QString WindowsSingBoxSystem::pidFilePath() const { return joined(_configDirecto
 
 void WindowsSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
   Q_UNUSED(configPath);
+  // Windows does not end a child with its parent: a client ended without its quit path would leave
+  // sing-box holding the tunnel and the routes.
+  if (_processes && !_processes->endWithThisProcess(pid))
+    qCWarning(lcEngine).noquote() << logTag() + QStringLiteral(" sing-box (pid %1) could not be tied to the client; "
+                                                              "it is ended at quit or at the next start").arg(pid);
   singbox::writeOwnerOnlyFile(_configDirectory, kPidFileName, QByteArray::number(pid) + '\n');
 }
 

@@ -21,6 +21,12 @@ class ProcessTable {
   // Opens `pid` once, reads its program's path and, when `shouldEnd` accepts it, ends the process
   // through that same handle (so a reused pid cannot slip in between). True when it was ended.
   virtual bool endIf(qint64 pid, const std::function<bool(const QString& imagePath)>& shouldEnd) = 0;
+  // Makes `pid` end when this process ends, however it ends (log-off, crash, Task Manager), where
+  // the system can. True when it is so tied.
+  virtual bool endWithThisProcess(qint64 pid) {
+    Q_UNUSED(pid);
+    return false;
+  }
 };
 
 // How sing-box runs on Windows, as plain data and steps that build and run on every system, so

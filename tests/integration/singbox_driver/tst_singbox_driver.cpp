@@ -565,6 +565,8 @@ void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   auto& system = static_cast<WindowsSingBoxSystem&>(driver.system());
   QCOMPARE(startFailure(driver), QString());
   QCOMPARE(readText(system.pidFilePath()).trimmed(), QString::number(driver.processId()));
+  // Tied to the client, so that it ends however the client ends.
+  QCOMPARE(processes->tied, QList<qint64>{driver.processId()});
 
   // Other sing-box.exe processes: one of another tool, one of ours from an earlier run.
   const QString config = root.filePath(QStringLiteral("standalone.json"));
@@ -578,8 +580,17 @@ void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   // A PID file naming the other tool's process (a reused pid, or a planted file): left alone.
   QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
                                       QByteArray::number(foreign.processId())));
+  // A tie the system refuses is said, not hidden; the tunnel still comes up.
+  processes->canTie = false;
+  gMessages.clear();
+  qInstallMessageHandler(captureMessages);
   QCOMPARE(startFailure(driver), QString());
   QVERIFY(alive(foreign.processId()));
+  QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] sing-box (pid %1) could not be tied to the client; "
+                                            "it is ended at quit or at the next start")
+                                 .arg(driver.processId())));
+  processes->canTie = true;
+  qInstallMessageHandler(nullptr);
   test::runTask(driver.stop());
 
   // Its own folder: two stand-ins running from one folder contend for the TUN name.
