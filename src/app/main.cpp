@@ -32,6 +32,13 @@
 #include "ui/font_loader.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
+#ifndef Q_OS_WIN
+#include <unistd.h>
+
+#include "core/logging.h"
+#include "l10n/app_strings.h"
+#include "vpn/engine/vpn_engine_helper_linux.h"
+#endif
 
 #include <QCoro/QCoroQml>
 
@@ -46,8 +53,13 @@ constexpr char kUsage[] =
     "Without an option the client's window opens.\n"
     "\n"
     "  --disable-kill-switch  Remove the kill switch's block left in the system (for example after the\n"
+#ifdef Q_OS_WIN
     "                         client crashed while the block was up), then exit. Needs the same rights\n"
-    "                         as the kill switch itself (administrator; root or CAP_NET_ADMIN on Linux).\n"
+    "                         as the kill switch itself (administrator).\n"
+#else
+    "                         client crashed while the block was up), then exit. The helper removes a\n"
+    "                         block whose client no longer runs, and any block when root asks.\n"
+#endif
     "  --help                 Show this text and exit.\n";
 
 bool hasArgument(int argc, char* argv[], const char* wanted) {
@@ -76,7 +88,11 @@ int main(int argc, char* argv[]) {
   if (hasArgument(argc, argv, "--disable-kill-switch")) {
     orvex::useParentConsole();
     QCoreApplication core(argc, argv);
+#ifdef Q_OS_WIN
     return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend());
+#else
+    return orvex::runHelperKillSwitchRecovery();
+#endif
   }
 
   // Widgets for the tray icon and its menu; the window itself is Qt Quick.
@@ -103,6 +119,21 @@ int main(int argc, char* argv[]) {
   orvex::AppConfig::loadVersionInfo();
 
   orvex::AppServices services = orvex::AppServices::create(&openWithSystem, preferences);
+#ifndef Q_OS_WIN
+  {
+    orvex::HelperVpnEngine& engine = orvex::platformHelperEngine();
+    orvex::SettingsService* languageSource = services.settings.get();
+    engine.setInUseText([languageSource] {
+      return orvex::AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")];
+    });
+    if (::geteuid() == 0) {
+      const QString note = QStringLiteral(
+          "[VpnEngineLinux] The window runs as root; it need not: orvexproxy-helper does the privileged work.");
+      qCWarning(lcEngine).noquote() << note;
+      engine.setNote(note);
+    }
+  }
+#endif
   auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
   orvex::VpnService& vpnService = *vpn;
   orvex::SettingsService& settings = *services.settings;

@@ -68,8 +68,7 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& eng
   qRegisterMetaType<VpnStatus>();
   _engine.watchLog(this, [this] { Q_EMIT engineLogChanged(); });
   // Waiting for the next synchronisation would show a dead tunnel as up for up to a poll period.
-  if (auto* driver = dynamic_cast<SingBoxDriver*>(&engine))
-    QObject::connect(driver, &SingBoxDriver::exitedOnItsOwn, this, &VpnService::_engineExited);
+  _engine.watchExit(this, [this](int exitCode) { _engineExited(exitCode); });
 }
 
 void VpnService::_engineExited(int exitCode) {

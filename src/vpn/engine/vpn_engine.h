@@ -77,6 +77,11 @@ class VpnEngine {
     Q_UNUSED(receiver);
     Q_UNUSED(onChange);
   }
+  // Calls onExit with sing-box's exit code when the tunnel ended while up, without a stop.
+  virtual void watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) {
+    Q_UNUSED(receiver);
+    Q_UNUSED(onExit);
+  }
 };
 
 // The process-wide engine of this system (sing-box as a child process), built on first use.

@@ -48,6 +48,10 @@ LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(s
 }
 
 QString LinuxSingBoxSystem::executablePath() const {
+  if (!_options.executable.isEmpty()) {
+    const QFileInfo fixed(_options.executable);
+    return fixed.isFile() && fixed.isExecutable() ? _options.executable : QString();
+  }
   const QString beside = QDir(_options.applicationDirectory).filePath(QStringLiteral("sing-box"));
   const QFileInfo info(beside);
   if (info.isFile() && info.isExecutable()) return beside;
@@ -56,6 +60,7 @@ QString LinuxSingBoxSystem::executablePath() const {
 }
 
 QString LinuxSingBoxSystem::missingExecutableMessage() const {
+  if (!_options.missingExecutableMessage.isEmpty()) return _options.missingExecutableMessage;
   return QStringLiteral("sing-box not found next to the app or on PATH.");
 }
 
@@ -210,13 +215,6 @@ VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<Comm
   // them) would break traffic until the next start. The stop's cleanup runs now, in its turn.
   connect(this, &SingBoxDriver::exitedOnItsOwn, this,
           [this] { startWithoutWaiting(stop(), QStringLiteral("[VpnEngineLinux]")); });
-}
-
-VpnEngine& platformVpnEngine() {
-  // Parented to the application so that a running sing-box is ended cleanly when the client exits.
-  static VpnEngineLinux* engine = new VpnEngineLinux({}, std::make_shared<ProcessCommandRunner>(),
-                                                     QCoreApplication::instance());
-  return *engine;
 }
 
 }  // namespace orvex

@@ -11,8 +11,12 @@ namespace orvex {
 struct LinuxSingBoxOptions {
   // Where `sing-box` is looked for first; empty: the running executable's directory.
   QString applicationDirectory;
+  // The one sing-box to run, whatever its file is called; empty: `sing-box` as above.
+  QString executable;
   // Fall back to the `sing-box` on PATH (where Linux users install it).
   bool searchPath = true;
+  // What a start says when there is no sing-box; empty: the window's text.
+  QString missingExecutableMessage;
   // Where the configuration and the PID file live; empty: the user's runtime directory, else for
   // root a folder under `rootRuntimeBase`, else a per-user one under the temporary directory.
   QString stateDirectory;
