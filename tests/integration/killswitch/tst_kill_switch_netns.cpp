@@ -48,8 +48,9 @@ const QString kApiAddress = QStringLiteral("203.0.113.3");
 const QString kResolverAddress = QStringLiteral("203.0.113.53");
 // A private address beyond the router: a private range is not the local network.
 const QString kBeyondRouterPrivate = QStringLiteral("10.99.0.5");
-// A name server on the client's own link.
-const QString kLanResolverAddress = QStringLiteral("198.51.100.53");
+// A home network on the client's link too, with a name server on it.
+const QString kClientHomeAddress = QStringLiteral("192.168.77.1");
+const QString kLanResolverAddress = QStringLiteral("192.168.77.53");
 // IPv6: the client's link, and a global address beyond its router.
 const QString kClientAddress6 = QStringLiteral("2001:db8:1::1");
 const QString kRouterAddress6 = QStringLiteral("2001:db8:1::fe");
@@ -333,6 +334,7 @@ void TestKillSwitchNetns::initTestCase() {
   QVERIFY(
       ip({"link", "set", "ks-internet", "netns", QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(internetNs)}));
   QVERIFY(ip({"addr", "add", kClientAddress + "/24", "dev", "ks-client"}));
+  QVERIFY(ip({"addr", "add", kClientHomeAddress + "/24", "dev", "ks-client"}));
   QVERIFY(ip({"addr", "add", kClientAddress6 + "/64", "dev", "ks-client", "nodad"}));
   QVERIFY(ip({"link", "set", "ks-client", "up"}));
   // Everything beyond the link goes through the router.
