@@ -68,6 +68,9 @@ QList<LatencyTarget> latencyTargets(const QString& configJson) {
   for (const auto& outbound : *outbounds) {
     if (targets.size() >= kMaxLatencyTargets) break;
     if (!outbound.is_object()) continue;
+    // Groups and the built-in outbounds name no proxy of their own.
+    const std::string type = outbound.value("type", std::string());
+    if (type == "selector" || type == "urltest" || type == "direct" || type == "block" || type == "dns") continue;
     const auto tag = outbound.find("tag");
     const auto server = outbound.find("server");
     const auto port = outbound.find("server_port");
