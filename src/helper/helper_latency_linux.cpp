@@ -121,7 +121,8 @@ QCoro::Task<std::optional<int>> markedConnect(QString host, int port, quint32 ma
   // Without the right to mark (a helper run as a user, for the demo) the connect still measures.
   ::setsockopt(socket.fd, SOL_SOCKET, SO_MARK, &mark, sizeof mark);
   QFile routes(v6 ? QStringLiteral("/proc/net/ipv6_route") : QStringLiteral("/proc/net/route"));
-  if (routes.open(QIODevice::ReadOnly)) {
+  // A loopback endpoint (the demo's) is reached on loopback, never through the default route.
+  if (!address->isLoopback() && routes.open(QIODevice::ReadOnly)) {
     const QByteArray interface = defaultRouteInterface(routes.read(256 * 1024), v6).toLatin1();
     if (!interface.isEmpty())
       ::setsockopt(socket.fd, SOL_SOCKET, SO_BINDTODEVICE, interface.constData(), socklen_t(interface.size()));

@@ -61,7 +61,11 @@ HelperConnection::HelperConnection(QString socketPath, QObject* parent)
     : QObject(parent), _socketPath(std::move(socketPath)) {}
 
 HelperConnection::~HelperConnection() {
-  if (_socket) _socket->abort();
+  // Nobody hears of a loss that is this object's own end.
+  if (_socket) {
+    _socket->disconnect(this);
+    _socket->abort();
+  }
 }
 
 QCoro::Task<bool> HelperConnection::_ensureConnected() {
@@ -182,6 +186,11 @@ HelperVpnEngine::HelperVpnEngine(std::shared_ptr<HelperConnection> connection, Q
     for (const auto& [receiver, onExit] : watchers)
       if (receiver) onExit(-1);
   });
+}
+
+HelperVpnEngine::~HelperVpnEngine() {
+  // The connection may outlive this engine (it is shared with the kill switch).
+  QObject::disconnect(_connection.get(), nullptr, this, nullptr);
 }
 
 QStringList HelperVpnEngine::logLines() const {

@@ -66,6 +66,7 @@ class HelperVpnEngine : public QObject, public VpnEngine {
 
  public:
   explicit HelperVpnEngine(std::shared_ptr<HelperConnection> connection, QObject* parent = nullptr);
+  ~HelperVpnEngine() override;
 
   QCoro::Task<> start(QString configJson) override;
   QCoro::Task<> stop() override;
