@@ -25,8 +25,9 @@ class PosixInstanceGuard : public InstanceGuard {
     const uint uid = ::geteuid();
     const QString folderPath = private_folder::placeFor(QStringLiteral("orvexproxy"), uid, runtime,
                                                        private_folder::ownedFolder(runtime, uid),
-                                                       QStringLiteral("/run"), QDir::tempPath());
+                                                       QStringLiteral("/run"));
     _place = instance::posixPlace(folderPath);
+    private_folder::makeParentFolder(folderPath);
     _folder = private_folder::Folder::open(folderPath);
     if (!_folder.ok()) return _folder.error();
     _lock = _folder.openFile(QStringLiteral("instance.lock"));

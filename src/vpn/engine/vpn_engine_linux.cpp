@@ -38,8 +38,10 @@ QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral(
 QString LinuxSingBoxSystem::defaultStateDirectory(const QString& rootRuntimeBase) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const uint uid = ::geteuid();
-  return private_folder::placeFor(singbox::kConfigDirName, uid, runtime, private_folder::ownedFolder(runtime, uid),
-                                  rootRuntimeBase, QDir::tempPath());
+  const QString folder = private_folder::placeFor(singbox::kConfigDirName, uid, runtime,
+                                                 private_folder::ownedFolder(runtime, uid), rootRuntimeBase);
+  private_folder::makeParentFolder(folder);
+  return folder;
 }
 
 LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(std::move(options)) {
