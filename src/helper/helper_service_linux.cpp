@@ -444,6 +444,8 @@ QCoro::Task<Message> HelperService::_connect(Peer peer, QString config) {
   Message answer = okAnswer();
   try {
     co_await _engine->start(config);
+  } catch (const EngineStartCancelled& error) {
+    answer = errorAnswer(kErrorCancelled, error.message());
   } catch (const EngineStateError& error) {
     answer = errorAnswer(kErrorState, error.message());
   } catch (const EngineLaunchError& error) {

@@ -260,6 +260,7 @@ void HelperVpnEngine::_raise(const std::optional<Message>& answer) {
   const std::string kind = errorKind(answer);
   const QString message = helper::textOf(*answer, "message");
   if (kind == helper::kErrorInUse) throw EngineStateError(_inUseText ? _inUseText() : helper::kInUseMessage);
+  if (kind == helper::kErrorCancelled) throw EngineStartCancelled();
   if (kind == helper::kErrorState) throw EngineStateError(message);
   if (kind == helper::kErrorLaunch) throw EngineLaunchError(message);
   throw EnginePlatformError(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
@@ -365,23 +366,31 @@ int runHelperKillSwitchRecovery(const QString& socketPath) {
 }
 
 namespace {
-std::shared_ptr<HelperConnection>& sharedConnection() {
-  // Owned by the application, which ends it before the statics go.
-  static std::shared_ptr<HelperConnection> connection(
-      new HelperConnection(helper::clientSocketPath(), QCoreApplication::instance()), [](HelperConnection*) {});
-  return connection;
+// The engine and the block share one connection, a child of the engine, which the application owns:
+// both go with the application, the connection after the engine that listens to it.
+struct PlatformHelper {
+  PlatformHelper() {
+    auto* raw = new HelperConnection(helper::clientSocketPath());
+    connection = std::shared_ptr<HelperConnection>(raw, [](HelperConnection*) {});
+    engine = new HelperVpnEngine(connection, QCoreApplication::instance());
+    raw->setParent(engine);
+  }
+  std::shared_ptr<HelperConnection> connection;
+  HelperVpnEngine* engine = nullptr;
+};
+
+PlatformHelper& platformHelper() {
+  static PlatformHelper helper;
+  return helper;
 }
 }  // namespace
 
-HelperVpnEngine& platformHelperEngine() {
-  static HelperVpnEngine* engine = new HelperVpnEngine(sharedConnection(), QCoreApplication::instance());
-  return *engine;
-}
+HelperVpnEngine& platformHelperEngine() { return *platformHelper().engine; }
 
 VpnEngine& platformVpnEngine() { return platformHelperEngine(); }
 
 std::unique_ptr<KillSwitchBackend> platformKillSwitchBackend() {
-  return std::make_unique<HelperKillSwitchBackend>(sharedConnection());
+  return std::make_unique<HelperKillSwitchBackend>(platformHelper().connection);
 }
 
 }  // namespace orvex
