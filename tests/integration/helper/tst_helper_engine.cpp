@@ -13,6 +13,7 @@
 
 #include "helper/helper_protocol_linux.h"
 #include "support/await.h"
+#include "support/helper_process_linux.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/killswitch/kill_switch_backend.h"
@@ -22,50 +23,13 @@ using helper::Message;
 
 namespace {
 
-constexpr uid_t kHelperUid = 65534;
-
 // A helper of the test's own, with the stand-in's behaviour chosen by `standIn` variables.
-class HelperProcess {
- public:
-  HelperProcess(const QTemporaryDir& root, const QStringList& standIn) {
-    const QString config = QStringLiteral(ORVEX_TRUSTED_DIR "/helper-engine.conf");
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("sing-box = " ORVEX_SINGBOX_STANDIN "\n");
-    file.close();
-    const QString runtime = root.filePath(QStringLiteral("runtime-%1").arg(++_counter));
-    QDir().mkpath(runtime);
-    socket = root.filePath(QStringLiteral("helper-%1.sock").arg(_counter));
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvex.*.debug=true"));
-    for (const QString& variable : standIn) environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    _process.setProcessEnvironment(environment);
-    _process.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList arguments{"--socket", socket, "--config", config};
-    if (::geteuid() == 0) {
-      ::chown(QFile::encodeName(runtime).constData(), kHelperUid, kHelperUid);
-      ::chmod(QFile::encodeName(runtime).constData(), 0700);
-      ::chmod(QFile::encodeName(root.path()).constData(), 0777);
-      arguments = QStringList{"--reuid=" + QString::number(kHelperUid), "--regid=" + QString::number(kHelperUid),
-                              "--clear-groups", "--", QStringLiteral(ORVEX_HELPER_EXE)} +
-                  arguments;
-      _process.start(QStringLiteral("setpriv"), arguments);
-    } else {
-      ::chmod(QFile::encodeName(runtime).constData(), 0700);
-      _process.start(QStringLiteral(ORVEX_HELPER_EXE), arguments);
-    }
-    _process.waitForStarted(5000);
-    QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 5000);
-  }
-  ~HelperProcess() {
-    _process.terminate();
-    if (!_process.waitForFinished(10000)) _process.kill();
-  }
+struct HelperProcess : test::HelperProcess {
+  HelperProcess(const QTemporaryDir& root, const QStringList& standIn)
+      : test::HelperProcess(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_SINGBOX_STANDIN),
+                            QStringLiteral(ORVEX_TRUSTED_DIR), standIn),
+        socket(test::HelperProcess::socket()) {}
   QString socket;
-
- private:
-  QProcess _process;
-  static inline int _counter = 0;
 };
 
 // One request on a connection of its own, as raw lines.
