@@ -22,7 +22,9 @@ bool trustedEntry(const QString& path, uint uid) {
   if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
   if (S_ISLNK(info.st_mode)) return false;
   if (info.st_uid != 0 && info.st_uid != uid) return false;
-  // A folder with the sticky bit (/tmp) still lets anyone create names in it.
+  // In a folder with the sticky bit (/tmp) others may add names but not rename or remove ours, and
+  // what lies below is checked on its own.
+  if (S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) return true;
   return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 }  // namespace

@@ -18,7 +18,8 @@ struct HelperConfig {
 };
 
 // True when `path` is not a link, is owned by root or `uid`, and no one else may write it, and the
-// same holds for every folder above it.
+// same holds for every folder above it (a sticky folder such as /tmp may be writable by others: they
+// cannot rename or remove what is ours in it).
 bool trustedPath(const QString& path, uint uid);
 
 // The settings from the "key = value" lines of `text` ("sing-box", "allow-group"; "#" starts a

@@ -14,14 +14,9 @@ namespace {
 int counter = 0;
 }
 
-HelperProcess::HelperProcess(const QTemporaryDir& root, const QString& helperExe, const QString& singBox,
-                             const QString& trustedConfigDir, const QStringList& environment) {
+HelperProcess::HelperProcess(const QTemporaryDir& root, const QString& helperExe, const QString& config,
+                             const QStringList& environment) {
   ++counter;
-  // The helper trusts settings only where no one but root (or its user) may write.
-  const QString config = QDir(trustedConfigDir).filePath(QStringLiteral("helper-%1-%2.conf").arg(::getpid()).arg(counter));
-  QFile file(config);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("sing-box = " + QFile::encodeName(singBox) + '\n');
-  file.close();
   _runtime = root.filePath(QStringLiteral("helper-runtime-%1").arg(counter));
   QDir().mkpath(_runtime);
   _socket = root.filePath(QStringLiteral("helper-%1.sock").arg(counter));

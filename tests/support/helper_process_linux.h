@@ -7,15 +7,16 @@
 
 namespace orvex::test {
 
-// A real orvexproxy-helper of the test's own, running the stand-in sing-box (or another), with the
-// stand-in's behaviour chosen by `environment` ("NAME=value" items). It runs as an unprivileged user
-// (nobody when the test is root), so nothing it does reaches the machine's routes or firewall.
+// A real orvexproxy-helper of the test's own, with the settings file `config` (which the build
+// writes where only root may write, naming the stand-in sing-box), and the stand-in's behaviour
+// chosen by `environment` ("NAME=value" items). It runs as an unprivileged user (nobody when the
+// test is root), so nothing it does reaches the machine's routes or firewall.
 class HelperProcess {
  public:
   static constexpr uint kUid = 65534;
 
-  HelperProcess(const QTemporaryDir& root, const QString& helperExe, const QString& singBox,
-                const QString& trustedConfigDir, const QStringList& environment = {});
+  HelperProcess(const QTemporaryDir& root, const QString& helperExe, const QString& config,
+                const QStringList& environment = {});
   ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;

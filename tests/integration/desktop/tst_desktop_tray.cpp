@@ -50,7 +50,7 @@ QStringList standInVariables() {
 
 struct Client {
   Client()
-      : helper(root, QStringLiteral(ORVEX_HELPER_EXE), kStandIn, QStringLiteral(ORVEX_TRUSTED_DIR), standInVariables()) {
+      : helper(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG), standInVariables()) {
     driver = std::make_unique<HelperVpnEngine>(std::make_shared<HelperConnection>(helper.socket()));
     vpn = std::make_unique<VpnService>(api, *settings.settings, *driver);
     window.resize(200, 200);

@@ -26,8 +26,7 @@ namespace {
 // A helper of the test's own, with the stand-in's behaviour chosen by `standIn` variables.
 struct HelperProcess : test::HelperProcess {
   HelperProcess(const QTemporaryDir& root, const QStringList& standIn)
-      : test::HelperProcess(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_SINGBOX_STANDIN),
-                            QStringLiteral(ORVEX_TRUSTED_DIR), standIn),
+      : test::HelperProcess(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG), standIn),
         socket(test::HelperProcess::socket()) {}
   QString socket;
 };

@@ -134,13 +134,15 @@ class TestHelperProtocol : public QObject {
     ::chmod(QFile::encodeName(file).constData(), 0644);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
     QVERIFY(!trustedPath(file, me));
+    // Sticky, as /tmp: others cannot rename or remove the file.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 01777);
+    if (parentsTrusted) QVERIFY(trustedPath(file, me));
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     const QString link = dir.filePath(QStringLiteral("link.conf"));
     QVERIFY(QFile::link(file, link));
     QVERIFY(!trustedPath(link, me));
     QVERIFY(!trustedPath(QStringLiteral("relative/helper.conf"), me));
-    // /tmp lets anyone create names.
-    QVERIFY(!trustedPath(QStringLiteral("/tmp/helper.conf"), me));
+    QVERIFY(!trustedPath(dir.filePath(QStringLiteral("absent.conf")), me));
     // Another user's file.
     if (me == 0) {
       QVERIFY(::chown(QFile::encodeName(file).constData(), 65534, 65534) == 0);
