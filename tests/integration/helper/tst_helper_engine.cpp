@@ -239,6 +239,38 @@ class TestHelperEngine : public QObject {
     QVERIFY(!latencies.contains("direct"));
   }
 
+  // Started by its socket (as systemd does), the helper serves, and leaves once idle.
+  void socketActivatedHelperLeavesWhenIdle() {
+    const QString activate = QStandardPaths::findExecutable(QStringLiteral("systemd-socket-activate"));
+    if (activate.isEmpty()) QSKIP("systemd-socket-activate is not installed (systemd)");
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("activated.sock"));
+    QStringList arguments{"-l", socket, ORVEX_HELPER_EXE, "--config", ORVEX_HELPER_CONFIG, "--idle-exit", "1"};
+    QString program = activate;
+    if (::geteuid() == 0) {
+      ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+      arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", activate} + arguments;
+      program = QStringLiteral("setpriv");
+    }
+    QProcess activator;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    activator.setProcessEnvironment(environment);
+    activator.setProcessChannelMode(QProcess::MergedChannels);
+    activator.start(program, arguments);
+    QVERIFY(activator.waitForStarted(5000));
+    QTRY_VERIFY(QFileInfo::exists(socket));
+    const QList<Message> version = exchange(socket, R"({"id":1,"request":"version"})" "\n");
+    QCOMPARE(version.size(), 1);
+    QCOMPARE(version.first()["ok"], true);
+    // No window, no tunnel, no block: it is gone a second later.
+    const bool finished = activator.waitForFinished(10000);
+    const QByteArray output = activator.readAll();
+    QVERIFY2(finished, output.constData());
+    QCOMPARE(activator.exitCode(), 0);
+    QVERIFY2(output.contains("listening at the socket systemd passed"), output.constData());
+  }
+
  private:
   QTemporaryDir _root;
 };
