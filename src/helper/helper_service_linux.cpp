@@ -109,6 +109,23 @@ bool stillRuns(const Peer& peer) {
   return started && *started == peer.startTime;
 }
 
+QStringList pkcheckArguments(const Peer& peer) {
+  return {QStringLiteral("--action-id"), kPolkitAction, QStringLiteral("--process"),
+          QStringLiteral("%1,%2,%3").arg(peer.pid).arg(peer.startTime).arg(peer.uid)};
+}
+
+PolkitAnswer polkitAnswerOf(bool finished, int exitCode) {
+  if (!finished || exitCode == 127) return PolkitAnswer::unusable;
+  return exitCode == 0 ? PolkitAnswer::allowed : PolkitAnswer::refused;
+}
+
+bool mayAsk(const Peer& peer, quint32 helperUid, const AccessRules& rules, PolkitAnswer polkit) {
+  if (peer.uid == 0 || peer.uid == helperUid) return true;
+  if (polkit == PolkitAnswer::allowed) return true;
+  if (polkit == PolkitAnswer::refused) return false;
+  return rules.allowedGroup && (peer.gid == *rules.allowedGroup || peer.groups.contains(*rules.allowedGroup));
+}
+
 struct HelperService::Client {
   QPointer<QLocalSocket> socket;
   Peer peer;
@@ -211,27 +228,24 @@ QCoro::Task<> HelperService::_authorize(QPointer<QLocalSocket> socket) {
   Client* client = _clientOf(socket);
   if (!client) co_return;
   const Peer peer = client->peer;
-  bool allowed = peer.uid == 0 || peer.uid == ::geteuid();
-  bool polkitAnswered = false;
-  if (!allowed && !_options.access.pkcheckPath.isEmpty() && QFileInfo(_options.access.pkcheckPath).isExecutable() &&
-      QFileInfo::exists(_options.access.systemBusSocket)) {
+  const quint32 helperUid = ::geteuid();
+  PolkitAnswer polkit = PolkitAnswer::absent;
+  if (peer.uid != 0 && peer.uid != helperUid && !_options.access.pkcheckPath.isEmpty() &&
+      QFileInfo(_options.access.pkcheckPath).isExecutable() && QFileInfo::exists(_options.access.systemBusSocket)) {
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{QStringLiteral("--action-id"), kPolkitAction, QStringLiteral("--process"),
-                                QStringLiteral("%1,%2,%3").arg(peer.pid).arg(peer.startTime).arg(peer.uid)};
+    const QStringList arguments = pkcheckArguments(peer);
+    bool finished = false;
     if (co_await qCoro(&check).start(_options.access.pkcheckPath, arguments, QIODevice::ReadOnly,
-                                     std::chrono::seconds(5)) &&
-        co_await qCoro(&check).waitForFinished(std::chrono::seconds(10))) {
-      // 127: polkit could not be asked at all; everything else is its answer.
-      polkitAnswered = check.exitStatus() == QProcess::NormalExit && check.exitCode() != 127;
-      allowed = polkitAnswered && check.exitCode() == 0;
-    } else {
+                                     std::chrono::seconds(5)))
+      finished = co_await qCoro(&check).waitForFinished(std::chrono::seconds(10));
+    if (!finished) {
       check.kill();
       check.waitForFinished(1000);
     }
+    polkit = polkitAnswerOf(finished && check.exitStatus() == QProcess::NormalExit, check.exitCode());
   }
-  if (!allowed && !polkitAnswered && _options.access.allowedGroup)
-    allowed = peer.gid == *_options.access.allowedGroup || peer.groups.contains(*_options.access.allowedGroup);
+  const bool allowed = mayAsk(peer, helperUid, _options.access, polkit);
   client = _clientOf(socket);
   if (!client) co_return;
   if (!allowed) {

@@ -48,6 +48,18 @@ struct AccessRules {
 
 inline const QString kPolkitAction = QStringLiteral("org.orvexproxy.helper.use");
 
+// What polkit said about a peer: not asked (absent: no pkcheck or no system bus), yes, no, or it
+// could not be asked (pkcheck's exit 127, or it did not finish).
+enum class PolkitAnswer { absent, allowed, refused, unusable };
+
+// pkcheck's arguments for the peer: the process by pid, start time and uid, so that a pid reused
+// after the check names nobody else. No user interaction: only allow_active answers yes.
+QStringList pkcheckArguments(const Peer& peer);
+PolkitAnswer polkitAnswerOf(bool finished, int exitCode);
+// Who may ask: root, the helper's own user, whom polkit allows, and where polkit gave no answer
+// (absent or unusable) the members of the allowed group. A "no" from polkit is final.
+bool mayAsk(const Peer& peer, quint32 helperUid, const AccessRules& rules, PolkitAnswer polkit);
+
 struct HelperOptions {
   // A socket systemd handed over (socket activation), else -1 and `socketPath` is made.
   qintptr listenDescriptor = -1;

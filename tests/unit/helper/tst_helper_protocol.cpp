@@ -208,6 +208,59 @@ class TestHelperProtocol : public QObject {
     QCOMPARE(orvex::helper::defaultRouteInterface(table, v6), interface);
   }
 
+  // Who may ask, by the kernel's credentials and polkit's answer.
+  void whoMayAsk_data() {
+    QTest::addColumn<uint>("uid");
+    QTest::addColumn<uint>("gid");
+    QTest::addColumn<QList<quint32>>("groups");
+    QTest::addColumn<int>("polkit");
+    QTest::addColumn<bool>("groupConfigured");
+    QTest::addColumn<bool>("allowed");
+    const int absent = int(PolkitAnswer::absent), yes = int(PolkitAnswer::allowed), no = int(PolkitAnswer::refused),
+              unusable = int(PolkitAnswer::unusable);
+    QTest::newRow("root") << 0u << 0u << QList<quint32>{} << no << false << true;
+    QTest::newRow("the helper's own user") << 4242u << 4242u << QList<quint32>{} << absent << false << true;
+    QTest::newRow("the active session's user") << 1000u << 1000u << QList<quint32>{} << yes << false << true;
+    QTest::newRow("polkit says no, even to a member") << 1000u << 1000u << QList<quint32>{500} << no << true << false;
+    QTest::newRow("no polkit: a member by a supplementary group")
+        << 1000u << 1000u << QList<quint32>{27, 500} << absent << true << true;
+    QTest::newRow("no polkit: a member by the primary group") << 1000u << 500u << QList<quint32>{} << absent << true
+                                                              << true;
+    QTest::newRow("polkit unusable: a member") << 1000u << 1000u << QList<quint32>{500} << unusable << true << true;
+    QTest::newRow("no polkit: not a member") << 1000u << 1000u << QList<quint32>{27} << absent << true << false;
+    QTest::newRow("no polkit, no group named") << 1000u << 500u << QList<quint32>{500} << absent << false << false;
+  }
+  void whoMayAsk() {
+    QFETCH(uint, uid);
+    QFETCH(uint, gid);
+    QFETCH(QList<quint32>, groups);
+    QFETCH(int, polkit);
+    QFETCH(bool, groupConfigured);
+    QFETCH(bool, allowed);
+    Peer peer;
+    peer.uid = uid;
+    peer.gid = gid;
+    peer.groups = groups;
+    AccessRules rules;
+    if (groupConfigured) rules.allowedGroup = 500;
+    QCOMPARE(mayAsk(peer, 4242, rules, PolkitAnswer(polkit)), allowed);
+  }
+
+  void polkitIsAskedAboutTheProcessWithoutInteraction() {
+    Peer peer;
+    peer.uid = 1000;
+    peer.pid = 321;
+    peer.startTime = 98765;
+    QCOMPARE(pkcheckArguments(peer),
+             (QStringList{"--action-id", "org.orvexproxy.helper.use", "--process", "321,98765,1000"}));
+    QCOMPARE(polkitAnswerOf(true, 0), PolkitAnswer::allowed);
+    QCOMPARE(polkitAnswerOf(true, 1), PolkitAnswer::refused);
+    // 2: it would need the user to authenticate, which the helper never asks for.
+    QCOMPARE(polkitAnswerOf(true, 2), PolkitAnswer::refused);
+    QCOMPARE(polkitAnswerOf(true, 127), PolkitAnswer::unusable);
+    QCOMPARE(polkitAnswerOf(false, 0), PolkitAnswer::unusable);
+  }
+
   // A peer is known by its pid and the start time of that process: a reused pid is someone else.
   void processesAreKnownByStartTime() {
     const std::optional<quint64> mine = processStartTime(::getpid());
