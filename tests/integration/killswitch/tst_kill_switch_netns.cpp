@@ -28,6 +28,7 @@
 
 #include "support/run_command.h"
 #include "support/vpn_test_support.h"
+#include "l10n/app_strings.h"
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
@@ -616,6 +617,26 @@ void TestKillSwitchNetns::anotherUserCanNeitherTakeOverNorLift() {
                                     QByteArray(R"({"request":"disconnect"})")}) {
     QCOMPARE(helperRequest(_socket, request, kOtherUid, &output), 1);
     QVERIFY2(output.contains("In use by another user of this computer"), output.constData());
+    QVERIFY(tablePresent());
+  }
+  // The other user's window: its connect is told, in its language, and leaves the block.
+  {
+    auto connection = std::make_shared<HelperConnection>(_socket);
+    HelperVpnEngine other(connection);
+    other.setInUseText([] { return AppStrings(AppLanguage::ru)[QStringLiteral("vpn.inUseByOtherUser")]; });
+    // The connection is made (and its credentials taken) while this process is the other user.
+    QVERIFY(::seteuid(0) == 0 && ::seteuid(uid_t(kOtherUid.toUInt())) == 0);
+    auto status = connection->request(helper::Message::object({{"request", "status"}}), std::chrono::seconds(5));
+    QVERIFY(::seteuid(0) == 0 && ::seteuid(kWindowUid) == 0);
+    QVERIFY(test::runTask(std::move(status)).has_value());
+    QString message;
+    try {
+      test::runTask(other.start(QString::fromStdString(test::sampleVpnConfig(kApiAddress, port).dump())));
+    } catch (const EngineStateError& error) {
+      message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("Используется другим пользователем этого компьютера"));
+    QCOMPARE(test::runTask(other.status()), engine_status::disconnected);
     QVERIFY(tablePresent());
   }
   // What the other user's status says: nothing of the owner's session but that it is in use.
