@@ -642,7 +642,26 @@ void TestKillSwitchNetns::anotherUserCanNeitherTakeOverNorLift() {
   // What the other user's status says: nothing of the owner's session but that it is in use.
   QCOMPARE(helperRequest(_socket, R"({"request":"status"})", kOtherUid, &output), 0);
   QVERIFY2(output.contains(R"("inUseByOther":true)") && output.contains(R"("block":false)"), output.constData());
-  // Its client's start: it finds no block of its own to remove.
+  // Its client's start, which removes a block left by its own earlier run: there is none of its own.
+  {
+    test::TestSettings settings;
+    test::runTask(settings.settings->setKillSwitch(true));
+    test::runTask(settings.settings->setAutoConnect(false));
+    test::FakeVpnApi api;
+    auto connection = std::make_shared<HelperConnection>(_socket);
+    HelperVpnEngine engine(connection);
+    VpnService service(api, *settings.settings, engine);
+    QVERIFY(::seteuid(0) == 0 && ::seteuid(uid_t(kOtherUid.toUInt())) == 0);
+    auto backend = std::make_unique<HelperKillSwitchBackend>(connection);
+    auto status = connection->request(helper::Message::object({{"request", "status"}}), std::chrono::seconds(5));
+    QVERIFY(::seteuid(0) == 0 && ::seteuid(kWindowUid) == 0);
+    QVERIFY(test::runTask(std::move(status)).has_value());
+    KillSwitch theirs(*settings.settings, service, std::move(backend), kApiAddress);
+    test::runTask(theirs.adoptLeftover());
+    QVERIFY(!theirs.engaged());
+    QVERIFY(tablePresent());
+  }
+  // Its recovery flag while the owner's window runs.
   QCOMPARE(runCommand(QStringLiteral("setpriv"),
                       {"--reuid=" + kOtherUid, "--regid=" + QString::number(kServedGid), "--clear-groups", "--", "env",
                        "ORVEX_HELPER_SOCKET=" + _socket, ORVEX_CLIENT_EXE, "--disable-kill-switch"},
