@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
@@ -86,6 +87,19 @@ int liftAsRoot(const QString& socketPath) {
   return 0;
 }
 
+// As root the helper keeps nothing of the environment it was started with (`sudo -E` passes a
+// user's): no plugin or library path, and the tools it runs (ip, resolvectl) from the system's
+// folders only. systemd's socket hand-over and the logging rules are all it reads.
+void keepOnlySystemEnvironment() {
+  const QByteArray keep[] = {"LISTEN_PID", "LISTEN_FDS", "LISTEN_FDNAMES", "QT_LOGGING_RULES"};
+  QList<QPair<QByteArray, QByteArray>> kept;
+  for (const QByteArray& name : keep)
+    if (qEnvironmentVariableIsSet(name.constData())) kept.append({name, qgetenv(name.constData())});
+  ::clearenv();
+  ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
+  for (const auto& [name, value] : kept) ::setenv(name.constData(), value.constData(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,8 +108,7 @@ int main(int argc, char* argv[]) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-  // The helper reads nothing from its environment but systemd's socket hand-over: no plugin, no
-  // path, no locale it would act on.
+  if (::geteuid() == 0) keepOnlySystemEnvironment();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("orvexproxy-helper"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(orvex::build::kVersion.data(),

@@ -290,8 +290,18 @@ bool TestKillSwitchNetns::_startHelper() {
   file.write("# written by tst_kill_switch_netns\nsing-box = " ORVEX_SINGBOX_STANDIN "\n");
   file.close();
   _socket = _root.filePath(QStringLiteral("helper.sock"));
+  // A PATH whose `ip` is someone else's, as `sudo -E` would pass a user's: the root helper runs
+  // the system's tools only.
+  const QString planted = _root.filePath(QStringLiteral("bin"));
+  QDir().mkpath(planted);
+  QFile fakeIp(QDir(planted).filePath(QStringLiteral("ip")));
+  if (!fakeIp.open(QIODevice::WriteOnly)) return false;
+  fakeIp.write("#!/bin/sh\ntouch " + QFile::encodeName(_root.filePath(QStringLiteral("planted-ip-ran"))) + "\n");
+  fakeIp.close();
+  fakeIp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
   QProcessEnvironment environment;
   environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvex.*.debug=true"));
+  environment.insert(QStringLiteral("PATH"), planted + QStringLiteral(":/usr/sbin:/usr/bin:/sbin:/bin"));
   _helper.setProcessEnvironment(environment);
   _helper.setProcessChannelMode(QProcess::ForwardedChannels);
   _helper.start(QStringLiteral(ORVEX_HELPER_EXE),
@@ -461,6 +471,8 @@ void TestKillSwitchNetns::dropKeepsTrafficBlockedUntilTheUsersDisconnect() {
   s.settle();
   QVERIFY(!tablePresent());
   QVERIFY(reachable(kInternetAddress, port));
+  // The engine's cleanups ran `ip` several times by now: never the one on the PATH it was given.
+  QVERIFY(!QFileInfo::exists(_root.filePath(QStringLiteral("planted-ip-ran"))));
 }
 
 void TestKillSwitchNetns::optionOffLeavesTrafficAlone() {
