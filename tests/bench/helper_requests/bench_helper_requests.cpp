@@ -1,6 +1,7 @@
 // What asking the helper costs the window: the round trip of a status request on the window's
 // kept connection, and a whole connect and disconnect through the helper with the stand-in
-// sing-box (which starts in about 50 ms of its own). Prints figures; asserts no time.
+// sing-box told to start at once, so that the figure is the helper's and the window's part (compare
+// bench_vpn_connect, the same in one process). Prints figures; asserts no time.
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,7 +29,8 @@ class BenchHelperRequests : public QObject {
  private Q_SLOTS:
   void roundTrips() {
     QTemporaryDir root;
-    test::HelperProcess helper(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG));
+    test::HelperProcess helper(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG),
+                               {QStringLiteral("SINGBOX_STANDIN_START_DELAY_MS=0")});
     QVERIFY(helper.listening());
     HelperVpnEngine engine(std::make_shared<HelperConnection>(helper.socket()));
     QCOMPARE(test::runTask(engine.status()), engine_status::disconnected);
