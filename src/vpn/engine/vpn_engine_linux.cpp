@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <net/if.h>
 #include <optional>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,6 +33,12 @@ QString resolvedApplicationDirectory() {
 }
 
 QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral("-4"); }
+
+// A flush of a table the kernel never made: sing-box adds the IPv6 rule but no IPv6 route, so
+// after it was killed there is nothing to flush and nothing left behind.
+bool tableWasAbsent(const CommandResult& result) {
+  return result.started && result.standardError.contains("FIB table does not exist");
+}
 
 }  // namespace
 
@@ -186,13 +193,16 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
       // only with rules of ours, or where the listing told nothing.
       if (!own || !own->isEmpty()) {
         const CommandResult flushed = co_await runner.run(flushTable(v6, kRouteTable));
-        if (!flushed.succeeded()) complete = false;
+        if (!flushed.succeeded() && !tableWasAbsent(flushed)) complete = false;
       }
     }
     _routesClean = complete;
   }
   // The interface is looked up on each call: that costs no process.
-  if (QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName))) {
+  const bool linkLeft = _options.sysClassNet.isEmpty()
+                            ? ::if_nametoindex(singbox::kInterfaceName.toLatin1().constData()) != 0
+                            : QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName));
+  if (linkLeft) {
     co_await runner.run(revertResolver());
     co_await runner.run(deleteLink());
   }

@@ -17,7 +17,9 @@ struct LinuxSingBoxOptions {
   // root a folder under `rootRuntimeBase`, else a per-user one under the temporary directory.
   QString stateDirectory;
   QString rootRuntimeBase = QStringLiteral("/run");
-  QString sysClassNet = QStringLiteral("/sys/class/net");
+  // A folder listing the interfaces by name, for tests; empty: ask the kernel, which answers for the
+  // network namespace the engine runs in (sysfs shows the one it was mounted from).
+  QString sysClassNet;
   // SIGTERM lets sing-box remove its own routes and rules; SIGKILL follows after this.
   std::chrono::milliseconds termGrace{5000};
 };
