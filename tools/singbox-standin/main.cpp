@@ -5,9 +5,11 @@
 //   singbox-standin run -c FILE [--disable-color]
 //
 // Behaviour chosen by environment variables:
-//   SINGBOX_STANDIN_VERSION=X.Y.Z        version played (default 1.13.3); from 1.13.3 on the legacy
-//                                        inbound fields "sniff" and "endpoint_independent_nat" are
-//                                        refused, before 1.10 "address" is, before 1.11 rule actions are
+//   SINGBOX_STANDIN_VERSION=X.Y.Z        version played (default 1.13.3); before 1.10 "address" is
+//                                        refused, before 1.11 rule actions are. The legacy inbound
+//                                        fields "sniff" and "endpoint_independent_nat" are taken by
+//                                        every version, as real sing-box decodes them (from 1.13.1 it
+//                                        then ignores them without a word)
 //   SINGBOX_STANDIN_VERSION_BROKEN=1     `version` prints nothing readable and fails
 //   SINGBOX_STANDIN_VERSION_DELAY_MS=N   `version` answers after N ms (a slow first run)
 //   SINGBOX_STANDIN_START_DELAY_MS=N     report the start after N ms (default 50)
@@ -299,10 +301,6 @@ void checkConfig(const std::string& path, const Version& version) {
     if (!tun.contains(required)) refuse(std::string("standin: the tun inbound lacks \"") + required + "\"");
   if (!version.atLeast(1, 10, 0) && tun.contains("address"))
     refuse("decode config at " + path + ": inbounds[0].unknown field \"address\"");
-  if (version.atLeast(1, 13, 3) && (tun.contains("sniff") || tun.contains("endpoint_independent_nat")))
-    refuse(
-        "legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
-        "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
   if (config.contains("route") && config["route"].is_object() && config["route"].contains("rules") &&
       config["route"]["rules"].is_array()) {
     for (const auto& rule : config["route"]["rules"])

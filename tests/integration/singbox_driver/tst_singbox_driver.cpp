@@ -153,6 +153,8 @@ class TestSingBoxDriver : public QObject {
   void writesTheInboundTheVersionAccepts();
   void startFailures_data();
   void startFailures();
+  void standInTakesLegacyFieldsAsSingBoxDoes_data();
+  void standInTakesLegacyFieldsAsSingBoxDoes();
   void missingExecutable();
   void noisyOutput_data();
   void noisyOutput();
@@ -283,13 +285,12 @@ void TestSingBoxDriver::startFailures_data() {
                       "Bad state: sing-box failed: panic: runtime error: invalid memory address or nil "
                       "pointer dereference\npanic: runtime error")
       << false;
-  // Without a readable version the inbound is written as older versions need it, which a
-  // current sing-box refuses with its own words.
-  QTest::newRow("unreadable version meets a current sing-box")
-      << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.13.3"}}
-      << prefix + QStringLiteral(
-                      "Bad state: sing-box failed: FATAL[0000] legacy inbound fields are deprecated in "
-                      "sing-box 1.11.0 and removed in sing-box 1.13.0")
+  // Without a readable version the inbound is written as current versions take it: an old
+  // sing-box then refuses the rule actions with its own words instead of a current one silently
+  // ignoring the legacy fields.
+  QTest::newRow("unreadable version meets an old sing-box")
+      << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.10.7"}}
+      << prefix + QStringLiteral("Bad state: sing-box failed: FATAL[0000] decode config at ")
       << false;
 }
 
@@ -673,18 +674,59 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
 
 void TestSingBoxDriver::failedVersionProbeIsAskedAgain() {
   // The first `sing-box version` fails (a virus scan holding the first run up, say): that start
-  // writes the legacy inbound and a current sing-box refuses it.
-  qputenv("SINGBOX_STANDIN_VERSION", "1.13.3");
+  // writes the current form, which an old sing-box refuses.
+  qputenv("SINGBOX_STANDIN_VERSION", "1.10.7");
   qputenv("SINGBOX_STANDIN_VERSION_BROKEN", "1");
   LinuxFixture f;
-  QVERIFY(startFailure(*f.driver).contains(QStringLiteral("legacy inbound fields")));
+  // A backend that predates rule actions sends none.
+  ordered_json config = test::sampleVpnConfig();
+  config["route"] = ordered_json::parse(R"({"final":"Select"})");
+  QVERIFY(startFailure(*f.driver, configText(config)).contains(QStringLiteral("unknown field \"action\"")));
   // The next connect asks again and writes what this version accepts.
   qunsetenv("SINGBOX_STANDIN_VERSION_BROKEN");
-  QCOMPARE(startFailure(*f.driver), QString());
+  QCOMPARE(startFailure(*f.driver, configText(config)), QString());
   const ordered_json written = ordered_json::parse(readText(f.driver->configPath()).toStdString());
-  QVERIFY(!written["inbounds"][0].contains("sniff"));
+  QVERIFY(written["inbounds"][0].contains("sniff"));
+  QVERIFY(!written["route"].contains("rules"));
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
   test::runTask(f.driver->stop());
+}
+
+// Real sing-box from 1.13.1 on still decodes the legacy inbound fields and then ignores them: no
+// FATAL, the stand-in starts as it does.
+void TestSingBoxDriver::standInTakesLegacyFieldsAsSingBoxDoes_data() {
+  QTest::addColumn<QByteArray>("version");
+  QTest::newRow("1.12.25") << QByteArray("1.12.25");
+  QTest::newRow("1.13.2") << QByteArray("1.13.2");
+  QTest::newRow("1.13.3") << QByteArray("1.13.3");
+}
+
+void TestSingBoxDriver::standInTakesLegacyFieldsAsSingBoxDoes() {
+  QFETCH(QByteArray, version);
+  const std::string text = singbox::buildDesktopConfig(configText(), singbox::tunInbound(false), false);
+  QTemporaryDir root;
+  const QString path = root.filePath(QStringLiteral("legacy.json"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(text));
+  file.close();
+  QProcess standIn;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("SINGBOX_STANDIN_VERSION"), QString::fromLatin1(version));
+  standIn.setProcessEnvironment(environment);
+  standIn.setProcessChannelMode(QProcess::MergedChannels);
+  standIn.start(kStandIn, {QStringLiteral("run"), QStringLiteral("-c"), path, QStringLiteral("--disable-color")});
+  QByteArray output;
+  const bool started = QTest::qWaitFor(
+      [&] {
+        output += standIn.readAll();
+        return output.contains("sing-box started") || standIn.state() == QProcess::NotRunning;
+      },
+      5000);
+  standIn.kill();
+  standIn.waitForFinished(2000);
+  QVERIFY2(started && output.contains("sing-box started"), output.constData());
+  QVERIFY2(!output.contains("FATAL"), output.constData());
 }
 
 void TestSingBoxDriver::logSectionCannotHideTheStart_data() {
