@@ -429,7 +429,12 @@ QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   if (endpoint == _endpoints.constEnd()) co_return std::nullopt;
   const server_config::Endpoint target = *endpoint;
   QPointer<VpnService> self(this);
-  const std::optional<int> latency = co_await probeLatency(target.host, target.port);
+  // Through the engine: a probe that entered the tunnel would be answered by it, not by the endpoint.
+  VpnEngine& engine = _engine;
+  const std::optional<int> latency =
+      co_await probeLatency(target.host, target.port, [&engine](QString host, int port, std::chrono::milliseconds limit) {
+        return engine.measureConnect(std::move(host), port, limit);
+      });
   if (self) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);

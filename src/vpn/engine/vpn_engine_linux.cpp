@@ -19,6 +19,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "platform/private_folder.h"
+#include "vpn/engine/latency_probe.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
 namespace orvex {
@@ -220,6 +221,11 @@ VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<Comm
   // them) would break traffic until the next start. The stop's cleanup runs now, in its turn.
   connect(this, &SingBoxDriver::exitedOnItsOwn, this,
           [this] { startWithoutWaiting(stop(), QStringLiteral("[VpnEngineLinux]")); });
+}
+
+QCoro::Task<std::optional<int>> VpnEngineLinux::measureConnect(QString host, int port,
+                                                               std::chrono::milliseconds limit) {
+  return measureTcpConnectOutside(std::move(host), port, limit, ProbeRoute{killswitch::engineMark(), defaultRouteInterface()});
 }
 
 VpnEngine& platformVpnEngine() {

@@ -69,6 +69,10 @@ class VpnEngineLinux : public SingBoxDriver {
   explicit VpnEngineLinux(LinuxSingBoxOptions options = {},
                           std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessCommandRunner>(),
                           QObject* parent = nullptr);
+
+  // With sing-box's own mark and bound to the default interface: outside the TUN, and through the
+  // kill switch's block.
+  QCoro::Task<std::optional<int>> measureConnect(QString host, int port, std::chrono::milliseconds limit) override;
 };
 
 }  // namespace orvex

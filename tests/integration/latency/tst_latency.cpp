@@ -7,20 +7,54 @@
 #include "support/vpn_test_support.h"
 #include "vpn/latency.h"
 #include "vpn/vpn_service.h"
+#ifndef _WIN32
+#include "vpn/engine/latency_probe.h"
+#endif
 
 using namespace orvex;
+
+namespace {
+// The plain probe, and the engine's probe that leaves outside the tunnel (with no mark and no
+// interface here: the listeners are on loopback).
+ConnectMeasure measureNamed(const QString& name) {
+#ifndef _WIN32
+  if (name == QStringLiteral("outside"))
+    return [](QString host, int port, std::chrono::milliseconds limit) {
+      return measureTcpConnectOutside(std::move(host), port, limit, ProbeRoute{});
+    };
+#endif
+  Q_UNUSED(name);
+  return measureTcpConnect;
+}
+
+void measures() {
+  QTest::addColumn<QString>("measure");
+  QTest::newRow("plain") << QStringLiteral("plain");
+#ifndef _WIN32
+  QTest::newRow("outside the tunnel") << QStringLiteral("outside");
+#endif
+}
+}  // namespace
 
 class TestLatency : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void listeningPortAnswers_data() { measures(); }
   void listeningPortAnswers();
+  void closedPortFailsAtOnce_data() { measures(); }
   void closedPortFailsAtOnce();
+  void silentPortFailsWithinThreeAttempts_data() { measures(); }
   void silentPortFailsWithinThreeAttempts();
+#ifndef _WIN32
+  void defaultInterfaceFromTheMainTable_data();
+  void defaultInterfaceFromTheMainTable();
+#endif
   void serviceStoresWhatItMeasured();
 };
 
 void TestLatency::listeningPortAnswers() {
+  QFETCH(QString, measure);
   QTcpServer server;
   QVERIFY(server.listen(QHostAddress::LocalHost));
   int accepted = 0;
@@ -30,27 +64,29 @@ void TestLatency::listeningPortAnswers() {
       socket->deleteLater();
     }
   });
-  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), server.serverPort()));
+  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), server.serverPort(), measureNamed(measure)));
   QVERIFY(latency.has_value());
   QVERIFY(*latency >= 0 && *latency < 1500);
   QTRY_COMPARE(accepted, 3);  // three attempts, each a real connection, each closed again
 }
 
 void TestLatency::closedPortFailsAtOnce() {
+  QFETCH(QString, measure);
   QElapsedTimer timer;
   timer.start();
-  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), test::closedLoopbackPort()));
+  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), test::closedLoopbackPort(), measureNamed(measure)));
   QVERIFY(!latency);
   // A refusal ends an attempt; waiting out the 1.5 s limit would mean the refusal went unseen.
   QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestLatency::silentPortFailsWithinThreeAttempts() {
+  QFETCH(QString, measure);
   test::SilentLoopbackPort silent;
   QVERIFY(silent.isValid());
   QElapsedTimer timer;
   timer.start();
-  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), silent.port()));
+  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), silent.port(), measureNamed(measure)));
   const qint64 elapsed = timer.elapsed();
   QVERIFY(!latency);
   qInfo() << "silent endpoint gave up after" << elapsed << "ms";
@@ -85,6 +121,32 @@ void TestLatency::serviceStoresWhatItMeasured() {
   QVERIFY(service.pings().contains(QStringLiteral("Быстрый")));
   QCOMPARE(service.measuredPing(QStringLiteral("Быстрый")), -1);
 }
+
+#ifndef _WIN32
+void TestLatency::defaultInterfaceFromTheMainTable_data() {
+  QTest::addColumn<QByteArray>("routes");
+  QTest::addColumn<QString>("interfaceName");
+  const QByteArray header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  QTest::newRow("one default") << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                                             "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+                               << QStringLiteral("eth0");
+  QTest::newRow("lowest metric wins") << header + "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                                                    "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                                      << QStringLiteral("eth0");
+  QTest::newRow("a route that is down is no default") << header + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+                                                      << QString();
+  QTest::newRow("a split half is no default") << header + "tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000080\t0\t0\t0\n"
+                                              << QString();
+  QTest::newRow("no routes") << header << QString();
+  QTest::newRow("not a table") << QByteArray("garbage") << QString();
+}
+
+void TestLatency::defaultInterfaceFromTheMainTable() {
+  QFETCH(QByteArray, routes);
+  QFETCH(QString, interfaceName);
+  QCOMPARE(defaultRouteInterfaceIn(routes), interfaceName);
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestLatency)
 #include "tst_latency.moc"

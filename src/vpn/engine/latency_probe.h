@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace orvex {
+
+// How a latency probe leaves the machine when it must not go through the tunnel: with the mark of
+// the engine's own sockets (which the kill switch lets through for the client's user) and bound to
+// the interface that carries the default route outside the tunnel, as sing-box's own dialer does.
+struct ProbeRoute {
+  quint32 mark = 0;
+  // Empty: no binding.
+  QString interfaceName;
+};
+
+// The interface of the lowest-metric IPv4 default route in the main table of the network
+// namespace this thread runs in (the tunnel's default route lives in a table of its own); empty
+// when there is none.
+QString defaultRouteInterface();
+// The same, read from text in the form of /proc/net/route.
+QString defaultRouteInterfaceIn(const QByteArray& procNetRoute);
+
+// A TCP connect to host:port on `route`, in whole milliseconds, or none when it fails or does not
+// complete within `limit`. The connection is closed at once in both directions. A mark the
+// process may not set is left off (the probe then goes without the kill switch's exception).
+QCoro::Task<std::optional<int>> measureTcpConnectOutside(QString host, int port, std::chrono::milliseconds limit,
+                                                         ProbeRoute route);
+
+}  // namespace orvex
