@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 // key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
-constexpr std::array<AppStringRow, 233> kRows{{
+constexpr std::array<AppStringRow, 234> kRows{{
     // common
     {"common.cancel", "Cancel", "Отмена"},
     {"common.delete", "Delete", "Удалить"},
@@ -72,6 +72,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
     // server
     {"server.title", "Server", "Сервер"},
     {"server.refresh", "Refresh", "Обновить"},
+    {"server.allServers", "All servers", "Все серверы"},
     {"server.auto", "Auto", "Авто"},
     {"server.auto.desc", "Fastest server automatically", "Автовыбор самого быстрого сервера"},
     {"server.fast", "Fast", "Быстрый"},

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
+#include <vector>
+
 #include "api/api_client.h"
 #include "api/api_exception.h"
 #include "core/async.h"
@@ -475,6 +477,30 @@ void VpnService::refreshServers() {
 void VpnService::ping(const QString& tag) {
   startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]"));
 }
+QCoro::Task<> VpnService::measureTags(QStringList selectorTags) {
+  constexpr int kAtATime = 4;
+  QPointer<VpnService> self(this);
+  selectorTags.removeDuplicates();
+  for (qsizetype first = 0; first < selectorTags.size(); first += kAtATime) {
+    // Each task runs from its creation on: the batch measures side by side.
+    std::vector<QCoro::Task<std::optional<int>>> batch;
+    for (qsizetype i = first; i < std::min<qsizetype>(first + kAtATime, selectorTags.size()); ++i)
+      batch.push_back(pingServerTag(selectorTags.at(i)));
+    for (auto& task : batch) co_await std::move(task);
+    if (!self) co_return;
+  }
+}
+
+void VpnService::measureServers(const QStringList& selectorTags) {
+  startWithoutWaiting(measureTags(selectorTags), QStringLiteral("[measureServers]"));
+}
+
+void VpnService::measureServersOnce(const QStringList& selectorTags) {
+  if (_measuredOnce) return;
+  _measuredOnce = true;
+  measureServers(selectorTags);
+}
+
 int VpnService::pingForTag(const QString& catalogueTag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == catalogueTag) return pingFor(server);

@@ -128,6 +128,11 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_INVOKABLE int measuredPing(const QString& tag) const;
   Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
   Q_INVOKABLE void ping(const QString& tag);
+  // Measures these options, at most four at a time (the server sheet's visible groups).
+  Q_INVOKABLE void measureServers(const QStringList& selectorTags);
+  // The same, but only the first time in this run (the server sheet's first opening).
+  Q_INVOKABLE void measureServersOnce(const QStringList& selectorTags);
+  QCoro::Task<> measureTags(QStringList selectorTags);
   // pingFor of the catalogue group with that tag; -1 for a tag outside the catalogue.
   Q_INVOKABLE int pingForTag(const QString& catalogueTag);
 
@@ -186,6 +191,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   SettingsService& _settings;
   VpnEngine& _engine;
   QRandomGenerator _random;
+  bool _measuredOnce = false;
   VpnStatus _status;
   VpnServer _selectedServer;
   std::unique_ptr<QTimer> _sessionTicker;

@@ -74,6 +74,11 @@ ordered_json realBackendConfig(const QString& selected) {
   return config;
 }
 
+QCoro::Task<ordered_json> RealBackendApi::fetchVpnConfig(bool adsBlock, std::optional<QString> serverTag) {
+  config = realBackendConfig(serverTag.value_or(kNearGroup));
+  co_return co_await FakeVpnApi::fetchVpnConfig(adsBlock, serverTag);
+}
+
 namespace {
 
 int ip(const QStringList& arguments) { return runCommand(QStringLiteral("ip"), arguments); }

@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+#include "support/vpn_test_support.h"
+
 namespace orvex::test {
 
 // The real sing-box versions the project tests against.
@@ -64,6 +66,13 @@ inline const QString kDeadAddress = QStringLiteral("192.0.2.99");
 // The configuration a backend serves for this topology: two shadowsocks outbounds under "Select"
 // (`selected` is its default), DNS through the tunnel to the internet's name server.
 nlohmann::ordered_json realBackendConfig(const QString& selected = real_net::kNearGroup);
+
+// A backend that serves that configuration and, as the real one does, the chosen group as the
+// selector's default.
+class RealBackendApi : public FakeVpnApi {
+ public:
+  QCoro::Task<nlohmann::ordered_json> fetchVpnConfig(bool adsBlock, std::optional<QString> serverTag) override;
+};
 
 class RealNetwork {
  public:

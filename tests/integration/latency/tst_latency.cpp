@@ -1,5 +1,6 @@
 // Latency probes over the real network stack, against listeners on 127.0.0.1 only.
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -51,6 +52,7 @@ class TestLatency : public QObject {
   void defaultInterfaceFromTheMainTable();
 #endif
   void serviceStoresWhatItMeasured();
+  void sheetMeasuresOnceARunAndOnEveryRefresh();
 };
 
 void TestLatency::listeningPortAnswers() {
@@ -120,6 +122,38 @@ void TestLatency::serviceStoresWhatItMeasured() {
   QVERIFY(!test::runTask(service.pingServerTag(QStringLiteral("Быстрый"))));
   QVERIFY(service.pings().contains(QStringLiteral("Быстрый")));
   QCOMPARE(service.measuredPing(QStringLiteral("Быстрый")), -1);
+}
+
+// The server sheet: its first opening in a run measures the visible groups, a later opening does
+// not, and its refresh always does.
+void TestLatency::sheetMeasuresOnceARunAndOnEveryRefresh() {
+  QTcpServer server;
+  QVERIFY(server.listen(QHostAddress::LocalHost));
+  int accepted = 0;
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+      ++accepted;
+      socket->deleteLater();
+    }
+  });
+  test::FakeVpnApi api;
+  api.config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), server.serverPort());
+  test::FakeVpnEngine engine;
+  test::TestSettings settings;
+  VpnService service(api, *settings.settings, engine);
+  test::runTask(service.prefetchServers());
+  const QStringList visible{QStringLiteral("Быстрый"), QStringLiteral("Стелс § 2")};
+
+  QSignalSpy measured(&service, &VpnService::pingMeasured);
+  service.measureServersOnce(visible);
+  QTRY_COMPARE(accepted, 3);
+  QVERIFY(service.measuredPing(QStringLiteral("Быстрый")) >= 0);
+  service.measureServersOnce(visible);
+  QTest::qWait(300);
+  QCOMPARE(accepted, 3);
+  service.measureServers(visible);
+  QTRY_COMPARE(accepted, 6);
+  QTRY_COMPARE(measured.count(), 2);
 }
 
 #ifndef _WIN32

@@ -27,15 +27,6 @@ const QString kOtherUid = QStringLiteral("65534");
 // The API host the kill switch keeps open; the fake backend answers without the network.
 const QString kApiAddress = QStringLiteral("198.51.100.80");
 
-// A backend that sends, as the real one does, the chosen group as the selector's default.
-class RealBackend : public test::FakeVpnApi {
- public:
-  QCoro::Task<ordered_json> fetchVpnConfig(bool adsBlock, std::optional<QString> serverTag) override {
-    config = test::realBackendConfig(serverTag.value_or(kNearGroup));
-    co_return co_await FakeVpnApi::fetchVpnConfig(adsBlock, serverTag);
-  }
-};
-
 QByteArray peerOf(const std::optional<QByteArray>& body) { return body.value_or("(failed)"); }
 
 QList<int> rulePriorities(bool v6) {
@@ -137,7 +128,7 @@ class TestRealEngine : public QObject {
       test::runTask(killSwitch->settle());
       return service->status().state == VpnConnectionState::disconnected;
     }
-    RealBackend api;
+    test::RealBackendApi api;
     test::TestSettings settings;
     std::unique_ptr<VpnEngineLinux> engine;
     std::unique_ptr<VpnService> service;
