@@ -496,6 +496,11 @@ class HomeScreenTest : public QObject {
     click(find(QStringLiteral("serverSheetRefresh")));
     QTRY_COMPARE(accepted, 6);
     QVERIFY(find(QStringLiteral("serverSheetAllServers"))->isVisible());
+    shoot(QStringLiteral("home-server-sheet-measured-en"));
+    test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
+    QTRY_COMPARE(find(QStringLiteral("serverSheetAllServers"))->property("accessibleName").toString(),
+                 QStringLiteral("Все серверы"));
+    shoot(QStringLiteral("home-server-sheet-measured-ru"));
     click(find(QStringLiteral("serverSheetAllServers")));
     QTRY_COMPARE(AppRouter::published ? AppRouter::published->location() : QString(), QStringLiteral("/servers"));
     // A second opening in the same run measures nothing by itself.
