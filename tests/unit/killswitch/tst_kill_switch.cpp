@@ -284,9 +284,9 @@ class TestKillSwitch : public QObject {
     QVERIFY(r.backend->installed);
     r.killSwitch->liftWhenApplicationQuits();
     bool liftedWhenQuitting = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, r.killSwitch.get(),
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, r.killSwitch.get(),
                      [&r, &liftedWhenQuitting] { liftedWhenQuitting = !r.backend->installed; });
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     QVERIFY(liftedWhenQuitting);
     QVERIFY(!r.killSwitch->engaged());
