@@ -46,6 +46,8 @@ class KillSwitch : public QObject {
   static inline const QString kKeptKey = QStringLiteral("killswitch.kept");
   // Something outside removed the block and it could not be put back.
   static inline const QString kLostKey = QStringLiteral("killswitch.lost");
+  // Another client that still runs holds the block in place: this one leaves it alone.
+  static inline const QString kForeignKey = QStringLiteral("killswitch.foreign");
   // How often the block is looked for while it should hold.
   static constexpr std::chrono::seconds kWatchPeriod{3};
 
@@ -82,6 +84,10 @@ class KillSwitch : public QObject {
   void setApiPort(quint16 port) { _apiPort = port; }
   // Tests look more often than every few seconds.
   void setWatchPeriod(std::chrono::milliseconds period);
+  // How a block's owner is told to be running; tests stand in for the system's process table.
+  void setStartTimeOf(killswitch::StartTimeOf startTimeOf) { _startTimeOf = std::move(startTimeOf); }
+  // The owner record of this client's block in force, or empty.
+  const QString& ownRecord() const { return _ownRecord; }
   // Calls liftBeforeQuit from the application's aboutToQuit: on Windows' end of session Qt emits
   // it but exec() never returns, so a lift placed after exec() would never run.
   void liftWhenApplicationQuits();
@@ -99,6 +105,9 @@ class KillSwitch : public QObject {
   QCoro::Task<killswitch::Exceptions> _exceptions();
   void _onSettingsChanged();
   QCoro::Task<> _check();
+  killswitch::BlockHolder _holderOf(const killswitch::BlockFound& found) const;
+  void _leaveForeign(const killswitch::BlockFound& found);
+  QString _newRecord() const;
 
   SettingsService& _settings;
   VpnService& _vpn;
@@ -118,10 +127,20 @@ class KillSwitch : public QObject {
   bool _again = false;
   bool _checkingLeftover = false;
   bool _quitting = false;
+  // Another running client's block was found in place and left alone.
+  bool _foreign = false;
+  QString _ownRecord;
+  killswitch::StartTimeOf _startTimeOf;
 };
 
-// `--disable-kill-switch`: removes any policy this client left and reports on stdout/stderr.
+// `--disable-kill-switch`: removes a policy this client left and reports on stdout/stderr. A block
+// whose engaging client still runs is left in place unless `force` is given by an administrator.
 // Returns the process exit code.
-int runKillSwitchRecovery(KillSwitchBackend& backend);
+struct RecoveryOptions {
+  bool force = false;
+  bool administrator = false;
+  killswitch::StartTimeOf startTimeOf;
+};
+int runKillSwitchRecovery(KillSwitchBackend& backend, const RecoveryOptions& options);
 
 }  // namespace orvex
