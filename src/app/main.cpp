@@ -18,10 +18,12 @@
 #include "api/api_client.h"
 #include "auth/real_auth_service.h"
 #include "core/async.h"
+#include "core/logging.h"
 #include "core/qml_registry.h"
 #include "billing/subscription_service.h"
 #include "build_config.h"
 #include "platform/command_line_output.h"
+#include "platform/install_folder.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/process_identity.h"
@@ -125,6 +127,15 @@ int main(int argc, char* argv[]) {
   const QUrl apiUrl(services.api->baseUrl());
   killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // An elevated client whose folder others can change runs their code as administrator: said once
+  // here and on the option's row; it still runs.
+  if (orvex::privileged::processIsPrivileged() &&
+      orvex::install_folder::writableByNonAdministrators(QCoreApplication::applicationDirPath())) {
+    qCWarning(lcEngine).noquote()
+        << "[VpnEngineWindows] the app's folder or sing-box.exe in it can be changed without administrator rights; "
+           "install OrvexProxy with its installer into Program Files";
+    killSwitch.setInstallFolderUnsafe(true);
+  }
   // Quitting ends the session like a disconnect; only a crash leaves the block in place.
   killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.

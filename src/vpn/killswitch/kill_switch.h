@@ -38,6 +38,9 @@ class KillSwitch : public QObject {
   Q_PROPERTY(bool unenforced READ unenforced NOTIFY changed)
   // The text key of the settings row's note: why the option is not enforced, or empty.
   Q_PROPERTY(QString noteKey READ noteKey NOTIFY changed)
+  // A warning shown on the option's row whatever its state: the elevated client runs from a
+  // folder that non-administrators can change. Empty when there is none.
+  Q_PROPERTY(QString installWarningKey READ installWarningKey NOTIFY changed)
 
  public:
   static constexpr std::chrono::seconds kLookupLimit{3};
@@ -48,6 +51,7 @@ class KillSwitch : public QObject {
   static inline const QString kLostKey = QStringLiteral("killswitch.lost");
   // Another client that still runs holds the block in place: this one leaves it alone.
   static inline const QString kForeignKey = QStringLiteral("killswitch.foreign");
+  static inline const QString kUnsafeFolderKey = QStringLiteral("killswitch.unsafeFolder");
   // How often the block is looked for while it should hold.
   static constexpr std::chrono::seconds kWatchPeriod{3};
 
@@ -62,6 +66,11 @@ class KillSwitch : public QObject {
   bool blocking() const;
   bool unenforced() const { return enabled() && (!enforceable() || (_failed && !_engaged)); }
   QString noteKey() const;
+  QString installWarningKey() const { return _unsafeFolder ? kUnsafeFolderKey : QString(); }
+  void setInstallFolderUnsafe(bool unsafe) {
+    _unsafeFolder = unsafe;
+    Q_EMIT changed();
+  }
   bool armed() const { return _armed; }
   // The block is up and will stay: the session still wants it (a release or a lift of the option
   // already under way does not count). What a notice about a dropped tunnel goes by.
@@ -129,6 +138,7 @@ class KillSwitch : public QObject {
   bool _quitting = false;
   // Another running client's block was found in place and left alone.
   bool _foreign = false;
+  bool _unsafeFolder = false;
   QString _ownRecord;
   killswitch::StartTimeOf _startTimeOf;
 };
