@@ -305,7 +305,7 @@ constexpr std::array<AppStringRow, 234> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 34> kClientRows{{
+constexpr std::array<AppStringRow, 36> kClientRows{{
     {"profile.delete.sessionKept",
      "Your account was deleted, but the saved session could not be removed from this device.",
      "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
@@ -344,6 +344,13 @@ constexpr std::array<AppStringRow, 34> kClientRows{{
      "Обновление не принято: действует прежняя блокировка"},
     {"killswitch.lost", "Not active: another program removed the block and it could not be put back",
      "Не действует: другая программа сняла блокировку, вернуть её не удалось"},
+    {"killswitch.foreign", "Another running OrvexProxy holds the block; this one leaves it alone",
+     "Блокировку держит другой запущенный OrvexProxy; этот её не трогает"},
+    {"killswitch.unsafeFolder",
+     "Warning: the app's folder can be changed without administrator rights. Install OrvexProxy with its installer "
+     "into Program Files.",
+     "Внимание: папку приложения можно изменить без прав администратора. Установите OrvexProxy установщиком в "
+     "Program Files."},
     {"killswitch.blocked", "Internet blocked by the kill switch", "Интернет заблокирован Kill Switch"},
     {"killswitch.unblock", "Unblock", "Разблокировать"},
     // names a screen reader gives controls that show only an icon or a picture

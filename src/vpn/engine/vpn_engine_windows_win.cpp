@@ -81,9 +81,7 @@ class Win32ProcessTable : public ProcessTable {
 }  // namespace
 
 VpnEngineWindows::VpnEngineWindows(QObject* parent)
-    : SingBoxDriver(std::make_unique<WindowsSingBoxSystem>(applicationDirectory(),
-                                                           QDir::toNativeSeparators(QDir::tempPath()),
-                                                           std::make_shared<Win32ProcessTable>()),
+    : SingBoxDriver(std::make_unique<WindowsSingBoxSystem>(applicationDirectory(), std::make_shared<Win32ProcessTable>()),
                     std::make_shared<ProcessCommandRunner>(), parent) {}
 
 VpnEngine& platformVpnEngine() {

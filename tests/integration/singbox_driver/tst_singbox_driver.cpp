@@ -2,6 +2,7 @@
 // interface commands go to a recording runner: nothing here touches the machine's network.
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -520,36 +521,50 @@ void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   QVERIFY(foreign.waitForFinished(5000));
 }
 
+// Every file below `root`, relative to it.
+QStringList filesBelow(const QString& root) {
+  QStringList files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.append(QDir(root).relativeFilePath(it.next()));
+  files.sort();
+  return files;
+}
+
+// The elevated sing-box.exe reads its configuration from the client's pipe: nothing of it, nor
+// its pid, is ever written where the user's unelevated programs could replace it.
 void TestSingBoxDriver::windowsStepsRunEndToEnd() {
   QTemporaryDir root;
   const QString appDir = root.filePath(QStringLiteral("app"));
   QDir().mkpath(appDir);
   QVERIFY(QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box.exe"))));
   auto runner = std::make_shared<test::RecordingCommandRunner>();
-  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))), runner);
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir), runner);
   qInstallMessageHandler(captureMessages);
+  // The stand-in refuses an empty or unreadable input as sing-box does, so "connected" means it
+  // decoded the whole configuration from the pipe.
   QCOMPARE(startFailure(driver), QString());
-  const QString config = root.filePath(QStringLiteral("temp/vuzevavo/singbox-config.json"));
-  QCOMPARE(driver.configPath(), config);
-  QVERIFY(QFile::exists(config));
+  QCOMPARE(driver.configPath(), QString());
   QCOMPARE(driver.currentStatus(), QStringLiteral("connected"));
   const qint64 pid = driver.processId();
+  QCOMPARE(commandLineOf(pid).mid(1), (QStringList{"run", "-c", "stdin", "--disable-color"}));
+  QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("app/sing-box.exe")});
   test::runTask(driver.stop());
   qInstallMessageHandler(nullptr);
   QVERIFY(!alive(pid));
-  QVERIFY(!QFile::exists(config));
+  QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("app/sing-box.exe")});
 
   // No command that names sing-box.exe: that would end every user's and every tool's.
   const QStringList stopSteps{"route delete 0.0.0.0 mask 128.0.0.0", "route delete 128.0.0.0 mask 128.0.0.0",
                               "netsh interface ip set interface orvex-tun admin=disable"};
   QCOMPARE(runner->recorded(), stopSteps + stopSteps + stopSteps);
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] starting ") +
-                             QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c ") + config));
+                             QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c stdin")));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] tunnel up")));
 }
 
-// An earlier run's sing-box.exe is ended by the pid it left, and only while that pid still runs
-// this client's own sing-box.exe; another copy of sing-box.exe on the machine is never touched.
+// The sing-box.exe this run launched is tied to the client; one that outlived the driver's handle
+// is ended by the pid kept in memory, and only while that pid still runs this client's own
+// sing-box.exe; another copy of sing-box.exe on the machine is never touched.
 void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   QTemporaryDir root;
   const QString appDir = root.filePath(QStringLiteral("app"));
@@ -561,26 +576,26 @@ void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   QVERIFY(QFile::copy(kStandIn, ours) && QFile::copy(kStandIn, theirs));
   auto processes = std::make_shared<test::ProcProcessTable>();
   auto runner = std::make_shared<test::RecordingCommandRunner>();
-  SingBoxDriver driver(
-      std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp")), processes), runner);
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, processes), runner);
   auto& system = static_cast<WindowsSingBoxSystem&>(driver.system());
   QCOMPARE(startFailure(driver), QString());
-  QCOMPARE(readText(system.pidFilePath()).trimmed(), QString::number(driver.processId()));
+  QCOMPARE(system.launchedPid(), driver.processId());
   // Tied to the client, so that it ends however the client ends.
   QCOMPARE(processes->tied, QList<qint64>{driver.processId()});
 
-  // Other sing-box.exe processes: one of another tool, one of ours from an earlier run.
+  // Another tool's sing-box.exe, with a configuration of its own.
   const QString config = root.filePath(QStringLiteral("standalone.json"));
-  QVERIFY(QFile::copy(driver.configPath(), config));
+  {
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true)));
+  }
   QProcess foreign;
   foreign.start(theirs, {"run", "-c", config, "--disable-color"});
   QVERIFY(foreign.waitForStarted());
   test::runTask(driver.stop());
-  QVERIFY(!QFile::exists(system.pidFilePath()));
+  QCOMPARE(system.launchedPid(), qint64(0));
 
-  // A PID file naming the other tool's process (a reused pid, or a planted file): left alone.
-  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
-                                      QByteArray::number(foreign.processId())));
   // A tie the system refuses is said, not hidden; the tunnel still comes up.
   processes->canTie = false;
   gMessages.clear();
@@ -588,20 +603,24 @@ void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   QCOMPARE(startFailure(driver), QString());
   QVERIFY(alive(foreign.processId()));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] sing-box (pid %1) could not be tied to the client; "
-                                            "it is ended at quit or at the next start")
+                                            "it is ended at disconnect or quit")
                                  .arg(driver.processId())));
   processes->canTie = true;
   qInstallMessageHandler(nullptr);
   test::runTask(driver.stop());
 
-  // Its own folder: two stand-ins running from one folder contend for the TUN name.
-  const QString leftoverConfig = root.filePath(QStringLiteral("earlier-run/singbox-config.json"));
+  // A pid that now names the other tool's process (a reused pid): left alone.
+  system.processLaunched(foreign.processId(), {});
+  test::runTask(system.endLeftovers(*runner));
+  QVERIFY(alive(foreign.processId()));
+
+  // Our own sing-box.exe that outlived its handle: ended before the next start.
+  const QString leftoverConfig = root.filePath(QStringLiteral("earlier/config.json"));
   QVERIFY(QDir().mkpath(QFileInfo(leftoverConfig).absolutePath()) && QFile::copy(config, leftoverConfig));
   QProcess leftover;
   leftover.start(ours, {"run", "-c", leftoverConfig, "--disable-color"});
   QVERIFY(leftover.waitForStarted());
-  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
-                                      QByteArray::number(leftover.processId())));
+  system.processLaunched(leftover.processId(), {});
   QCOMPARE(startFailure(driver), QString());
   QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
   QVERIFY(alive(foreign.processId()));
@@ -658,8 +677,7 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
   QVERIFY(notRunnable.open(QIODevice::WriteOnly));
   notRunnable.write("not a program");
   notRunnable.close();
-  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))),
-                       std::make_shared<test::RecordingCommandRunner>());
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir), std::make_shared<test::RecordingCommandRunner>());
   bool launchError = false;
   try {
     test::runTask(driver.start(configText()));
@@ -669,7 +687,7 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
   QVERIFY(launchError);
   // It keeps its own kind, and the engine is not left "connecting".
   QCOMPARE(driver.currentStatus(), QStringLiteral("disconnected"));
-  QVERIFY(!QFile::exists(driver.configPath()));
+  QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("app/sing-box.exe")});
 }
 
 void TestSingBoxDriver::failedVersionProbeIsAskedAgain() {

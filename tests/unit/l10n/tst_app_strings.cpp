@@ -239,7 +239,7 @@ class TestAppStrings : public QObject {
         {"common", 5},  {"legal", 3},    {"login", 15 + 1}, {"home", 28},   {"server", 18},
         {"profile", 44 + 1}, {"settings", 15}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
         {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11}, {"tray", 10 + 1 + 1}, {"enginelog", 2},
-        {"killswitch", 5 + 2}, {"a11y", 11},
+        {"killswitch", 5 + 2 + 2}, {"a11y", 11},
     };
     QCOMPARE(perPrefix, expectedPerPrefix);
   }

@@ -379,18 +379,18 @@ void TestSingBoxConfig::ownerOnlyFile() {
 void TestSingBoxConfig::windowsPathsAndCommands() {
   QCOMPARE(WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")),
            QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe"));
-  QCOMPARE(WindowsSingBoxSystem::configDirectoryIn(QStringLiteral("C:\\Users\\ann\\AppData\\Local\\Temp")),
-           QStringLiteral("C:\\Users\\ann\\AppData\\Local\\Temp\\vuzevavo"));
-  WindowsSingBoxSystem system(QStringLiteral("C:\\App"), QStringLiteral("C:\\Temp\\"));
+  WindowsSingBoxSystem system(QStringLiteral("C:\\App"));
   QCOMPARE(system.executablePath(), QStringLiteral("C:\\App\\sing-box.exe"));
-  QCOMPARE(system.configDirectory(), QStringLiteral("C:\\Temp\\vuzevavo"));
+  // The elevated sing-box reads its configuration from the client's pipe: no folder, no file.
+  QVERIFY(system.configOnStandardInput());
+  QCOMPARE(system.configDirectory(), QString());
   QCOMPARE(system.missingExecutableMessage(), QStringLiteral("sing-box.exe not found next to the app."));
   QCOMPARE(system.logTag(), QStringLiteral("[VpnEngineWindows]"));
 
   test::RecordingCommandRunner runner;
   // Every command fails, as on a machine without them: the steps still run to the end.
   runner.answers.insert(QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0"), CommandResult{});
-  // Without a PID file there is no leftover to look for, and no command ends anything by name.
+  // Before any launch there is no leftover to look for, and no command ends anything by name.
   test::runTask(system.endLeftovers(runner));
   test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.commands, (QList<EngineCommand>{
@@ -401,34 +401,33 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
 }
 
 void TestSingBoxConfig::windowsLeftoverDecision_data() {
-  QTest::addColumn<QByteArray>("pidFile");
+  QTest::addColumn<qint64>("launched");
   QTest::addColumn<QString>("image");
   QTest::addColumn<qint64>("ended");
   const QString ours = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
-  QTest::newRow("our sing-box") << QByteArray("4242\r\n") << ours << qint64(4242);
-  QTest::newRow("other case and separators") << QByteArray("4242") << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
+  QTest::newRow("our sing-box") << qint64(4242) << ours << qint64(4242);
+  QTest::newRow("other case and separators") << qint64(4242) << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
                                              << qint64(4242);
-  QTest::newRow("long-path form") << QByteArray("4242") << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
+  QTest::newRow("long-path form") << qint64(4242) << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
                                   << qint64(4242);
-  QTest::newRow("another user's sing-box") << QByteArray("4242")
-                                           << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe") << qint64(0);
-  QTest::newRow("a folder named like ours") << QByteArray("4242")
+  QTest::newRow("another user's sing-box") << qint64(4242) << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe")
+                                           << qint64(0);
+  QTest::newRow("a folder named like ours") << qint64(4242)
                                             << QStringLiteral("C:\\Program Files\\OrvexProxy2\\sing-box.exe") << qint64(0);
-  QTest::newRow("pid reused by another program") << QByteArray("4242")
-                                                 << QStringLiteral("C:\\Windows\\System32\\svchost.exe") << qint64(0);
-  QTest::newRow("no longer runs") << QByteArray("4242") << QString() << qint64(0);
-  QTest::newRow("not a number") << QByteArray("sing-box.exe") << ours << qint64(0);
-  QTest::newRow("zero") << QByteArray("0") << ours << qint64(0);
-  QTest::newRow("negative") << QByteArray("-4") << ours << qint64(0);
-  QTest::newRow("beyond a Windows pid") << QByteArray("99999999999") << ours << qint64(0);
+  QTest::newRow("pid reused by another program") << qint64(4242) << QStringLiteral("C:\\Windows\\System32\\svchost.exe")
+                                                 << qint64(0);
+  QTest::newRow("no longer runs") << qint64(4242) << QString() << qint64(0);
+  QTest::newRow("nothing launched") << qint64(0) << ours << qint64(0);
+  QTest::newRow("negative") << qint64(-4) << ours << qint64(0);
+  QTest::newRow("beyond a Windows pid") << qint64(99999999999) << ours << qint64(0);
 }
 
 void TestSingBoxConfig::windowsLeftoverDecision() {
-  QFETCH(QByteArray, pidFile);
+  QFETCH(qint64, launched);
   QFETCH(QString, image);
   QFETCH(qint64, ended);
   const auto decided = WindowsSingBoxSystem::leftoverToEnd(
-      pidFile, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
+      launched, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
   QCOMPARE(decided.value_or(0), ended);
 }
 
