@@ -53,6 +53,7 @@ class TestLatency : public QObject {
 #endif
   void serviceStoresWhatItMeasured();
   void sheetMeasuresOnceARunAndOnEveryRefresh();
+  void probeOutlivesTheService();
 };
 
 void TestLatency::listeningPortAnswers() {
@@ -145,6 +146,8 @@ void TestLatency::sheetMeasuresOnceARunAndOnEveryRefresh() {
   const QStringList visible{QStringLiteral("Быстрый"), QStringLiteral("Стелс § 2")};
 
   QSignalSpy measured(&service, &VpnService::pingMeasured);
+  // Opened before the options were known: nothing to measure, and the first real opening still is.
+  service.measureServersOnce({});
   service.measureServersOnce(visible);
   QTRY_COMPARE(accepted, 3);
   QVERIFY(service.measuredPing(QStringLiteral("Быстрый")) >= 0);
@@ -154,6 +157,32 @@ void TestLatency::sheetMeasuresOnceARunAndOnEveryRefresh() {
   service.measureServers(visible);
   QTRY_COMPARE(accepted, 6);
   QTRY_COMPARE(measured.count(), 2);
+}
+
+// The window closes (sign-out, quit) while a latency measurement waits on a silent endpoint: its
+// remaining attempts must not reach the engine that went with the service.
+void TestLatency::probeOutlivesTheService() {
+  test::SilentLoopbackPort silent;
+  QVERIFY(silent.isValid());
+  test::FakeVpnApi api;
+  api.config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), silent.port());
+  auto engine = std::make_unique<test::FakeVpnEngine>();
+  test::TestSettings settings;
+  auto service = std::make_unique<VpnService>(api, *settings.settings, *engine);
+  test::runTask(service->prefetchServers());
+  bool finished = false;
+  std::optional<int> result = 0;
+  const QString tag = QStringLiteral("Быстрый");
+  auto measure = [&]() -> QCoro::Task<> {
+    result = co_await service->pingServerTag(tag);
+    finished = true;
+  };
+  auto task = measure();
+  QTest::qWait(200);
+  service.reset();
+  engine.reset();
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 6000);
+  QCOMPARE(result, std::nullopt);
 }
 
 #ifndef _WIN32

@@ -282,8 +282,9 @@ void TestRealEngine::serverChangeUsesTheOtherOutbound() {
   const qsizetype logged = _net->proxyLog().size();
   // Requests one after the other while the group changes: the longest stretch without an answer.
   bool switched = false;
+  const std::optional<QString> far = kFarGroup;
   auto change = [&]() -> QCoro::Task<> {
-    co_await s->service->changeServer(kFarGroup);
+    co_await s->service->changeServer(far);
     switched = true;
   };
   auto task = change();
