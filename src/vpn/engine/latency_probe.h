@@ -24,6 +24,11 @@ struct ProbeRoute {
 // physical one, which sing-box's own sockets use too); 0 when there is none.
 quint32 physicalInterfaceIndex(const QString& tunnelAlias);
 
+// Linux: the interface a probe of `destination` is bound to, as sing-box's own dialer picks it:
+// none for a loopback address, the interface whose network holds the destination, else the
+// default route's.
+QString probeInterfaceFor(const QString& destination);
+
 // Linux: the interface of the lowest-metric IPv4 default route in the main table of the network
 // namespace this thread runs in (the tunnel's default route lives in a table of its own); empty
 // when there is none.
