@@ -426,17 +426,22 @@ QCoro::Task<> VpnService::prefetchServers() {
   }
 }
 
+namespace {
+QCoro::Task<std::optional<int>> noMeasurement() { co_return std::nullopt; }
+}  // namespace
+
 QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   const auto endpoint = _endpoints.constFind(tag);
   if (endpoint == _endpoints.constEnd()) co_return std::nullopt;
   const server_config::Endpoint target = *endpoint;
   QPointer<VpnService> self(this);
   // Through the engine: a probe that entered the tunnel would be answered by it, not by the endpoint.
-  VpnEngine& engine = _engine;
-  const std::optional<int> latency =
-      co_await probeLatency(target.host, target.port, [&engine](QString host, int port, std::chrono::milliseconds limit) {
-        return engine.measureConnect(std::move(host), port, limit);
-      });
+  // The attempts run on after a service that went away (and its engine with it) measure nothing.
+  // A named local: GCC 12 destroys a temporary of a co_await expression twice.
+  const ConnectMeasure measure = [self](QString host, int port, std::chrono::milliseconds limit) {
+    return self ? self->_engine.measureConnect(std::move(host), port, limit) : noMeasurement();
+  };
+  const std::optional<int> latency = co_await probeLatency(target.host, target.port, measure);
   if (self) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);
@@ -496,7 +501,9 @@ void VpnService::measureServers(const QStringList& selectorTags) {
 }
 
 void VpnService::measureServersOnce(const QStringList& selectorTags) {
-  if (_measuredOnce) return;
+  // Opened before any configuration was read there is nothing to measure yet: the next opening is
+  // still the first that can.
+  if (_measuredOnce || selectorTags.isEmpty()) return;
   _measuredOnce = true;
   measureServers(selectorTags);
 }

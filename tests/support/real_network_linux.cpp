@@ -76,7 +76,9 @@ ordered_json realBackendConfig(const QString& selected) {
 
 QCoro::Task<ordered_json> RealBackendApi::fetchVpnConfig(bool adsBlock, std::optional<QString> serverTag) {
   config = realBackendConfig(serverTag.value_or(kNearGroup));
-  co_return co_await FakeVpnApi::fetchVpnConfig(adsBlock, serverTag);
+  // The base's answer as a named task: GCC 12 destroys a temporary of a co_await expression twice.
+  auto answer = FakeVpnApi::fetchVpnConfig(adsBlock, std::move(serverTag));
+  co_return co_await std::move(answer);
 }
 
 namespace {

@@ -12,12 +12,24 @@ namespace orvex {
 // the engine's own sockets (which the kill switch lets through for the client's user) and bound to
 // the interface that carries the default route outside the tunnel, as sing-box's own dialer does.
 struct ProbeRoute {
+  // Linux: the routing mark; 0 for none.
   quint32 mark = 0;
-  // Empty: no binding.
+  // Linux: the interface by name; empty: no binding.
   QString interfaceName;
+  // Windows: the interface by index (IP_UNICAST_IF); 0: no binding.
+  quint32 interfaceIndex = 0;
 };
 
-// The interface of the lowest-metric IPv4 default route in the main table of the network
+// Windows: the interface of the lowest-metric IPv4 default route that is not `tunnelAlias`'s (the
+// physical one, which sing-box's own sockets use too); 0 when there is none.
+quint32 physicalInterfaceIndex(const QString& tunnelAlias);
+
+// Linux: the interface a probe of `destination` is bound to, as sing-box's own dialer picks it:
+// none for a loopback address, the interface whose network holds the destination, else the
+// default route's.
+QString probeInterfaceFor(const QString& destination);
+
+// Linux: the interface of the lowest-metric IPv4 default route in the main table of the network
 // namespace this thread runs in (the tunnel's default route lives in a table of its own); empty
 // when there is none.
 QString defaultRouteInterface();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -46,6 +47,18 @@ QString defaultRouteInterface() {
   QFile routes(QStringLiteral("/proc/thread-self/net/route"));
   if (!routes.open(QIODevice::ReadOnly)) return {};
   return defaultRouteInterfaceIn(routes.readAll());
+}
+
+QString probeInterfaceFor(const QString& destination) {
+  const QHostAddress address(destination);
+  if (address.isNull()) return defaultRouteInterface();
+  if (address.isLoopback()) return {};
+  for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces()) {
+    if (!(candidate.flags() & QNetworkInterface::IsUp) || candidate.type() == QNetworkInterface::Loopback) continue;
+    for (const QNetworkAddressEntry& entry : candidate.addressEntries())
+      if (entry.prefixLength() > 0 && address.isInSubnet(entry.ip(), entry.prefixLength())) return candidate.name();
+  }
+  return defaultRouteInterface();
 }
 
 namespace {

@@ -225,7 +225,8 @@ VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<Comm
 
 QCoro::Task<std::optional<int>> VpnEngineLinux::measureConnect(QString host, int port,
                                                                std::chrono::milliseconds limit) {
-  return measureTcpConnectOutside(std::move(host), port, limit, ProbeRoute{killswitch::engineMark(), defaultRouteInterface()});
+  const QString interfaceName = probeInterfaceFor(host);
+  return measureTcpConnectOutside(std::move(host), port, limit, ProbeRoute{killswitch::engineMark(), interfaceName});
 }
 
 VpnEngine& platformVpnEngine() {

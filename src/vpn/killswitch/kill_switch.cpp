@@ -184,6 +184,9 @@ QCoro::Task<killswitch::Exceptions> KillSwitch::_exceptions() {
   killswitch::Exceptions exceptions;
   exceptions.apiPort = _apiPort;
   exceptions.resolvers = _backend->systemResolvers();
+  QList<QPair<QString, int>> endpoints;
+  for (const server_config::Endpoint& endpoint : _vpn.endpoints()) endpoints.append({endpoint.host, endpoint.port});
+  exceptions.probeTargets = killswitch::probeTargetsOf(endpoints);
   const QHostAddress literal(_apiHost);
   if (!literal.isNull()) {
     exceptions.apiAddresses = killswitch::usableAddresses({literal});

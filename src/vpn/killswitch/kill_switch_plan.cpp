@@ -325,6 +325,18 @@ QList<WfpCondition> localNetworks(WfpField field, bool v6) {
 
 }  // namespace
 
+QList<ProbeTarget> probeTargetsOf(const QList<QPair<QString, int>>& endpoints) {
+  QList<ProbeTarget> targets;
+  for (const auto& [host, port] : endpoints) {
+    if (port <= 0 || port > 65535) continue;
+    const QList<QHostAddress> usable = usableAddresses({QHostAddress(host)});
+    if (usable.isEmpty() || usable.first().isNull()) continue;
+    const ProbeTarget target{usable.first(), quint16(port)};
+    if (!targets.contains(target)) targets.append(target);
+  }
+  return targets;
+}
+
 QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) {
   constexpr WfpLayer kLayers[] = {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4,
                                   WfpLayer::acceptV6,  WfpLayer::forwardV4, WfpLayer::forwardV6};
@@ -381,6 +393,12 @@ QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) 
           permit(QStringLiteral("api ") + host.toString(), 11,
                  {address(WfpField::remoteAddress, host), number(WfpField::protocol, kTcp),
                   number(WfpField::remotePort, exceptions.apiPort), application(owners.clientPath)});
+      // The latency probes: TCP from the client itself to each endpoint's own port.
+      for (const ProbeTarget& target : exceptions.probeTargets)
+        if (!target.address.isNull() && sameFamily(target.address))
+          permit(QStringLiteral("probe ") + target.address.toString() + u':' + QString::number(target.port), 11,
+                 {address(WfpField::remoteAddress, target.address), number(WfpField::protocol, kTcp),
+                  number(WfpField::remotePort, target.port), application(owners.clientPath)});
     }
     // Two permits per name server: conditions on one field are alternatives, on different fields
     // all must hold, so "the client, or svchost running as the DNS Client" takes two filters.

@@ -13,6 +13,13 @@
 
 namespace orvex::killswitch {
 
+// One of the client's own latency probes: TCP to a proxy endpoint's port.
+struct ProbeTarget {
+  QHostAddress address;
+  quint16 port = 0;
+  bool operator==(const ProbeTarget&) const = default;
+};
+
 // What stays reachable while the block is up, besides loopback, DHCP, neighbour discovery and the
 // directly connected private networks, which every plan lets through. Only the client itself
 // may use these: the plans tie them to its own sockets.
@@ -23,8 +30,15 @@ struct Exceptions {
   // The system's name servers, reachable on port 53 only: without them the API host's name
   // cannot be looked up again while the block is up.
   QList<QHostAddress> resolvers;
+  // Windows: the client's latency probes, bound to the physical interface, to these endpoints'
+  // ports only (on Linux they carry the engine's mark instead).
+  QList<ProbeTarget> probeTargets;
   bool operator==(const Exceptions&) const = default;
 };
+
+// The probe targets of proxy endpoints given as (host, port): addresses only (a name is not
+// looked up for this), usable ones, ports 1-65535, without duplicates.
+QList<ProbeTarget> probeTargetsOf(const QList<QPair<QString, int>>& endpoints);
 
 // The routing mark sing-box puts on its own sockets (the configuration's route.default_mark), so
 // that its traffic to the proxy servers passes the block on Linux. Chosen at random once per run,

@@ -1,5 +1,6 @@
 // Latency probes over the real network stack, against listeners on 127.0.0.1 only.
 #include <QElapsedTimer>
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -9,7 +10,10 @@
 #include "vpn/latency.h"
 #include "vpn/vpn_service.h"
 #ifndef _WIN32
+#include <QTemporaryDir>
+
 #include "vpn/engine/latency_probe.h"
+#include "vpn/engine/vpn_engine_linux.h"
 #endif
 
 using namespace orvex;
@@ -48,11 +52,13 @@ class TestLatency : public QObject {
   void silentPortFailsWithinThreeAttempts_data() { measures(); }
   void silentPortFailsWithinThreeAttempts();
 #ifndef _WIN32
+  void linuxEngineMeasuresLoopbackEndpoints();
   void defaultInterfaceFromTheMainTable_data();
   void defaultInterfaceFromTheMainTable();
 #endif
   void serviceStoresWhatItMeasured();
   void sheetMeasuresOnceARunAndOnEveryRefresh();
+  void probeOutlivesTheService();
 };
 
 void TestLatency::listeningPortAnswers() {
@@ -145,6 +151,8 @@ void TestLatency::sheetMeasuresOnceARunAndOnEveryRefresh() {
   const QStringList visible{QStringLiteral("Быстрый"), QStringLiteral("Стелс § 2")};
 
   QSignalSpy measured(&service, &VpnService::pingMeasured);
+  // Opened before the options were known: nothing to measure, and the first real opening still is.
+  service.measureServersOnce({});
   service.measureServersOnce(visible);
   QTRY_COMPARE(accepted, 3);
   QVERIFY(service.measuredPing(QStringLiteral("Быстрый")) >= 0);
@@ -156,7 +164,61 @@ void TestLatency::sheetMeasuresOnceARunAndOnEveryRefresh() {
   QTRY_COMPARE(measured.count(), 2);
 }
 
+// The window closes (sign-out, quit) while a latency measurement waits on a silent endpoint: its
+// remaining attempts must not reach the engine that went with the service.
+void TestLatency::probeOutlivesTheService() {
+  test::SilentLoopbackPort silent;
+  QVERIFY(silent.isValid());
+  test::FakeVpnApi api;
+  api.config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), silent.port());
+  auto engine = std::make_unique<test::FakeVpnEngine>();
+  test::TestSettings settings;
+  auto service = std::make_unique<VpnService>(api, *settings.settings, *engine);
+  test::runTask(service->prefetchServers());
+  bool finished = false;
+  std::optional<int> result = 0;
+  const QString tag = QStringLiteral("Быстрый");
+  auto measure = [&]() -> QCoro::Task<> {
+    result = co_await service->pingServerTag(tag);
+    finished = true;
+  };
+  auto task = measure();
+  QTest::qWait(200);
+  service.reset();
+  engine.reset();
+  QTRY_VERIFY_WITH_TIMEOUT(finished, 6000);
+  QCOMPARE(result, std::nullopt);
+}
+
 #ifndef _WIN32
+// The engine binds its probes to the interface sing-box's own dialer would use: an endpoint on this
+// machine (the stand-in backend's, a local proxy) is reached by loopback, not by the default
+// route's interface, where it would fail.
+void TestLatency::linuxEngineMeasuresLoopbackEndpoints() {
+  QTcpServer server;
+  QVERIFY(server.listen(QHostAddress::LocalHost));
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+    while (QTcpSocket* socket = server.nextPendingConnection()) socket->deleteLater();
+  });
+  QTemporaryDir root;
+  LinuxSingBoxOptions options;
+  options.applicationDirectory = root.path();
+  options.searchPath = false;
+  options.stateDirectory = root.filePath(QStringLiteral("state"));
+  VpnEngineLinux engine(options, std::make_shared<test::RecordingCommandRunner>());
+  const auto latency = test::runTask(
+      engine.measureConnect(QStringLiteral("127.0.0.1"), server.serverPort(), std::chrono::milliseconds(1500)));
+  QVERIFY(latency.has_value());
+  QCOMPARE(probeInterfaceFor(QStringLiteral("127.0.0.1")), QString());
+  QCOMPARE(probeInterfaceFor(QStringLiteral("192.0.2.77")), defaultRouteInterface());
+  // An address on one of this machine's own networks goes by that network's interface.
+  for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces())
+    for (const QNetworkAddressEntry& entry : candidate.addressEntries())
+      if (candidate.type() != QNetworkInterface::Loopback && (candidate.flags() & QNetworkInterface::IsUp) &&
+          entry.ip().protocol() == QAbstractSocket::IPv4Protocol && entry.prefixLength() > 0)
+        QCOMPARE(probeInterfaceFor(entry.ip().toString()), candidate.name());
+}
+
 void TestLatency::defaultInterfaceFromTheMainTable_data() {
   QTest::addColumn<QByteArray>("routes");
   QTest::addColumn<QString>("interfaceName");

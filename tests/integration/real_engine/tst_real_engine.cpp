@@ -207,9 +207,10 @@ void TestRealEngine::trafficGoesThroughTheTunnelAndNothingStays() {
   QVERIFY2(s->connect(), qPrintable(s->service->lastError().value_or(QString())));
   QVERIFY(tunPresent());
   QVERIFY(!rulePriorities(false).isEmpty());
-  // sing-box pointed "resolvectl" at its TUN: the stub first on PATH took it, never the machine's.
-  QVERIFY2(_net->resolvectlCalls().contains(QStringLiteral("dns orvex-tun 172.19.0.2")),
-           qPrintable(_net->resolvectlCalls().join(u'|')));
+  // sing-box pointed "resolvectl" at its TUN (in the background, after its start line): the stub
+  // first on PATH took it, never the machine's.
+  QTRY_VERIFY2_WITH_TIMEOUT(_net->resolvectlCalls().contains(QStringLiteral("dns orvex-tun 172.19.0.2")),
+                            qPrintable(_net->resolvectlCalls().join(u'|')), 5000);
   QCOMPARE(peerOf(test::httpGet()), "peer=" + kProxyUplink.toLatin1());
   const QByteArray log = _net->proxyLog();
   QVERIFY2(log.contains("inbound connection from " + kClientAddress.toLatin1()), log.right(2000).constData());
@@ -282,8 +283,9 @@ void TestRealEngine::serverChangeUsesTheOtherOutbound() {
   const qsizetype logged = _net->proxyLog().size();
   // Requests one after the other while the group changes: the longest stretch without an answer.
   bool switched = false;
+  const std::optional<QString> far = kFarGroup;
   auto change = [&]() -> QCoro::Task<> {
-    co_await s->service->changeServer(kFarGroup);
+    co_await s->service->changeServer(far);
     switched = true;
   };
   auto task = change();

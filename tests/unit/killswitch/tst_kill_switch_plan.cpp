@@ -302,6 +302,21 @@ class TestKillSwitchPlan : public QObject {
   }
 #endif
 
+  // Only the endpoints' own addresses and ports: a name, a loopback or unspecified address and a
+  // port outside 1-65535 open nothing.
+  void probeTargetsOfEndpoints() {
+    const QList<ProbeTarget> targets = probeTargetsOf({{"198.51.100.9", 8388},
+                                                      {"proxy.example.test", 443},
+                                                      {"127.0.0.1", 8388},
+                                                      {"0.0.0.0", 8388},
+                                                      {"198.51.100.10", 0},
+                                                      {"198.51.100.10", 70000},
+                                                      {"::ffff:198.51.100.11", 443},
+                                                      {"198.51.100.9", 8388}});
+    QCOMPARE(targets, (QList<ProbeTarget>{{QHostAddress(QStringLiteral("198.51.100.9")), 8388},
+                                          {QHostAddress(QStringLiteral("198.51.100.11")), 443}}));
+  }
+
   void wfpPlanPerLayer_data() {
     QTest::addColumn<int>("layer");
     QTest::addColumn<QStringList>("filters");
@@ -325,6 +340,7 @@ class TestKillSwitchPlan : public QObject {
                                                "permit 12 proto=17 lport=68 rport=67 remote=255.255.255.255",
                                                "permit 11 " + lan4,
                                                "permit 11 remote=203.0.113.7 proto=6 rport=8443 " + client,
+                                               "permit 11 remote=198.51.100.9 proto=6 rport=8388 " + client,
                                                "permit 11 remote=192.0.2.53 rport=53 " + client,
                                                "permit 11 remote=192.0.2.53 rport=53 " + resolver};
     QTest::newRow("connect v6") << int(WfpLayer::connectV6)
@@ -335,7 +351,8 @@ class TestKillSwitchPlan : public QObject {
                                                "permit 12 proto=17 lport=546 rport=547 remote=ff02::1:2",
                                                "permit 12 proto=58 lport=133-137",
                                                "permit 11 " + lan6,
-                                               "permit 11 remote=2001:db8::7 proto=6 rport=8443 " + client};
+                                               "permit 11 remote=2001:db8::7 proto=6 rport=8443 " + client,
+                                               "permit 11 remote=2001:db8::9 proto=6 rport=443 " + client};
     QTest::newRow("accept v4: no API or DNS permits inbound")
         << int(WfpLayer::acceptV4)
         << QStringList{"block 0", "permit 15 loopback", "permit 14 " + engine, "permit 13 if=4242",
@@ -365,7 +382,8 @@ class TestKillSwitchPlan : public QObject {
     QFETCH(int, layer);
     QFETCH(QStringList, filters);
     const Exceptions exceptions{addresses({"203.0.113.7", "2001:db8::7", "127.0.0.1"}), 8443,
-                                addresses({"192.0.2.53"})};
+                                addresses({"192.0.2.53"}),
+                                probeTargetsOf({{"198.51.100.9", 8388}, {"2001:db8::9", 443}})};
     WfpOwners owners;
     owners.clientPath = QStringLiteral("C:\\Program Files\\OrvexProxy\\OrvexProxy.exe");
     owners.enginePath = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
@@ -504,7 +522,8 @@ class TestKillSwitchPlan : public QObject {
   // permitted in their place: no tunnel permit, no application permit, and no API or DNS permit
   // open to every program.
   void wfpPlanWithoutTunnelOrPathsPermitsLess() {
-    const Exceptions exceptions{addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"})};
+    const Exceptions exceptions{addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"}),
+                                probeTargetsOf({{"203.0.113.7", 8388}})};
     const QList<WfpFilter> plan = wfpPlan(exceptions, WfpOwners{});
     QStringList blocks;
     for (const WfpFilter& filter : plan) {
