@@ -1,0 +1,133 @@
+// The whole client against the stand-in backend: one person signs out and another signs in on the
+// same computer. What home and its manage sheet show for an account must be what a fresh client
+// shows for it, whatever account was signed in before; nothing of the earlier one may remain.
+#include <QDeadlineTimer>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "support/client_fixture.h"
+#include "support/quick_find.h"
+#include "support/vpn_test_support.h"
+
+Q_IMPORT_QML_PLUGIN(OrvexPlugin)
+
+using namespace orvex;
+using test::findNamed;
+
+namespace {
+
+const QString kPremium = QStringLiteral("demo@orvex.test");
+const QString kNoPlan = QStringLiteral("free@orvex.test");
+const QString kNoSubscription = QStringLiteral("No active subscription on this account.");
+
+}  // namespace
+
+class TstAccountSwitch : public QObject, test::ClientFixture {
+  Q_OBJECT
+
+  const test::ShotRun _run{QStringLiteral("ORVEX_SWITCH")};
+
+  void shoot(const QString& name) { saveShot(_run.folder, _run.language() + QLatin1Char('-') + name, 900); }
+
+  QString valueOf(const QString& name) {
+    QObject* item = findNamed(window(), name);
+    return item ? item->property("value").toString() : QStringLiteral("<missing>");
+  }
+
+  bool shown(const QString& name) {
+    auto* item = qobject_cast<QQuickItem*>(findNamed(window(), name));
+    return item && item->isVisible();
+  }
+
+  // Everything of the account that home and the manage sheet show, one line per figure.
+  QStringList homeAsShown() {
+    QStringList seen;
+    if (!settledCentre(QStringLiteral("homeManageButton"))) return {QStringLiteral("<no home>")};
+    QTest::qWait(600);  // the first refresh of the account lands
+    for (const char* name : {"homePlanTitle", "homeUsageText", "homeUsagePercent", "homeBalanceText"})
+      seen << QString::fromLatin1(name) + QStringLiteral(": ") + textOf(QString::fromLatin1(name));
+    for (const char* name : {"homeDevicesTile", "homeRenewalTile", "homeDaysLeftTile"})
+      seen << QString::fromLatin1(name) + QStringLiteral(": ") + valueOf(QString::fromLatin1(name));
+    seen << QStringLiteral("homeNoPlanNotice shown: ") + QVariant(shown(QStringLiteral("homeNoPlanNotice"))).toString();
+    seen << QStringLiteral("homeLastError: ") +
+                (shown(QStringLiteral("homeLastError")) ? textOf(QStringLiteral("homeLastError")) : QString());
+    if (!click(QStringLiteral("homeManageButton"))) return seen << QStringLiteral("<no manage sheet>");
+    QObject* sheet = waitFor(QStringLiteral("manageSheetContent"));
+    if (!sheet) return seen << QStringLiteral("<no manage sheet>");
+    QTest::qWait(500);
+    seen << QStringLiteral("manage active: ") + sheet->property("active").toString();
+    const QVariantMap rows = sheet->property("rows").toMap();
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+      seen << QStringLiteral("manage ") + it.key() + QStringLiteral(": ") + it.value().toString();
+    shoot(QStringLiteral("manage"));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QDeadlineTimer closing(5000);
+    while (findNamed(window(), QStringLiteral("manageSheetContent")) && !closing.hasExpired()) QTest::qWait(50);
+    if (findNamed(window(), QStringLiteral("manageSheetContent"))) seen << QStringLiteral("<manage sheet stayed open>");
+    return seen;
+  }
+
+  // The planet's tap: the account without a plan gets the backend's refusal under the picker.
+  bool connectRefused() {
+    if (!click(QStringLiteral("homePlanet"))) return false;
+    return waitForText(QStringLiteral("homeLastError"), kNoSubscription, 15000) &&
+           shown(QStringLiteral("homeLastError"));
+  }
+
+  void startFresh(const QString& keychain) {
+    useKeychain(keychain);
+    startClient({.language = _run.language(), .engine = [this] {
+                   return test::standInEngine(test::standInEngineOptions(
+                       _dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state")));
+                 }});
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    setUpClient(QStringLiteral("OrvexProxyAccountSwitch"));
+    QVERIFY2(_backend.start(QStringLiteral(ORVEX_DEV_BACKEND_PATH), {}), qPrintable(_backend.output()));
+  }
+
+  void cleanupTestCase() {
+    shutDownClient();
+    _backend.stop();
+  }
+
+  void eachAccountShowsOnlyItsOwn() {
+    // What a fresh client shows for each account, with nothing signed in before it.
+    startFresh(QStringLiteral("OrvexProxyAccountSwitchFresh1"));
+    QVERIFY(signInWithEmail(kNoPlan));
+    const QStringList noPlanAlone = homeAsShown();
+    QVERIFY(signOutFromProfile());
+    shutDownClient();
+    startFresh(QStringLiteral("OrvexProxyAccountSwitchFresh2"));
+    QVERIFY(signInWithEmail(kPremium));
+    const QStringList premiumAlone = homeAsShown();
+    QVERIFY(signOutFromProfile());
+    shutDownClient();
+    QVERIFY2(noPlanAlone != premiumAlone, qPrintable(noPlanAlone.join(u'\n')));
+
+    // One client, the two accounts in turn: Premium, then the one without a plan (which tries to
+    // connect and is refused), then Premium again.
+    startFresh(QStringLiteral("OrvexProxyAccountSwitchShared"));
+    QVERIFY(signInWithEmail(kPremium));
+    QCOMPARE(homeAsShown(), premiumAlone);
+    QVERIFY(signOutFromProfile());
+
+    QVERIFY(signInWithEmail(kNoPlan));
+    shoot(QStringLiteral("no-plan-after-premium"));
+    QCOMPARE(homeAsShown(), noPlanAlone);
+    QVERIFY(connectRefused());
+    shoot(QStringLiteral("no-plan-refused"));
+    QVERIFY(signOutFromProfile());
+
+    QVERIFY(signInWithEmail(kPremium));
+    shoot(QStringLiteral("premium-after-no-plan"));
+    QCOMPARE(homeAsShown(), premiumAlone);
+  }
+};
+
+QTEST_MAIN(TstAccountSwitch)
+#include "tst_account_switch.moc"
