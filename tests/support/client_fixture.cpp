@@ -184,6 +184,25 @@ bool ClientFixture::signOutFromProfile() {
   return step(settledCentre(QStringLiteral("loginTelegramButton")).has_value(), "the login screen after it");
 }
 
+namespace {
+void collectTruncated(const QQuickItem* item, QStringList& found) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (item->inherits("QQuickText") && item->property("truncated").toBool()) {
+    found << item->property("text").toString() + QStringLiteral(" (") +
+                 (item->objectName().isEmpty() ? QString::fromLatin1(item->parentItem()->metaObject()->className())
+                                               : item->objectName()) +
+                 QLatin1Char(')');
+  }
+  for (const QQuickItem* child : item->childItems()) collectTruncated(child, found);
+}
+}  // namespace
+
+QStringList ClientFixture::truncatedTexts() const {
+  QStringList found;
+  if (QQuickWindow* shown = window()) collectTruncated(shown->contentItem(), found);
+  return found;
+}
+
 ShotRun::ShotRun(const QString& prefix)
     : folder(qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_SHOTS")))),
       russian(qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_LANGUAGE"))) == QStringLiteral("ru")) {}

@@ -68,6 +68,9 @@ class ClientFixture {
   bool signInWithEmail(const QString& email);
   // From wherever the shell shows: the profile tab's sign-out; true once the login screen shows.
   bool signOutFromProfile();
+  // Every shown text, in the window and its popups, that does not show all of its words (cut
+  // with an ellipsis or at a line limit), as "text (object name)".
+  QStringList truncatedTexts() const;
 
   void bringIntoView(QQuickItem* item);
 

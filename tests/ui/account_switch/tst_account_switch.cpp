@@ -1,12 +1,16 @@
-// The whole client against the stand-in backend: one person signs out and another signs in on the
-// same computer. What home and its manage sheet show for an account must be what a fresh client
-// shows for it, whatever account was signed in before; nothing of the earlier one may remain.
+// The whole client against the stand-in backend, as a new user meets it: one person signs out and
+// another signs in on the same computer (what home and its manage sheet show for an account must
+// be what a fresh client shows for it, whatever account was signed in before), and every screen,
+// in English and Russian, shows all of its words at the window's first size.
+// With ORVEX_SWITCH_SHOTS=<dir> it saves what the window shows, and with ORVEX_SWITCH_LANGUAGE=ru
+// it switches accounts in Russian.
 #include <QDeadlineTimer>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include "router/app_router.h"
 #include "support/client_fixture.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
@@ -126,6 +130,50 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
     QVERIFY(signInWithEmail(kPremium));
     shoot(QStringLiteral("premium-after-no-plan"));
     QCOMPARE(homeAsShown(), premiumAlone);
+    shutDownClient();
+  }
+
+  // At the window's first size, in either language, every word of every screen shows: a text
+  // too long for its place wraps or is drawn smaller, it does not lose its end.
+  void nothingIsCutOffAtTheDefaultSize_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Russian") << QStringLiteral("ru");
+  }
+  void nothingIsCutOffAtTheDefaultSize() {
+    QFETCH(QString, language);
+    useKeychain(QStringLiteral("OrvexProxyAccountSwitchWords-") + language);
+    startClient({.language = language, .engine = [this] {
+                   return test::standInEngine(test::standInEngineOptions(
+                       _dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state")));
+                 }});
+    QStringList cut;
+    const auto look = [&cut, this](const QString& where) {
+      QTest::qWait(900);  // the page's entry and the account's figures
+      for (const QString& text : truncatedTexts()) cut << where + QStringLiteral(": ") + text;
+    };
+    look(QStringLiteral("/login"));
+    QVERIFY(click(QStringLiteral("loginTelegramButton")));
+    look(QStringLiteral("/login, waiting for Telegram"));
+    QVERIFY(click(QStringLiteral("loginTelegramCancel")));
+    QVERIFY(signInWithEmail(kPremium));
+    look(QStringLiteral("/home"));
+    QVERIFY(click(QStringLiteral("homeManageButton")));
+    look(QStringLiteral("manage sheet"));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTest::qWait(500);
+    for (const char* path : {"/balance", "/servers", "/devices", "/subscription", "/bonuses", "/profile", "/settings",
+                             "/support", "/language", "/legal/terms", "/legal/privacy", "/engine-log"}) {
+      QVERIFY(QMetaObject::invokeMethod(AppRouter::published.data(), "push", Q_ARG(QString, QString::fromLatin1(path))));
+      look(QString::fromLatin1(path));
+      if (QString::fromLatin1(path) == u"/devices" && click(QStringLiteral("deviceGetConfig_1"))) {
+        look(QStringLiteral("device sheet"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::qWait(500);
+      }
+    }
+    shutDownClient();
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut off:\n") + cut.join(u'\n')));
   }
 };
 
