@@ -5,10 +5,13 @@
 // With ORVEX_SWITCH_SHOTS=<dir> it saves what the window shows, and with ORVEX_SWITCH_LANGUAGE=ru
 // it switches accounts in Russian.
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <algorithm>
 
 #include "router/app_router.h"
 #include "support/client_fixture.h"
@@ -130,6 +133,53 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
     QVERIFY(signInWithEmail(kPremium));
     shoot(QStringLiteral("premium-after-no-plan"));
     QCOMPARE(homeAsShown(), premiumAlone);
+    shutDownClient();
+  }
+
+  // A dialog's surface hides the page under it: in its margins, where it draws nothing of its
+  // own, every pixel is the surface's colour, whatever text of the page lies behind.
+  void dialogsHideWhatIsBehindThem() {
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::Software)
+      QSKIP("drawn by Qt's software renderer, which blends differently: tst_dialog_surface runs this under OpenGL");
+    useKeychain(QStringLiteral("OrvexProxyAccountSwitchDialog"));
+    startClient({.language = QStringLiteral("en"), .engine = [this] {
+                   return test::standInEngine(test::standInEngineOptions(
+                       _dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state")));
+                 }});
+    QVERIFY(signInWithEmail(kPremium));
+    QVERIFY(click(QStringLiteral("navTab_2")));
+    QVERIFY(click(QStringLiteral("profileResetDevicesRow")));
+    auto* text = qobject_cast<QQuickItem*>(waitFor(QStringLiteral("resetDialogText")));
+    QVERIFY(text);
+    QQuickItem* popup = text;
+    while (popup && !popup->inherits("QQuickPopupItem")) popup = popup->parentItem();
+    QVERIFY(popup);
+    QTest::qWait(800);  // the dialog's entry
+    const QRect box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())).toRect();
+    const QImage shot = window()->grabWindow();
+    if (!_run.folder.isEmpty()) shot.save(_run.folder + QStringLiteral("/dialog.png"));
+    const qreal ratio = shot.devicePixelRatio();
+    const auto spread = [&shot, ratio](int x0, int y0, int x1, int y1) {
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      for (int y = int(y0 * ratio); y < int(y1 * ratio); ++y)
+        for (int x = int(x0 * ratio); x < int(x1 * ratio); ++x) {
+          const QRgb pixel = shot.pixel(x, y);
+          const int channels[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+          for (int c = 0; c < 3; ++c) {
+            low[c] = std::min(low[c], channels[c]);
+            high[c] = std::max(high[c], channels[c]);
+          }
+        }
+      return std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+    };
+    // The top and bottom margins, clear of the rounded corners and the border.
+    const int top = spread(box.left() + 28, box.top() + 4, box.right() - 28, box.top() + 20);
+    const int bottom = spread(box.left() + 28, box.bottom() - 20, box.right() - 28, box.bottom() - 4);
+    qInfo("dialog margins: %d and %d grey levels apart", top, bottom);
+    QVERIFY2(top <= 1 && bottom <= 1, qPrintable(QStringLiteral("the page shows through: %1 and %2 grey levels")
+                                                     .arg(top)
+                                                     .arg(bottom)));
+    QTest::keyClick(window(), Qt::Key_Escape);
     shutDownClient();
   }
 
