@@ -459,52 +459,64 @@ Item {
             Item { width: 1; height: 4 }
 
             // The terms line: the prefix, then the two links, each its own control with its own
-            // focus mark; the line wraps between its parts when it does not fit.
-            Item {
+            // focus mark. Centred on one line when it fits, otherwise the prefix above the links.
+            Column {
+                id: termsLine
                 objectName: "loginTerms"
                 width: parent.width
-                height: termsFlow.height
+                readonly property bool oneLine: termsPrefix.implicitWidth + termsFlow.spacing + termsLinks.implicitWidth
+                                                <= width
+                AppText {
+                    width: parent.width
+                    visible: !termsLine.oneLine
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.3
+                    text: termsPrefix.text
+                    color: AppTheme.muted
+                    font: termsPrefix.font
+                }
                 Flow {
                     id: termsFlow
-                    readonly property real oneLine: termsPrefix.implicitWidth + termsLink.implicitWidth
-                                                    + termsAnd.implicitWidth + privacyLink.implicitWidth + 3 * spacing
-                    width: Math.min(parent.width, oneLine)
-                    x: (parent.width - width) / 2
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(parent.width, termsLine.oneLine
+                                    ? termsPrefix.implicitWidth + spacing + termsLinks.implicitWidth
+                                    : termsLinks.implicitWidth)
                     spacing: 4
                     AppText {
                         id: termsPrefix
-                        width: Math.min(implicitWidth, termsFlow.width)
+                        visible: termsLine.oneLine
                         height: termsLink.height
                         verticalAlignment: Text.AlignVCenter
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
                         text: Tr.t("login.termsPrefix")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 12
                     }
-                    LegalLink {
-                        id: termsLink
-                        objectName: "loginTermsLink"
-                        text: Tr.t("legal.termsOfService")
-                        focusName: "loginTermsFocus"
-                        onOpen: controller.openLegal("/legal/terms")
-                    }
-                    AppText {
-                        id: termsAnd
-                        height: termsLink.height
-                        verticalAlignment: Text.AlignVCenter
-                        text: Tr.t("login.termsAnd")
-                        color: AppTheme.muted
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
-                    }
-                    LegalLink {
-                        id: privacyLink
-                        objectName: "loginPrivacyLink"
-                        text: Tr.t("legal.privacyPolicy")
-                        focusName: "loginPrivacyFocus"
-                        onOpen: controller.openLegal("/legal/privacy")
+                    Row {
+                        id: termsLinks
+                        spacing: 4
+                        LegalLink {
+                            id: termsLink
+                            objectName: "loginTermsLink"
+                            text: Tr.t("legal.termsOfService")
+                            focusName: "loginTermsFocus"
+                            onOpen: controller.openLegal("/legal/terms")
+                        }
+                        AppText {
+                            height: termsLink.height
+                            verticalAlignment: Text.AlignVCenter
+                            text: Tr.t("login.termsAnd")
+                            color: AppTheme.muted
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 12
+                        }
+                        LegalLink {
+                            objectName: "loginPrivacyLink"
+                            text: Tr.t("legal.privacyPolicy")
+                            focusName: "loginPrivacyFocus"
+                            onOpen: controller.openLegal("/legal/privacy")
+                        }
                     }
                 }
             }
