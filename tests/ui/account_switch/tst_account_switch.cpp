@@ -222,6 +222,15 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
         QTest::qWait(500);
       }
     }
+    // The account without a plan: its own texts on home and in the manage sheet.
+    QVERIFY(QMetaObject::invokeMethod(AppRouter::published.data(), "go", Q_ARG(QString, QStringLiteral("/home"))));
+    QVERIFY(signOutFromProfile());
+    QVERIFY(signInWithEmail(kNoPlan));
+    look(QStringLiteral("/home without a plan"));
+    QVERIFY(click(QStringLiteral("homeManageButton")));
+    look(QStringLiteral("manage sheet without a plan"));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTest::qWait(500);
     shutDownClient();
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut off:\n") + cut.join(u'\n')));
   }
