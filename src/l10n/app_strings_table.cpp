@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 // key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
-constexpr std::array<AppStringRow, 234> kRows{{
+constexpr std::array<AppStringRow, 238> kRows{{
     // common
     {"common.cancel", "Cancel", "Отмена"},
     {"common.delete", "Delete", "Удалить"},
@@ -25,6 +25,11 @@ constexpr std::array<AppStringRow, 234> kRows{{
     {"login.subtitle", "Radi Ziri", "Radi Ziri"},
     {"login.apple", "Sign in with Apple", "Войти через Apple"},
     {"login.telegram", "Sign in with Telegram", "Войти через Telegram"},
+    {"login.telegramWaiting", "Waiting for you to confirm in Telegram…", "Ждём подтверждения в Telegram…"},
+    {"login.telegramNotOpened", "Telegram did not open on this computer.", "Telegram не открылся на этом компьютере."},
+    {"login.telegramOpenByHand", "Open this link in Telegram on any device to sign in:",
+     "Откройте эту ссылку в Telegram на любом устройстве, чтобы войти:"},
+    {"login.copyLink", "Copy link", "Скопировать ссылку"},
     {"login.orEmail", "or continue with email", "или войдите по почте"},
     {"login.emailLabel", "Email address", "Адрес электронной почты"},
     {"login.codeLabel", "6-digit code", "6-значный код"},

@@ -413,12 +413,25 @@ QCoro::Task<> VpnService::syncWithNative() {
   }
 }
 
+void VpnService::forgetAccount() {
+  ++_account;
+  _lastError.reset();
+  _endpoints.clear();
+  _pings.clear();
+  if (!_selectorOptions.isEmpty()) {
+    _selectorOptions.clear();
+    Q_EMIT selectorOptionsChanged();
+  }
+  _notify();
+}
+
 QCoro::Task<> VpnService::prefetchServers() {
   QPointer<VpnService> self(this);
+  const quint64 account = _account;
   try {
     const nlohmann::ordered_json config =
         co_await _api.fetchVpnConfig(_settings.adsBlockEnabled(), _settings.selectedServerTag());
-    if (!self) co_return;
+    if (!self || account != _account) co_return;
     _readSelector(config);
     _cacheEndpoints(config);
     _notify();
@@ -441,8 +454,9 @@ QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   const ConnectMeasure measure = [self](QString host, int port, std::chrono::milliseconds limit) {
     return self ? self->_engine.measureConnect(std::move(host), port, limit) : noMeasurement();
   };
+  const quint64 account = _account;
   const std::optional<int> latency = co_await probeLatency(target.host, target.port, measure);
-  if (self) {
+  if (self && account == _account) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);
   }

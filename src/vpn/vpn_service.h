@@ -96,6 +96,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   QCoro::Task<> syncWithNative() override;
   QCoro::Task<> connect() override;
   QCoro::Task<> prefetchServers() override;
+  // A prefetch or a measurement still on its way when this runs is dropped when it lands.
+  void forgetAccount() override;
 
   QCoro::Task<> disconnect();
   QCoro::Task<> toggle();
@@ -211,6 +213,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   quint64 _disconnects = 0;
   // Above zero while a restart runs: its disconnect and connect belong to the session under way.
   int _restartDepth = 0;
+  // Counts forgotten accounts: servers fetched or measured under an earlier one are dropped.
+  quint64 _account = 0;
   std::function<QCoro::Task<>()> _configFetchGate;
 };
 
