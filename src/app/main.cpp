@@ -18,12 +18,16 @@
 #include "api/api_client.h"
 #include "auth/real_auth_service.h"
 #include "core/async.h"
+#include "core/logging.h"
 #include "core/qml_registry.h"
 #include "billing/subscription_service.h"
 #include "build_config.h"
 #include "platform/command_line_output.h"
+#include "platform/install_folder.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
+#include "platform/process_identity.h"
+#include "platform/privileged_start.h"
 #include "platform/quit_signals.h"
 #include "platform/secure_store.h"
 #include "platform/single_instance.h"
@@ -55,7 +59,8 @@ constexpr char kUsage[] =
     "  --disable-kill-switch  Remove the kill switch's block left in the system (for example after the\n"
 #ifdef Q_OS_WIN
     "                         client crashed while the block was up), then exit. Needs the same rights\n"
-    "                         as the kill switch itself (administrator).\n"
+    "                         as the kill switch itself (administrator). A block that a running client\n"
+    "                         holds is left in place, unless --force is given too, by an administrator.\n"
 #else
     "                         client crashed while the block was up), then exit. The helper removes a\n"
     "                         block whose client no longer runs, and any block when root asks.\n"
@@ -76,6 +81,9 @@ QCoro::Task<bool> openWithSystem(QString urlText) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything of Qt reads them: an elevated or root client takes no code from a folder that
+  // the user's unprivileged programs can name.
+  argc = orvex::privileged::dropCodeLoadingInputs(argc, argv);
   QElapsedTimer sinceStart;
   sinceStart.start();
 
@@ -89,7 +97,11 @@ int main(int argc, char* argv[]) {
     orvex::useParentConsole();
     QCoreApplication core(argc, argv);
 #ifdef Q_OS_WIN
-    return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend());
+    orvex::RecoveryOptions options;
+    options.force = hasArgument(argc, argv, "--force");
+    options.administrator = orvex::privileged::processIsAdministrator();
+    options.startTimeOf = &orvex::processStartTime;
+    return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend(), options);
 #else
     return orvex::runHelperKillSwitchRecovery();
 #endif
@@ -97,6 +109,7 @@ int main(int argc, char* argv[]) {
 
   // Widgets for the tray icon and its menu; the window itself is Qt Quick.
   QApplication app(argc, argv);
+  orvex::privileged::confineLibraryPaths();
   QGuiApplication::setApplicationName(QStringLiteral("OrvexProxy"));
   QGuiApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
   QGuiApplication::setApplicationVersion(fromView(orvex::build::kVersion));
@@ -144,6 +157,15 @@ int main(int argc, char* argv[]) {
   const QUrl apiUrl(services.api->baseUrl());
   killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // An elevated client whose folder others can change runs their code as administrator: said once
+  // here and on the option's row; it still runs.
+  if (orvex::privileged::processIsPrivileged() &&
+      orvex::install_folder::writableByNonAdministrators(QCoreApplication::applicationDirPath())) {
+    qCWarning(lcEngine).noquote()
+        << "[VpnEngineWindows] the app's folder or sing-box.exe in it can be changed without administrator rights; "
+           "install OrvexProxy with its installer into Program Files";
+    killSwitch.setInstallFolderUnsafe(true);
+  }
   // Quitting ends the session like a disconnect; only a crash leaves the block in place.
   killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.

@@ -166,21 +166,22 @@ QCoro::Task<std::optional<int>> markedConnect(QString host, int port, quint32 ma
 }
 
 namespace {
-QCoro::Task<std::optional<int>> bestOfThree(LatencyTarget target, quint32 mark) {
+QCoro::Task<std::optional<int>> bestOf(LatencyTarget target, quint32 mark, int attempts, std::chrono::milliseconds limit) {
   std::optional<int> best;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const std::optional<int> time = co_await markedConnect(target.host, target.port, mark, std::chrono::milliseconds(1500));
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const std::optional<int> time = co_await markedConnect(target.host, target.port, mark, limit);
     if (time && (!best || *time < *best)) best = time;
   }
   co_return best;
 }
 }  // namespace
 
-QCoro::Task<QList<std::optional<int>>> measureOutsideTunnel(QList<LatencyTarget> targets, quint32 mark) {
+QCoro::Task<QList<std::optional<int>>> measureOutsideTunnel(QList<LatencyTarget> targets, quint32 mark, int attempts,
+                                                            std::chrono::milliseconds limit) {
   // Tasks start at once; awaiting them in order still lets them all run together.
   std::vector<QCoro::Task<std::optional<int>>> running;
   running.reserve(size_t(targets.size()));
-  for (const LatencyTarget& target : targets) running.push_back(bestOfThree(target, mark));
+  for (const LatencyTarget& target : targets) running.push_back(bestOf(target, mark, attempts, limit));
   QList<std::optional<int>> times;
   for (auto& task : running) times.append(co_await task);
   co_return times;

@@ -35,7 +35,9 @@ QString defaultRouteInterface(const QByteArray& routeTable, bool v6);
 // none when it fails or takes longer than `limit`.
 QCoro::Task<std::optional<int>> markedConnect(QString host, int port, quint32 mark, std::chrono::milliseconds limit);
 
-// Every target at once, three connects each (1.5 s at most each), the smallest time of each.
-QCoro::Task<QList<std::optional<int>>> measureOutsideTunnel(QList<LatencyTarget> targets, quint32 mark);
+// Every target at once, `attempts` connects each (`limit` at most each), the smallest time of each.
+QCoro::Task<QList<std::optional<int>>> measureOutsideTunnel(QList<LatencyTarget> targets, quint32 mark,
+                                                            int attempts = 3,
+                                                            std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
 
 }  // namespace orvex::helper

@@ -75,7 +75,7 @@ int liftAsRoot(const QString& socketPath) {
     return 1;
   }
   orvex::NftKillSwitchBackend backend(orvex::NftKillSwitchBackend::Options{});
-  if (!backend.presentNow()) {
+  if (!backend.inspectNow().present) {
     std::fputs("orvexproxy-helper: no kill switch block is in place.\n", stdout);
     return 0;
   }

@@ -342,7 +342,7 @@ QCoro::Task<Message> HelperService::_answer(Client* client, Request request, con
       co_return co_await _connect(peer, config);
     }
     case Request::disconnect: co_return co_await _disconnect(peer);
-    case Request::status: co_return _status(peer);
+    case Request::status: co_return co_await _statusOf(peer);
     case Request::events: {
       client->subscribed = true;
       Message answer = okAnswer();
@@ -355,7 +355,15 @@ QCoro::Task<Message> HelperService::_answer(Client* client, Request request, con
     case Request::engage: co_return co_await _engage(peer, message);
     case Request::lift: co_return co_await _lift(peer);
     case Request::recover: co_return co_await _recover(peer);
-    case Request::latency: co_return co_await _latency(textOf(message, "config"));
+    case Request::latency: {
+      int attempts = 3;
+      std::chrono::milliseconds limit(1500);
+      if (const auto given = message.find("attempts"); given != message.end() && given->is_number_integer())
+        attempts = std::clamp(given->get<int>(), 1, 3);
+      if (const auto given = message.find("limitMs"); given != message.end() && given->is_number_integer())
+        limit = std::chrono::milliseconds(std::clamp<qint64>(given->get<qint64>(), 100, 10000));
+      co_return co_await _latency(textOf(message, "config"), attempts, limit);
+    }
   }
   co_return errorAnswer(kErrorBadRequest, QStringLiteral("unknown request"));
 }
@@ -381,6 +389,18 @@ void HelperService::_checkIdle() {
     _idleTimer.start(*_options.idleExit);
   else
     _idleTimer.stop();
+}
+
+QCoro::Task<Message> HelperService::_statusOf(Peer peer) {
+  Message answer = _status(peer);
+  // The owner's window compares the record the table carries with its own: a table replaced or
+  // emptied by anyone else carries another, or none.
+  if (answer["block"] == true) {
+    const killswitch::BlockFound found = co_await _killSwitch->inspect();
+    answer["block"] = found.present;
+    answer["ownerRecord"] = found.ownerRecord.toStdString();
+  }
+  co_return answer;
 }
 
 Message HelperService::_status(const Peer& peer) const {
@@ -433,7 +453,7 @@ QCoro::Task<bool> HelperService::_applyBlock() {
       _killSwitch->setTunnelIndex(_engine && _engine->currentStatus() == engine_status::connected ? _ownTunnelIndex()
                                                                                                   : 0);
       _plannedLinks = killswitch::systemOnLinkPrefixes(_killSwitch->tunnelIndex());
-      const bool ok = co_await _killSwitch->engage(_exceptions);
+      const bool ok = co_await _killSwitch->engage(_exceptions, _ownerRecord);
       if (!self) co_return false;
       // A refused replacement leaves the earlier table in force.
       if (ok) _engaged = true;
@@ -511,9 +531,22 @@ QCoro::Task<Message> HelperService::_engage(Peer peer, Message message) {
     }
     exceptions.apiAddresses = killswitch::usableAddresses(given).mid(0, killswitch::kMaxApiAddresses);
   }
+  // The record names the window that asks, or the helper writes one for it.
+  const QString record = textOf(message, "ownerRecord");
+  QString ownerRecord;
+  if (record.isEmpty()) {
+    ownerRecord = killswitch::ownerRecord(killswitch::newBlockOwner(peer.pid, peer.startTime, peer.uid));
+  } else {
+    const std::optional<killswitch::BlockOwner> owner = killswitch::parseOwnerRecord(record);
+    if (!owner || owner->pid != peer.pid || owner->startTime != peer.startTime || !owner->uid ||
+        *owner->uid != peer.uid)
+      co_return errorAnswer(kErrorBadRequest, QStringLiteral("the owner record does not name the caller"));
+    ownerRecord = record;
+  }
   // The name servers are the system's, as the helper reads them, never the window's word.
   exceptions.resolvers = _killSwitch->systemResolvers();
   _exceptions = exceptions;
+  _ownerRecord = ownerRecord;
   _killSwitch->setClient(peer.uid, cgroupOf(peer));
   _takeOwnership(peer);
   _wanted = true;
@@ -542,7 +575,7 @@ QCoro::Task<Message> HelperService::_recover(Peer peer) {
                           QStringLiteral("The block belongs to a client that still runs: turn the kill switch off or "
                                          "disconnect there (root may remove it anyway)."));
   }
-  const bool present = _engaged || co_await _killSwitch->present();
+  const bool present = _engaged || (co_await _killSwitch->inspect()).present;
   Message answer = okAnswer();
   answer["lifted"] = false;
   if (!present) co_return answer;
@@ -556,9 +589,9 @@ QCoro::Task<Message> HelperService::_recover(Peer peer) {
   co_return answer;
 }
 
-QCoro::Task<Message> HelperService::_latency(QString config) {
+QCoro::Task<Message> HelperService::_latency(QString config, int attempts, std::chrono::milliseconds limit) {
   const QList<LatencyTarget> targets = latencyTargets(config);
-  const QList<std::optional<int>> times = co_await measureOutsideTunnel(targets, killswitch::engineMark());
+  const QList<std::optional<int>> times = co_await measureOutsideTunnel(targets, killswitch::engineMark(), attempts, limit);
   Message answer = okAnswer();
   answer["latencies"] = Message::object();
   for (qsizetype i = 0; i < targets.size(); ++i)
@@ -570,13 +603,15 @@ QCoro::Task<> HelperService::_watch() {
   if (_watching || !_engaged || _applying) co_return;
   _watching = true;
   QPointer<HelperService> self(this);
-  const bool present = co_await _killSwitch->present();
+  const killswitch::BlockFound found = co_await _killSwitch->inspect();
   if (!self) co_return;
   _watching = false;
   if (!_engaged || !_wanted || _applying) co_return;
   const QList<killswitch::LinkPrefix> links = killswitch::systemOnLinkPrefixes(_killSwitch->tunnelIndex());
-  if (!present) {
+  if (!found.present) {
     qCWarning(lcEngine).noquote() << kTag << "the block was removed by something else; putting it back";
+  } else if (found.ownerRecord != _ownerRecord) {
+    qCWarning(lcEngine).noquote() << kTag << "the block was replaced by something else; putting ours back";
   } else if (links != _plannedLinks) {
     qCDebug(lcEngine).noquote() << kTag << "the machine's links changed; re-planning the block";
   } else {

@@ -109,12 +109,13 @@ class HelperService : public QObject {
   QCoro::Task<Message> _engage(Peer peer, Message message);
   QCoro::Task<Message> _lift(Peer peer);
   QCoro::Task<Message> _recover(Peer peer);
-  QCoro::Task<Message> _latency(QString config);
+  QCoro::Task<Message> _latency(QString config, int attempts, std::chrono::milliseconds limit);
   QCoro::Task<> _watch();
   // Brings the table in line with `_wanted`, one transaction after another.
   QCoro::Task<bool> _applyBlock();
   void _tunnelCameUp();
   Message _status(const Peer& peer) const;
+  QCoro::Task<Message> _statusOf(Peer peer);
   bool _ownedByOther(const Peer& peer) const;
   void _takeOwnership(const Peer& peer);
   void _releaseIfFree();
@@ -137,6 +138,8 @@ class HelperService : public QObject {
   bool _liftAnyway = false;
   bool _lastApplyFailed = false;
   killswitch::Exceptions _exceptions;
+  // What the table carries as its comment: the owner's window, or a record the helper wrote for it.
+  QString _ownerRecord;
   QTimer _watchTimer;
   QTimer _idleTimer;
   bool _watching = false;

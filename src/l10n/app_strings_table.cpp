@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 // key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
-constexpr std::array<AppStringRow, 233> kRows{{
+constexpr std::array<AppStringRow, 238> kRows{{
     // common
     {"common.cancel", "Cancel", "Отмена"},
     {"common.delete", "Delete", "Удалить"},
@@ -25,6 +25,11 @@ constexpr std::array<AppStringRow, 233> kRows{{
     {"login.subtitle", "Radi Ziri", "Radi Ziri"},
     {"login.apple", "Sign in with Apple", "Войти через Apple"},
     {"login.telegram", "Sign in with Telegram", "Войти через Telegram"},
+    {"login.telegramWaiting", "Waiting for you to confirm in Telegram…", "Ждём подтверждения в Telegram…"},
+    {"login.telegramNotOpened", "Telegram did not open on this computer.", "Telegram не открылся на этом компьютере."},
+    {"login.telegramOpenByHand", "Open this link in Telegram on any device to sign in:",
+     "Откройте эту ссылку в Telegram на любом устройстве, чтобы войти:"},
+    {"login.copyLink", "Copy link", "Скопировать ссылку"},
     {"login.orEmail", "or continue with email", "или войдите по почте"},
     {"login.emailLabel", "Email address", "Адрес электронной почты"},
     {"login.codeLabel", "6-digit code", "6-значный код"},
@@ -72,6 +77,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
     // server
     {"server.title", "Server", "Сервер"},
     {"server.refresh", "Refresh", "Обновить"},
+    {"server.allServers", "All servers", "Все серверы"},
     {"server.auto", "Auto", "Авто"},
     {"server.auto.desc", "Fastest server automatically", "Автовыбор самого быстрого сервера"},
     {"server.fast", "Fast", "Быстрый"},
@@ -304,7 +310,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 36> kClientRows{{
+constexpr std::array<AppStringRow, 38> kClientRows{{
     {"profile.delete.sessionKept",
      "Your account was deleted, but the saved session could not be removed from this device.",
      "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
@@ -347,6 +353,13 @@ constexpr std::array<AppStringRow, 36> kClientRows{{
      "Не действует: помощник OrvexProxy не запущен"},
     {"vpn.inUseByOtherUser", "In use by another user of this computer",
      "Используется другим пользователем этого компьютера"},
+    {"killswitch.foreign", "Another running OrvexProxy holds the block; this one leaves it alone",
+     "Блокировку держит другой запущенный OrvexProxy; этот её не трогает"},
+    {"killswitch.unsafeFolder",
+     "Warning: the app's folder can be changed without administrator rights. Install OrvexProxy with its installer "
+     "into Program Files.",
+     "Внимание: папку приложения можно изменить без прав администратора. Установите OrvexProxy установщиком в "
+     "Program Files."},
     {"killswitch.blocked", "Internet blocked by the kill switch", "Интернет заблокирован Kill Switch"},
     {"killswitch.unblock", "Unblock", "Разблокировать"},
     // names a screen reader gives controls that show only an icon or a picture

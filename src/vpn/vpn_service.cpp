@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
+#include <vector>
+
 #include "api/api_client.h"
 #include "api/api_exception.h"
 #include "core/async.h"
@@ -410,12 +412,25 @@ QCoro::Task<> VpnService::syncWithNative() {
   }
 }
 
+void VpnService::forgetAccount() {
+  ++_account;
+  _lastError.reset();
+  _endpoints.clear();
+  _pings.clear();
+  if (!_selectorOptions.isEmpty()) {
+    _selectorOptions.clear();
+    Q_EMIT selectorOptionsChanged();
+  }
+  _notify();
+}
+
 QCoro::Task<> VpnService::prefetchServers() {
   QPointer<VpnService> self(this);
+  const quint64 account = _account;
   try {
     const nlohmann::ordered_json config =
         co_await _api.fetchVpnConfig(_settings.adsBlockEnabled(), _settings.selectedServerTag());
-    if (!self) co_return;
+    if (!self || account != _account) co_return;
     _readSelector(config);
     _cacheEndpoints(config);
     _notify();
@@ -423,13 +438,24 @@ QCoro::Task<> VpnService::prefetchServers() {
   }
 }
 
+namespace {
+QCoro::Task<std::optional<int>> noMeasurement() { co_return std::nullopt; }
+}  // namespace
+
 QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   const auto endpoint = _endpoints.constFind(tag);
   if (endpoint == _endpoints.constEnd()) co_return std::nullopt;
   const server_config::Endpoint target = *endpoint;
   QPointer<VpnService> self(this);
-  const std::optional<int> latency = co_await probeLatency(target.host, target.port);
-  if (self) {
+  // Through the engine: a probe that entered the tunnel would be answered by it, not by the endpoint.
+  // The attempts run on after a service that went away (and its engine with it) measure nothing.
+  // A named local: GCC 12 destroys a temporary of a co_await expression twice.
+  const ConnectMeasure measure = [self](QString host, int port, std::chrono::milliseconds limit) {
+    return self ? self->_engine.measureConnect(std::move(host), port, limit) : noMeasurement();
+  };
+  const quint64 account = _account;
+  const std::optional<int> latency = co_await probeLatency(target.host, target.port, measure);
+  if (self && account == _account) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);
   }
@@ -469,6 +495,32 @@ void VpnService::refreshServers() {
 void VpnService::ping(const QString& tag) {
   startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]"));
 }
+QCoro::Task<> VpnService::measureTags(QStringList selectorTags) {
+  constexpr int kAtATime = 4;
+  QPointer<VpnService> self(this);
+  selectorTags.removeDuplicates();
+  for (qsizetype first = 0; first < selectorTags.size(); first += kAtATime) {
+    // Each task runs from its creation on: the batch measures side by side.
+    std::vector<QCoro::Task<std::optional<int>>> batch;
+    for (qsizetype i = first; i < std::min<qsizetype>(first + kAtATime, selectorTags.size()); ++i)
+      batch.push_back(pingServerTag(selectorTags.at(i)));
+    for (auto& task : batch) co_await std::move(task);
+    if (!self) co_return;
+  }
+}
+
+void VpnService::measureServers(const QStringList& selectorTags) {
+  startWithoutWaiting(measureTags(selectorTags), QStringLiteral("[measureServers]"));
+}
+
+void VpnService::measureServersOnce(const QStringList& selectorTags) {
+  // Opened before any configuration was read there is nothing to measure yet: the next opening is
+  // still the first that can.
+  if (_measuredOnce || selectorTags.isEmpty()) return;
+  _measuredOnce = true;
+  measureServers(selectorTags);
+}
+
 int VpnService::pingForTag(const QString& catalogueTag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == catalogueTag) return pingFor(server);

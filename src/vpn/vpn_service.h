@@ -96,6 +96,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   QCoro::Task<> syncWithNative() override;
   QCoro::Task<> connect() override;
   QCoro::Task<> prefetchServers() override;
+  // A prefetch or a measurement still on its way when this runs is dropped when it lands.
+  void forgetAccount() override;
 
   QCoro::Task<> disconnect();
   QCoro::Task<> toggle();
@@ -128,6 +130,11 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_INVOKABLE int measuredPing(const QString& tag) const;
   Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
   Q_INVOKABLE void ping(const QString& tag);
+  // Measures these options, at most four at a time (the server sheet's visible groups).
+  Q_INVOKABLE void measureServers(const QStringList& selectorTags);
+  // The same, but only the first time in this run (the server sheet's first opening).
+  Q_INVOKABLE void measureServersOnce(const QStringList& selectorTags);
+  QCoro::Task<> measureTags(QStringList selectorTags);
   // pingFor of the catalogue group with that tag; -1 for a tag outside the catalogue.
   Q_INVOKABLE int pingForTag(const QString& catalogueTag);
 
@@ -186,6 +193,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   SettingsService& _settings;
   VpnEngine& _engine;
   QRandomGenerator _random;
+  bool _measuredOnce = false;
   VpnStatus _status;
   VpnServer _selectedServer;
   std::unique_ptr<QTimer> _sessionTicker;
@@ -205,6 +213,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   quint64 _disconnects = 0;
   // Above zero while a restart runs: its disconnect and connect belong to the session under way.
   int _restartDepth = 0;
+  // Counts forgotten accounts: servers fetched or measured under an earlier one are dropped.
+  quint64 _account = 0;
   std::function<QCoro::Task<>()> _configFetchGate;
 };
 

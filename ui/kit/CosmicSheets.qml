@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Orvex
 
 // Opens bottom sheets. showCosmicSheet(context, title, content) opens a CosmicSheet over the
 // window of `context`, with `content` a Component or an Item, and returns a Promise for the value
@@ -9,7 +8,9 @@ import Orvex
 QtObject {
     id: sheets
     property var open: []
-    readonly property Component sheetComponent: Component { CosmicSheet {} }
+    // By its file, not by its type: a singleton that used the module's types would wait for the
+    // module's documents, which wait for it.
+    readonly property Component sheetComponent: Qt.createComponent(Qt.resolvedUrl("CosmicSheet.qml"))
 
     function showCosmicSheet(context, title, content) {
         return new Promise((resolve) => {

@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Orvex
+import Orvex 1.0
 
 // The application-wide motion switch. The client always animates; the switch exists so that a
 // consumer asks one place whether it should.

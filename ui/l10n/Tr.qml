@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Orvex
+import Orvex 1.0
 
 // Reading L10n.language inside each function makes every binding that calls it depend on the language.
 QtObject {

@@ -13,9 +13,10 @@ ProcessCommandRunner::~ProcessCommandRunner() = default;
 void ProcessCommandRunner::endRunning(std::chrono::milliseconds grace) {
   for (const QPointer<QProcess>& process : std::as_const(_running)) {
     if (!process || process->state() == QProcess::NotRunning) continue;
-    // Its end must not resume the waiting coroutine from inside this call, which would free the
-    // process while it is being waited for here.
-    process->blockSignals(true);
+    // Its signals reach the waiting coroutine through queued calls only (QCoro's awaiters), so its
+    // end resumes the caller later, from the event loop, never inside this call while the process
+    // is being waited for here. With them blocked the caller never resumed and its frame, the
+    // process and its buffers were never freed.
     if (!process->waitForFinished(int(grace.count()))) {
       process->kill();
       process->waitForFinished(1000);

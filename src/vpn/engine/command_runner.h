@@ -38,7 +38,8 @@ class CommandRunner {
   virtual ~CommandRunner() = default;
   virtual QCoro::Task<CommandResult> run(EngineCommand command) = 0;
   // At quit: waits up to `grace` for each command still running and ends those that outlive it.
-  // Their callers are not resumed by it: what runs after this must not depend on them.
+  // Their callers are resumed with the result later, from the event loop (if it runs again), never
+  // from inside this call: what runs after this must not depend on them.
   virtual void endRunning(std::chrono::milliseconds grace) { Q_UNUSED(grace); }
 };
 

@@ -21,14 +21,39 @@ const std::set<std::string>& secretKeys() {
   static const std::set<std::string> keys = {
       "password", "uuid",  "private_key", "pre_shared_key", "private_key_passphrase", "psk",
       "auth",     "auth_str", "secret",    "token",          "short_id",               "public_key",
-      "peer_public_key", "obfs", "access_token", "key_passphrase"};
+      "peer_public_key", "obfs", "access_token", "key_passphrase", "username", "auth_key"};
   return keys;
+}
+
+// The same key as other programs print it: WireGuard's settings carry keys in hex, Go's encoders
+// use either base64 alphabet, with or without padding; a UUID may lose its dashes.
+void addOtherForms(QStringList& secrets, const QString& text) {
+  static const QRegularExpression uuid(QStringLiteral("^[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}$"));
+  if (uuid.match(text).hasMatch()) {
+    secrets.append(QString(text).remove(u'-'));
+    return;
+  }
+  static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/_\\-]{22,}={0,2}$"));
+  if (!base64.match(text).hasMatch()) return;
+  const QByteArray encoded = text.toLatin1();
+  auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded)
+    decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  // Shorter than a key, the decoding of a password that happens to look like base64 means nothing.
+  if (!decoded || decoded.decoded.size() < 16) return;
+  const QByteArray bytes = decoded.decoded;
+  secrets.append(QString::fromLatin1(bytes.toHex()));
+  for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+    secrets.append(QString::fromLatin1(bytes.toBase64(alphabet)));
+    secrets.append(QString::fromLatin1(bytes.toBase64(alphabet | QByteArray::OmitTrailingEquals)));
+  }
 }
 
 void addSecret(QStringList& secrets, const std::string& value) {
   const QString text = QString::fromStdString(value);
   if (text.trimmed().isEmpty()) return;
   secrets.append(text);
+  addOtherForms(secrets, text);
   // Quoted inside an error, the text may carry JSON escapes.
   const std::string escaped = ordered_json(value).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   const QString escapedText = QString::fromStdString(escaped.substr(1, escaped.size() - 2));
@@ -70,10 +95,84 @@ const QList<QRegularExpression>& hostRules() {
   return rules;
 }
 
-// A name with at least one dot (a query's name ends with one), or an IPv4 address.
+// A name with at least one dot (a query's name ends with one), or an IPv4 address: every word
+// of a DNS line that looks like one.
 const QRegularExpression& domainLike() {
   static const QRegularExpression pattern(
       QStringLiteral(R"((?<![\w.\-/\[])(?:[\w\-]+\.)+(?:[\w\-]+\b)?)"), QRegularExpression::UseUnicodePropertiesOption);
+  return pattern;
+}
+
+// A host name in any line: labels joined by dots and ending in a top-level name of letters (or an
+// IDN's "xn--"), as a wildcard (*.example.com) or a suffix (.example.com) too, with the dot that
+// ends a query's name. Not inside a path or a dotted word, and not a Go function ("main.main(").
+const QRegularExpression& hostName() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"((?<![\w.\-/\\])(?:(?<![^\s\[=,(])\*?\.)?(?:[\w](?:[\w\-]*\w)?\.)+(\p{L}{2,63}|xn--[\w\-]+)\.?(?![\w\-(]|\.\w))"),
+      QRegularExpression::UseUnicodePropertiesOption);
+  return pattern;
+}
+
+// File names end the same way; these endings are no top-level domain.
+bool isFileEnding(QStringView ending) {
+  static const QStringList endings = {
+      QStringLiteral("json"), QStringLiteral("exe"),  QStringLiteral("dll"),  QStringLiteral("go"),
+      QStringLiteral("srs"),  QStringLiteral("db"),   QStringLiteral("log"),  QStringLiteral("txt"),
+      QStringLiteral("yaml"), QStringLiteral("yml"),  QStringLiteral("conf"), QStringLiteral("toml"),
+      QStringLiteral("pem"),  QStringLiteral("crt"),  QStringLiteral("key"),  QStringLiteral("sock")};
+  for (const QString& known : endings)
+    if (ending.compare(known, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// sing-box's own pages, which its messages point to; no destination of the user's.
+bool isSingBoxDocumentation(QStringView host) {
+  return host.compare(u"sing-box.sagernet.org", Qt::CaseInsensitive) == 0;
+}
+
+// A URL whole after its scheme: its host, a user and password before it, and tokens in its path or
+// query (rule sets fetched with a token, a sign-in link).
+const QRegularExpression& url() {
+  static const QRegularExpression pattern(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.\-]*://)([^\s"'<>`]+))"));
+  return pattern;
+}
+
+// Pairs whose key names a credential, or what the router's rules match: destinations, programs
+// and user names, networks. The value is a bracketed list, a quoted text or one word.
+const QRegularExpression& privatePair() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"((?<![\w\-])((?:[\w\-]*(?:password|passwd|passphrase|uuid|private_key|pre_?shared_key|public_key|)"
+                     R"(auth_key|auth|token|secret|psk|username|user|credential)|)"
+                     R"(domain|domain_suffix|domain_keyword|domain_regex|process_path|process_path_regex|wifi_bssid|bssid)=))"
+                     R"((\[[^\]]*\]|"[^"]*"|[^\s,;&"'\])]+))"),
+      QRegularExpression::CaseInsensitiveOption);
+  return pattern;
+}
+
+// A network's name may hold spaces: it runs to what sing-box prints after it.
+const QRegularExpression& networkName() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"((?<![\w\-])((?:wifi_)?ssid=)(\[[^\]]*\]|.+?)(?=, BSSID=| => | !?[\w]+=|$))"),
+      QRegularExpression::CaseInsensitiveOption);
+  return pattern;
+}
+
+// Who runs a program: a user's folder in a path, the user sing-box names for a connection's process.
+const QRegularExpression& userFolder() {
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(((?<![\w.])/(?:home|Users)/)([^/\s"',:]+)|((?<![\w])[A-Za-z]:\\(?:Users|Documents and Settings)\\)([^\\/"',:]+))"),
+      QRegularExpression::CaseInsensitiveOption);
+  return pattern;
+}
+
+const QRegularExpression& processUser() {
+  static const QRegularExpression pattern(QStringLiteral(R"((, user: )(.+)$)"));
+  return pattern;
+}
+
+// A network card's address (a Wi-Fi access point's BSSID).
+const QRegularExpression& hardwareAddress() {
+  static const QRegularExpression pattern(QStringLiteral(R"((?<![\w:\-])[0-9A-Fa-f]{2}(?:([:\-])[0-9A-Fa-f]{2})(?:\1[0-9A-Fa-f]{2}){4}(?![\w:\-]))"));
   return pattern;
 }
 
@@ -95,39 +194,43 @@ const QRegularExpression& lineShape() {
   return pattern;
 }
 
-bool isSecretWordBoundary(const QString& line, qsizetype at) {
-  if (at < 0 || at >= line.size()) return true;
-  const QChar c = line.at(at);
-  return !c.isLetterOrNumber();
-}
-
-// Replaces every `secret` in `line`; a short one only where it stands as a word of its own, so
-// that a one-letter password does not eat the line.
-void maskSecret(QString& line, const QString& secret) {
-  const bool wholeWordOnly = secret.size() < 4;
-  qsizetype from = 0;
-  while (true) {
-    const qsizetype at = line.indexOf(secret, from, Qt::CaseInsensitive);
-    if (at < 0) return;
-    if (wholeWordOnly && !(isSecretWordBoundary(line, at - 1) && isSecretWordBoundary(line, at + secret.size()))) {
-      from = at + 1;
-      continue;
-    }
-    line.replace(at, secret.size(), LogMask::kHidden);
-    from = at + LogMask::kHidden.size();
-  }
-}
-
-QString maskHosts(const QString& line, const QRegularExpression& rule) {
+// Replaces what the rule's groups `groups` captured, keeping the rest of each match.
+QString maskGroups(const QString& line, const QRegularExpression& rule, std::initializer_list<int> groups) {
   QString out;
   qsizetype last = 0;
   auto it = rule.globalMatch(line);
   while (it.hasNext()) {
     const auto match = it.next();
+    for (const int group : groups) {
+      if (match.capturedStart(group) < 0) continue;
+      out += QStringView(line).mid(last, match.capturedStart(group) - last);
+      out += LogMask::kHidden;
+      last = match.capturedEnd(group);
+    }
+  }
+  if (last == 0) return line;
+  out += QStringView(line).mid(last);
+  return out;
+}
+
+QString maskHosts(const QString& line, const QRegularExpression& rule) { return maskGroups(line, rule, {2}); }
+
+// Everything after a URL's scheme, but for the punctuation that closes a sentence or a quote.
+QString maskUrls(const QString& line) {
+  QString out;
+  qsizetype last = 0;
+  auto it = url().globalMatch(line);
+  while (it.hasNext()) {
+    const auto match = it.next();
+    QStringView rest = match.capturedView(2);
+    while (!rest.isEmpty() && QStringView(u".,;:)]}").contains(rest.back())) rest.chop(1);
+    const QStringView host = rest.left(rest.indexOf(u'/')).split(u':').front();
+    if (rest.isEmpty() || isSingBoxDocumentation(host)) continue;
     out += QStringView(line).mid(last, match.capturedStart(2) - last);
     out += LogMask::kHidden;
-    last = match.capturedEnd(2);
+    last = match.capturedStart(2) + rest.size();
   }
+  if (last == 0) return line;
   out += QStringView(line).mid(last);
   return out;
 }
@@ -156,6 +259,18 @@ LogMask::LogMask(const ordered_json& config) {
   // Longest first, so that a secret that holds another is masked whole.
   std::stable_sort(_secrets.begin(), _secrets.end(),
                    [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  if (_secrets.isEmpty()) return;
+  QStringList alternatives;
+  for (const QString& secret : std::as_const(_secrets)) {
+    // A short one only where it stands as a word of its own, so that a one-letter password does
+    // not eat the line.
+    alternatives.append(secret.size() < 4
+                            ? QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])").arg(QRegularExpression::escape(secret))
+                            : QRegularExpression::escape(secret));
+  }
+  _secretPattern = QRegularExpression(alternatives.join(u'|'), QRegularExpression::CaseInsensitiveOption |
+                                                                   QRegularExpression::UseUnicodePropertiesOption);
+  _secretPattern.optimize();
 }
 
 LogMask LogMask::forConfigText(const std::string& configText) {
@@ -165,7 +280,15 @@ LogMask LogMask::forConfigText(const std::string& configText) {
 
 QString LogMask::apply(const QString& input) const {
   QString line = input;
-  for (const QString& secret : _secrets) maskSecret(line, secret);
+  if (!_secrets.isEmpty())
+    line = replaceAll(line, _secretPattern, 0, [](const QRegularExpressionMatch&) { return true; });
+  if (line.contains(u"://")) line = maskUrls(line);
+  if (line.contains(u'=')) {
+    line = maskGroups(line, networkName(), {2});
+    line = maskGroups(line, privatePair(), {2});
+  }
+  line = maskGroups(line, userFolder(), {2, 4});
+  if (line.contains(u", user: ")) line = maskGroups(line, processUser(), {2});
   for (const QRegularExpression& rule : hostRules()) line = maskHosts(line, rule);
 
   const auto shape = lineShape().match(line);
@@ -173,7 +296,12 @@ QString LogMask::apply(const QString& input) const {
   // Everything a DNS line names is a query or its answer.
   if (subsystem == QStringLiteral("dns") || subsystem.startsWith(QStringLiteral("dns/")))
     line = replaceAll(line, domainLike(), shape.capturedEnd(0), [](const QRegularExpressionMatch&) { return true; });
+  // Elsewhere a name may be a server's (a certificate's names, a peer's endpoint, a rule's domains).
+  line = replaceAll(line, hostName(), 0, [](const QRegularExpressionMatch& match) {
+    return !isFileEnding(match.capturedView(1)) && !isSingBoxDocumentation(match.capturedView(0));
+  });
 
+  line = replaceAll(line, hardwareAddress(), 0, [](const QRegularExpressionMatch&) { return true; });
   line = replaceAll(line, ipv6Candidate(), 0, [](const QRegularExpressionMatch& match) {
     QHostAddress address;
     return address.setAddress(match.captured(1)) && address.protocol() == QAbstractSocket::IPv6Protocol;

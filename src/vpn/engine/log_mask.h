@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,8 @@ class LogMask {
 
  private:
   QStringList _secrets;
+  // All of them in one pattern, so that a line is searched once however many forms they take.
+  QRegularExpression _secretPattern;
 };
 
 }  // namespace orvex::singbox

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -31,8 +32,9 @@ Message connectRequest(const QString& config) {
   return request;
 }
 
-Message engageRequest(const killswitch::Exceptions& exceptions) {
+Message engageRequest(const killswitch::Exceptions& exceptions, const QString& ownerRecord) {
   Message request = requestNamed("engage");
+  request["ownerRecord"] = ownerRecord.toStdString();
   request["apiPort"] = exceptions.apiPort;
   request["apiAddresses"] = Message::array();
   for (const QHostAddress& address : killswitch::usableAddresses(exceptions.apiAddresses).mid(0, killswitch::kMaxApiAddresses))
@@ -307,6 +309,34 @@ QCoro::Task<QString> HelperVpnEngine::status() {
   co_return state;
 }
 
+namespace {
+Message latencyRequest(const QString& host, int port, std::chrono::milliseconds limit) {
+  Message outbound = Message::object();
+  outbound["type"] = "probe";
+  outbound["tag"] = "probe";
+  outbound["server"] = host.toStdString();
+  outbound["server_port"] = port;
+  Message config = Message::object();
+  config["outbounds"] = Message::array({outbound});
+  Message request = requestNamed("latency");
+  request["config"] = config.dump();
+  request["attempts"] = 1;
+  request["limitMs"] = std::clamp<qint64>(qint64(limit.count()), 100, 10000);
+  return request;
+}
+}  // namespace
+
+QCoro::Task<std::optional<int>> HelperVpnEngine::measureConnect(QString host, int port, std::chrono::milliseconds limit) {
+  const std::optional<Message> answer =
+      co_await _connection->request(latencyRequest(host, port, limit), limit + std::chrono::seconds(5));
+  if (!answeredOk(answer)) co_return std::nullopt;
+  const auto latencies = answer->find("latencies");
+  if (latencies == answer->end() || !latencies->is_object()) co_return std::nullopt;
+  const auto time = latencies->find("probe");
+  if (time == latencies->end() || !time->is_number_integer() || *time < 0 || *time > 600000) co_return std::nullopt;
+  co_return time->get<int>();
+}
+
 HelperKillSwitchBackend::HelperKillSwitchBackend(std::shared_ptr<HelperConnection> connection)
     : _connection(std::move(connection)) {
   // What the kill switch may promise is settled when it is built: asked once, now.
@@ -318,8 +348,9 @@ HelperKillSwitchBackend::HelperKillSwitchBackend(std::shared_ptr<HelperConnectio
     _reason = helper::textOf(*answer, "killSwitchReason");
 }
 
-QCoro::Task<bool> HelperKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
-  const std::optional<Message> answer = co_await _connection->request(engageRequest(exceptions), std::chrono::seconds(15));
+QCoro::Task<bool> HelperKillSwitchBackend::engage(killswitch::Exceptions exceptions, QString ownerRecord) {
+  const std::optional<Message> answer =
+      co_await _connection->request(engageRequest(exceptions, ownerRecord), std::chrono::seconds(15));
   if (!answeredOk(answer) && errorKind(answer) == helper::kErrorInUse)
     qCWarning(lcVpn).noquote() << "[KillSwitch] the helper's block belongs to another user of this computer";
   co_return answeredOk(answer);
@@ -330,19 +361,28 @@ QCoro::Task<bool> HelperKillSwitchBackend::lift() {
   co_return answeredOk(answer);
 }
 
-QCoro::Task<bool> HelperKillSwitchBackend::present() {
+namespace {
+killswitch::BlockFound blockIn(const std::optional<Message>& answer) {
+  killswitch::BlockFound found;
+  if (!answeredOk(answer)) return found;
+  found.present = (*answer)["block"] == true;
+  if (found.present) found.ownerRecord = helper::textOf(*answer, "ownerRecord");
+  return found;
+}
+}  // namespace
+
+QCoro::Task<killswitch::BlockFound> HelperKillSwitchBackend::inspect() {
   const std::optional<Message> answer = co_await _connection->request(requestNamed("status"), std::chrono::seconds(5));
-  co_return answeredOk(answer) && (*answer)["block"] == true;
+  co_return blockIn(answer);
 }
 
 bool HelperKillSwitchBackend::liftNow() {
   return answeredOk(HelperConnection::requestNow(_connection->socketPath(), requestNamed("lift"), std::chrono::seconds(10)));
 }
 
-bool HelperKillSwitchBackend::presentNow() {
-  const std::optional<Message> answer =
-      HelperConnection::requestNow(_connection->socketPath(), requestNamed("status"), std::chrono::seconds(5));
-  return answeredOk(answer) && (*answer)["block"] == true;
+killswitch::BlockFound HelperKillSwitchBackend::inspectNow() {
+  return blockIn(
+      HelperConnection::requestNow(_connection->socketPath(), requestNamed("status"), std::chrono::seconds(5)));
 }
 
 int runHelperKillSwitchRecovery(const QString& socketPath) {

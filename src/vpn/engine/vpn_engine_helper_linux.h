@@ -74,6 +74,8 @@ class HelperVpnEngine : public QObject, public VpnEngine {
   QStringList logLines() const override;
   void watchLog(QObject* receiver, std::function<void()> onChange) override;
   void watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) override;
+  // Measured by the helper, from a socket with the engine's mark outside the tunnel.
+  QCoro::Task<std::optional<int>> measureConnect(QString host, int port, std::chrono::milliseconds limit) override;
 
   // The text of "In use by another user of this computer" in the window's language.
   void setInUseText(std::function<QString()> text) { _inUseText = std::move(text); }
@@ -106,11 +108,14 @@ class HelperKillSwitchBackend : public KillSwitchBackend {
   explicit HelperKillSwitchBackend(std::shared_ptr<HelperConnection> connection);
 
   QString unavailableReasonKey() const override { return _reason; }
-  QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
+  // The owner record is the window's own (its pid, start time and uid, and a random id per
+  // engage); the helper checks it against the caller and the block carries it.
+  QCoro::Task<bool> engage(killswitch::Exceptions exceptions, QString ownerRecord) override;
   QCoro::Task<bool> lift() override;
-  QCoro::Task<bool> present() override;
+  // This user's block as the helper finds it in the system; another user's is none of this one's.
+  QCoro::Task<killswitch::BlockFound> inspect() override;
   bool liftNow() override;
-  bool presentNow() override;
+  killswitch::BlockFound inspectNow() override;
   // The helper reads the system's name servers itself.
   QList<QHostAddress> systemResolvers() const override { return {}; }
 

@@ -46,12 +46,12 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   static QList<quint32> localResolverUids(const QByteArray& resolvConf);
 
   QString unavailableReasonKey() const override;
-  QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
+  QCoro::Task<bool> engage(killswitch::Exceptions exceptions, QString ownerRecord) override;
   QCoro::Task<bool> lift() override;
-  QCoro::Task<bool> present() override;
+  QCoro::Task<killswitch::BlockFound> inspect() override;
   void endPending() override;
   bool liftNow() override;
-  bool presentNow() override;
+  killswitch::BlockFound inspectNow() override;
   QList<QHostAddress> systemResolvers() const override;
 
   // Whose exceptions the next engage opens.
@@ -60,11 +60,11 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   void setTunnelIndex(int index) { _tunIndex = index; }
   int tunnelIndex() const { return _tunIndex; }
   // The owners the next engage plans for (the machine's links as they are now).
-  killswitch::NftOwners owners() const { return _owners(); }
+  killswitch::NftOwners owners() const { return _owners({}); }
 
  private:
   EngineCommand _withNft(EngineCommand command) const;
-  killswitch::NftOwners _owners() const;
+  killswitch::NftOwners _owners(const QString& ownerRecord) const;
 
   Options _options;
   std::shared_ptr<CommandRunner> _runner;

@@ -77,7 +77,7 @@ class TestHelperEngine : public QObject {
     QCOMPARE(test::runTask(engine.status()), engine_status::disconnected);
     HelperKillSwitchBackend backend(connection);
     QCOMPARE(backend.unavailableReasonKey(), HelperKillSwitchBackend::kNoHelperKey);
-    QVERIFY(!test::runTask(backend.engage({})));
+    QVERIFY(!test::runTask(backend.engage({}, {})));
   }
 
   void connectStatusAndDisconnect() {
@@ -198,8 +198,8 @@ class TestHelperEngine : public QObject {
     QVERIFY(!helper::textOf(version.first(), "helper").isEmpty());
     HelperKillSwitchBackend backend(std::make_shared<HelperConnection>(helper.socket));
     QCOMPARE(backend.unavailableReasonKey(), killswitch::kNeedsRightsKey);
-    QVERIFY(!test::runTask(backend.engage({})));
-    QVERIFY(!test::runTask(backend.present()));
+    QVERIFY(!test::runTask(backend.engage({}, {})));
+    QVERIFY(!test::runTask(backend.inspect()).present);
   }
 
   // Latency to the configuration's endpoints: a listening one is measured, a closed one is not.

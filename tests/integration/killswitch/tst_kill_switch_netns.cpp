@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/process_identity.h"
 #include "support/run_command.h"
 #include "support/vpn_test_support.h"
 #include "l10n/app_strings.h"
@@ -92,6 +93,13 @@ bool ip(const QStringList& arguments) { return runCommand(QStringLiteral("ip"), 
 
 bool tablePresent() {
   return runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
+}
+
+// The owner record the table in place carries.
+QString tableRecord() {
+  QByteArray listing;
+  if (runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}, &listing) != 0) return {};
+  return killswitch::nftTableComment(listing);
 }
 
 // Runs a shell line as the window's user or, through setpriv, as another user (in the served
@@ -201,6 +209,8 @@ class TestKillSwitchNetns : public QObject {
   void privateAddressBeyondTheRouterStaysBlocked();
   void lanResolverAnswersOnlyTheClient();
   void neighbourSolicitationWithPayloadToAGlobalAddressIsDropped();
+  void replacedBlockIsPutBack_data();
+  void replacedBlockIsPutBack();
 
  private:
   struct Session {
@@ -785,6 +795,45 @@ void TestKillSwitchNetns::neighbourSolicitationWithPayloadToAGlobalAddressIsDrop
   QVERIFY(!received("EXFIL-blocked"));
   s.killSwitch->release();
   s.settle();
+}
+
+// Another table of our name in place of ours (another client's plan, an emptied one, a saved
+// ruleset restored): the watch tells it from its own by the record and puts its own back.
+void TestKillSwitchNetns::replacedBlockIsPutBack_data() {
+  QTest::addColumn<QString>("replacement");
+  QTest::newRow("emptied") << "delete table inet orvex_killswitch\nadd table inet orvex_killswitch\n";
+  QTest::newRow("an open table with another engage's record")
+      << "delete table inet orvex_killswitch\n"
+         "table inet orvex_killswitch {\n  comment \"orvexproxy owner=1 pid=1 start=1 id=0123456789abcdef0123456789abcdef\"\n"
+         "  chain output { type filter hook output priority filter; policy accept; }\n}\n";
+}
+
+void TestKillSwitchNetns::replacedBlockIsPutBack() {
+  QFETCH(QString, replacement);
+  Session s(true, _socket, _internet.serverPort());
+  const quint16 port = _internet.serverPort();
+  QVERIFY(s.connect());
+  QVERIFY(s.killEngine());
+  s.settle();
+  QVERIFY(!reachable(kInternetAddress, port));
+  const QString ours = tableRecord();
+  QVERIFY(!ours.isEmpty());
+
+  QCOMPARE(runCommand(NftKillSwitchBackend::findNft(), {replacement}), 0);
+  QVERIFY(tablePresent());
+  QVERIFY(tableRecord() != ours);
+  QVERIFY(reachable(kInternetAddress, port));
+  // Put back within a few looks (every 200 ms here), under a new record of this client's.
+  QTRY_VERIFY_WITH_TIMEOUT(!reachable(kInternetAddress, port), 5000);
+  s.settle();
+  QVERIFY(!tableRecord().isEmpty());
+  QVERIFY(s.killSwitch->blocking());
+  QVERIFY(!containerReaches(kInternetAddress, port));
+
+  s.killSwitch->release();
+  s.settle();
+  QVERIFY(!tablePresent());
+  QVERIFY(reachable(kInternetAddress, port));
 }
 
 QTEST_GUILESS_MAIN(TestKillSwitchNetns)

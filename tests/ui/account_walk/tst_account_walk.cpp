@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "billing/promo_codes.h"
+#include "billing/subscription_service.h"
+#include "build_config.h"
 #include "support/client_fixture.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
@@ -139,10 +142,23 @@ class TstAccountWalk : public QObject, test::ClientFixture {
              qPrintable(textOf(QStringLiteral("balanceAmount"))));
     // The service's notice is English in both languages.
     QCOMPARE(textOf(QStringLiteral("balanceNotice")), QStringLiteral("Balance topped up by 500 ₽."));
-    QVERIFY(type(QStringLiteral("balancePromoField"), QStringLiteral("welcome")));
-    QVERIFY(click(QStringLiteral("balancePromoButton")));
-    QVERIFY(waitForText(QStringLiteral("balancePromoMessage"), QStringLiteral("Promo applied: +100 ₽ to your balance.")));
-    QVERIFY(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("950 ₽")));
+    // The codes are the build's own (none unless it was configured with some): redeem one of them,
+    // or, in a build without any, see a code refused and the balance kept.
+    QStringList codes = parsePromoCodes(build::kPromoCodes).values();
+    std::sort(codes.begin(), codes.end());
+    if (codes.isEmpty()) {
+      qInfo("This build accepts no promo codes (ORVEX_PROMO_CODES is empty): checking that one is refused.");
+      QVERIFY(type(QStringLiteral("balancePromoField"), QStringLiteral("welcome")));
+      QVERIFY(click(QStringLiteral("balancePromoButton")));
+      QVERIFY(waitForText(QStringLiteral("balancePromoMessage"), SubscriptionService::kPromoInvalidMessage));
+      QCOMPARE(textOf(QStringLiteral("balanceAmount")), QStringLiteral("850 ₽"));
+    } else {
+      // Typed as a user would, in lower case.
+      QVERIFY(type(QStringLiteral("balancePromoField"), codes.front().toLower()));
+      QVERIFY(click(QStringLiteral("balancePromoButton")));
+      QVERIFY(waitForText(QStringLiteral("balancePromoMessage"), QStringLiteral("Promo applied: +100 ₽ to your balance.")));
+      QVERIFY(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("950 ₽")));
+    }
     shoot(QStringLiteral("balance"));
     backHome();
   }

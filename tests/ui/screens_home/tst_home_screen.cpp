@@ -472,6 +472,44 @@ class HomeScreenTest : public QObject {
     QTRY_VERIFY(!find(QStringLiteral("serverRow_secure")) || !find(QStringLiteral("serverRow_secure"))->isVisible());
   }
 
+  // What users see is measured: the sheet's first opening in a run measures the visible groups,
+  // its refresh measures them again, and it leads on to the servers screen.
+  void serverSheetMeasuresAndLeadsOn() {
+    build();
+    auth->setUser(activeUser());
+    QTcpServer endpoint;
+    QVERIFY(endpoint.listen(QHostAddress::LocalHost));
+    int accepted = 0;
+    QObject::connect(&endpoint, &QTcpServer::newConnection, &endpoint, [&] {
+      while (QTcpSocket* socket = endpoint.nextPendingConnection()) {
+        ++accepted;
+        socket->deleteLater();
+      }
+    });
+    vpnApi->config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+    test::runTask(vpn->prefetchServers());
+    click(find(QStringLiteral("homeServerPicker")));
+    QTRY_VERIFY(find(QStringLiteral("serverSheetRefresh")));
+    // "Быстрый" (the fast group) has the listening endpoint: three connects.
+    QTRY_COMPARE(accepted, 3);
+    QVERIFY(vpn->measuredPing(QStringLiteral("Быстрый")) >= 0);
+    click(find(QStringLiteral("serverSheetRefresh")));
+    QTRY_COMPARE(accepted, 6);
+    QVERIFY(find(QStringLiteral("serverSheetAllServers"))->isVisible());
+    shoot(QStringLiteral("home-server-sheet-measured-en"));
+    test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
+    QTRY_COMPARE(find(QStringLiteral("serverSheetAllServers"))->property("accessibleName").toString(),
+                 QStringLiteral("Все серверы"));
+    shoot(QStringLiteral("home-server-sheet-measured-ru"));
+    click(find(QStringLiteral("serverSheetAllServers")));
+    QTRY_COMPARE(AppRouter::published ? AppRouter::published->location() : QString(), QStringLiteral("/servers"));
+    // A second opening in the same run measures nothing by itself.
+    click(find(QStringLiteral("homeServerPicker")));
+    QTRY_VERIFY(find(QStringLiteral("serverSheetRefresh")) && find(QStringLiteral("serverSheetRefresh"))->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(accepted, 6);
+  }
+
   // The service notifies every second while connected; the open sheet's rows must live through
   // that, or a press that spans a tick is lost.
   void serverSheetRowsSurviveTheSessionTicks() {

@@ -204,6 +204,121 @@ class TestKillSwitch : public QObject {
     QVERIFY(!r.backend->installed);
   }
 
+  // A block whose client still runs (another session's, another user's) is not this client's:
+  // at start, at connect and at quit it stays as it is, and the settings row says why. Once that
+  // client is gone, this one engages its own at the next look.
+  void secondClientLeavesALiveBlockAlone_data() {
+    QTest::addColumn<bool>("autoConnect");
+    QTest::newRow("auto-connect on") << true;
+    QTest::newRow("auto-connect off") << false;
+  }
+  void secondClientLeavesALiveBlockAlone() {
+    QFETCH(bool, autoConnect);
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    test::runTask(r.settings.settings->setAutoConnect(autoConnect));
+    const QString theirs = QStringLiteral("orvexproxy owner=1 pid=999 start=77 uid=1001 id=0123456789abcdef0123456789abcdef");
+    bool otherRuns = true;
+    r.killSwitch->setStartTimeOf([&otherRuns](qint64 pid) -> std::optional<quint64> {
+      if (pid == 999 && otherRuns) return 77;
+      return std::nullopt;
+    });
+    r.backend->installed = true;
+    r.backend->record = theirs;
+    test::runTask(r.killSwitch->adoptLeftover());
+    r.settle();
+    QVERIFY(r.backend->installed);
+    QCOMPARE(r.backend->history, QStringList{});
+    QVERIFY(!r.killSwitch->engaged());
+
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->record, theirs);
+    QCOMPARE(r.backend->history, QStringList{});
+    QCOMPARE(r.killSwitch->noteKey(), KillSwitch::kForeignKey);
+    r.killSwitch->liftBeforeQuit();
+    QVERIFY(r.backend->installed);
+    QCOMPARE(r.backend->record, theirs);
+    QCOMPARE(r.backend->history, QStringList{});
+  }
+
+  void ownBlockReplacesALeftoverOnceItsClientIsGone() {
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    const QString theirs = QStringLiteral("orvexproxy owner=1 pid=999 start=77 id=0123456789abcdef0123456789abcdef");
+    bool otherRuns = true;
+    r.killSwitch->setStartTimeOf([&otherRuns](qint64 pid) -> std::optional<quint64> {
+      if (pid == 999 && otherRuns) return 77;
+      return std::nullopt;
+    });
+    r.backend->installed = true;
+    r.backend->record = theirs;
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->history, QStringList{});
+    otherRuns = false;
+    QTRY_VERIFY_WITH_TIMEOUT(r.killSwitch->engaged(), 2000);
+    r.settle();
+    QCOMPARE(r.backend->history, QStringList{QStringLiteral("engage")});
+    QCOMPARE(r.backend->record, r.killSwitch->ownRecord());
+    QCOMPARE(r.killSwitch->noteKey(), QString());
+  }
+
+  // The watch compares the record, not only the name: a block that is there under another record
+  // (emptied, replaced by another's plan) is put back; its own passes every look.
+  void watchPutsBackAReplacedBlock() {
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    r.run(r.service.connect());
+    const QString first = r.killSwitch->ownRecord();
+    QVERIFY(killswitch::parseOwnerRecord(first).has_value());
+    QCOMPARE(r.backend->record, first);
+    QTest::qWait(100);
+    QCOMPARE(r.backend->history, QStringList{QStringLiteral("engage")});
+
+    r.backend->record.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(r.backend->history.size() == 2, 2000);
+    r.settle();
+    QVERIFY(r.backend->installed);
+    QVERIFY(!r.backend->record.isEmpty() && r.backend->record != first);
+    QCOMPARE(r.backend->record, r.killSwitch->ownRecord());
+    QVERIFY(r.killSwitch->engaged());
+  }
+
+  // `--disable-kill-switch`: a leftover goes; a block whose client runs stays unless an
+  // administrator adds --force.
+  void recoveryFlag_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("lifted");
+    const QString running = QStringLiteral("orvexproxy owner=1 pid=999 start=77 id=0123456789abcdef0123456789abcdef");
+    const QString gone = QStringLiteral("orvexproxy owner=1 pid=998 start=77 id=0123456789abcdef0123456789abcdef");
+    QTest::newRow("leftover of an ended client") << gone << false << false << 0 << true;
+    QTest::newRow("a block of an older client, no record") << QString() << false << false << 0 << true;
+    QTest::newRow("its client runs") << running << false << true << 1 << false;
+    QTest::newRow("its client runs, --force without the rights") << running << true << false << 1 << false;
+    QTest::newRow("its client runs, --force by an administrator") << running << true << true << 0 << true;
+  }
+  void recoveryFlag() {
+    QFETCH(QString, record);
+    QFETCH(bool, force);
+    QFETCH(bool, administrator);
+    QFETCH(int, exitCode);
+    QFETCH(bool, lifted);
+    test::FakeKillSwitchBackend backend;
+    backend.installed = true;
+    backend.record = record;
+    RecoveryOptions options;
+    options.force = force;
+    options.administrator = administrator;
+    options.startTimeOf = [](qint64 pid) -> std::optional<quint64> {
+      if (pid == 999) return 77;
+      return std::nullopt;
+    };
+    QCOMPARE(runKillSwitchRecovery(backend, options), exitCode);
+    QCOMPARE(!backend.installed, lifted);
+  }
+
   // A re-plan the system refuses leaves the earlier block in force: the note says so, and never
   // that the kill switch is not active.
   void refusedReplanShowsTheEarlierBlockHolds() {
@@ -284,9 +399,9 @@ class TestKillSwitch : public QObject {
     QVERIFY(r.backend->installed);
     r.killSwitch->liftWhenApplicationQuits();
     bool liftedWhenQuitting = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, r.killSwitch.get(),
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, r.killSwitch.get(),
                      [&r, &liftedWhenQuitting] { liftedWhenQuitting = !r.backend->installed; });
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     QVERIFY(liftedWhenQuitting);
     QVERIFY(!r.killSwitch->engaged());

@@ -100,6 +100,79 @@ class TestLogMask : public QObject {
         "DEBUG[0000] outbound/vless[proxy]: reality [hidden] [hidden]");
     row("short password only as a word", "ERROR[0001] outbound/shadowsocks[ss]: password \"pw\" rejected; upward retry",
         "ERROR[0001] outbound/shadowsocks[ss]: password \"[hidden]\" rejected; upward retry");
+    // WireGuard's settings as sing-box prints them when the device refuses them: keys in hex.
+    row("wireguard private key in hex",
+        "private_key=60d5ed0337a90ea46ff47e76a2c2550d09f39d3e40335d5e08adc44a9c12b74e", "private_key=[hidden]");
+    row("wireguard pre-shared key in hex",
+        "preshared_key=df56888403f092d0c6a47e090e103c18dbe315711ffdaebe51a411c8e022c9f3", "preshared_key=[hidden]");
+    row("wireguard peer key in hex",
+        "public_key=6755d72ec298918c6e8988c922446fb482857a90981d380e37e1b03eaed2395e", "public_key=[hidden]");
+    row("hex key in capitals anywhere",
+        "ERROR[0000] endpoint/wireguard[wg]: bad key 60D5ED0337A90EA46FF47E76A2C2550D09F39D3E40335D5E08ADC44A9C12B74E",
+        "ERROR[0000] endpoint/wireguard[wg]: bad key [hidden]");
+    row("key in the other base64 alphabet",
+        "DEBUG[0000] endpoint/wireguard[wg]: psk 31aIhAPwktDGpH4JDhA8GNvjFXEf_a6-UaQRyOAiyfM peer "
+        "jNXHt1yRo0vDuchQlIP6Z0ZvjT3KtzVI+T4E7RoLJS0=",
+        "DEBUG[0000] endpoint/wireguard[wg]: psk [hidden] peer [hidden]");
+    row("uuid without dashes", "ERROR[0001] outbound/vless[proxy]: user 1b9e4c3a0d7f4e2b9a615c8d2f0e7a13 rejected",
+        "ERROR[0001] outbound/vless[proxy]: user [hidden] rejected");
+    // Server names wherever an error names them.
+    row("certificate names",
+        "ERROR[0003] [1 120ms] connection: open connection to [2001:db8::7]:443 using outbound/trojan[Стелс § 1]: "
+        "tls: failed to verify certificate: x509: certificate is valid for edge.cdn.example, *.edge.cdn.example, not "
+        "nl1.vpn-provider.example",
+        "ERROR[0003] [1 120ms] connection: open connection to [hidden]:443 using outbound/trojan[Стелс § 1]: "
+        "tls: failed to verify certificate: x509: certificate is valid for [hidden], [hidden], not [hidden]");
+    row("wireguard peer resolve",
+        "FATAL[0000] start service: start endpoint/wireguard[wg]: resolve endpoint domain for peer[0]: "
+        "wg.vpn-provider.example:51820: lookup wg.vpn-provider.example: no such host",
+        "FATAL[0000] start service: start endpoint/wireguard[wg]: resolve endpoint domain for peer[0]: "
+        "[hidden]:51820: lookup [hidden]: no such host");
+    row("name in any message", "ERROR[0005] outbound/vless[proxy]: handshake with Mail.Example.ORG. failed: EOF",
+        "ERROR[0005] outbound/vless[proxy]: handshake with [hidden] failed: EOF");
+    row("international name", "ERROR[0005] outbound/vless[proxy]: handshake with почта.пример.рф failed: EOF",
+        "ERROR[0005] outbound/vless[proxy]: handshake with [hidden] failed: EOF");
+    // The router's rule lines name what the rules match.
+    row("rule match",
+        "DEBUG[0012] [1234567 0ms] router: match[1] domain_suffix=[.vpn-provider.example .bank.example] => route(direct)",
+        "DEBUG[0012] [1234567 0ms] router: match[1] domain_suffix=[hidden] => route(direct)");
+    row("rule match items",
+        "DEBUG[0012] [1 0ms] router: match[4] domain_keyword=[clinic tax] process_path=/home/alice/bin/app "
+        "!wifi_ssid=Home Net => reject",
+        "DEBUG[0012] [1 0ms] router: match[4] domain_keyword=[hidden] process_path=[hidden] !wifi_ssid=[hidden] => "
+        "reject");
+    row("rule kept where it names nothing", "DEBUG[0012] [1 0ms] router: match[0] protocol=dns network=udp => hijack-dns",
+        "DEBUG[0012] [1 0ms] router: match[0] protocol=dns network=udp => hijack-dns");
+    // URLs whole: remote rule sets with tokens, sign-in links, credentials in the user part.
+    row("rule-set fetch",
+        "ERROR[0600] router: fetch rule-set geosite-ads: Get \"https://rules.vpn-provider.example/ads.srs?token=u-8f3c2a\": "
+        "dial tcp 203.0.113.7:443: i/o timeout",
+        "ERROR[0600] router: fetch rule-set geosite-ads: Get \"https://[hidden]\": dial tcp [hidden]:443: i/o timeout");
+    row("rule-set update",
+        "DEBUG[0000] router: updating rule-set geosite-ads from URL: https://203.0.113.7/ads.srs?token=u-8f3c2a",
+        "DEBUG[0000] router: updating rule-set geosite-ads from URL: https://[hidden]");
+    row("tailscale sign-in", "INFO[0002] endpoint/tailscale[ts]: Waiting for authentication: https://login.tailscale.com/a/1a2b3c4d5e6f",
+        "INFO[0002] endpoint/tailscale[ts]: Waiting for authentication: https://[hidden]");
+    row("user part of a URL", "ERROR[0001] outbound/http[corp]: proxy socks5://alice:hunter2@10.1.2.3:1080: refused",
+        "ERROR[0001] outbound/http[corp]: proxy socks5://[hidden]: refused");
+    // Credentials by their name, wherever they came from.
+    row("credential pairs",
+        "ERROR[0001] outbound/socks[s]: username=bob password=hunter2, auth=\"a b\" token=t0k psk=abc secret=x uuid=u1",
+        "ERROR[0001] outbound/socks[s]: username=[hidden] password=[hidden], auth=[hidden] token=[hidden] psk=[hidden] "
+        "secret=[hidden] uuid=[hidden]");
+    row("credential pairs with longer names",
+        "WARN[0001] endpoint/tailscale[ts]: auth_key=tskey-auth-k1 Private_Key=abc pre_shared_key=def access_token=ghi",
+        "WARN[0001] endpoint/tailscale[ts]: auth_key=[hidden] Private_Key=[hidden] pre_shared_key=[hidden] "
+        "access_token=[hidden]");
+    // Who runs what, and where the computer is.
+    row("process path and user",
+        "INFO[0012] [1234567 0ms] router: found process path: /home/alice/.local/bin/telegram-desktop, user: alice",
+        "INFO[0012] [1234567 0ms] router: found process path: /home/[hidden]/.local/bin/telegram-desktop, user: [hidden]");
+    row("Windows process path",
+        "INFO[0012] [1 0ms] router: found process path: C:\\Users\\Alice Smith\\AppData\\Local\\Telegram Desktop\\Telegram.exe",
+        "INFO[0012] [1 0ms] router: found process path: C:\\Users\\[hidden]\\AppData\\Local\\Telegram Desktop\\Telegram.exe");
+    row("Wi-Fi", "INFO[0000] router: WIFI state changed: SSID=Home Net 5G, BSSID=aa:bb:cc:dd:ee:ff",
+        "INFO[0000] router: WIFI state changed: SSID=[hidden], BSSID=[hidden]");
     // What holds no destination stays as it was.
     row("start line", "INFO[0000] sing-box started (0.255s)", "INFO[0000] sing-box started (0.255s)");
     row("tun start", "INFO[0000] inbound/tun[tun-in]: started at orvex-tun",
@@ -114,6 +187,10 @@ class TestLogMask : public QObject {
         "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
     row("no rights", "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted",
         "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted");
+    row("versions and files",
+        "WARN[0000] sing-box 1.12.25 cannot read cache.db or sing-box.exe (0.255s); checked /etc/hosts",
+        "WARN[0000] sing-box 1.12.25 cannot read cache.db or sing-box.exe (0.255s); checked /etc/hosts");
+    row("Go frames", "main.main()", "main.main()");
     row("panic", "panic: runtime error: invalid memory address or nil pointer dereference",
         "panic: runtime error: invalid memory address or nil pointer dereference");
   }

@@ -87,7 +87,9 @@ Item {
                         icon: "wifi_off"
                         title: Tr.t("profile.killSwitch")
                         subtitle: Tr.t("profile.killSwitch.desc")
-                        note: KillSwitch && KillSwitch.noteKey !== "" ? Tr.t(KillSwitch.noteKey) : ""
+                        note: !KillSwitch ? ""
+                              : KillSwitch.noteKey !== "" ? Tr.t(KillSwitch.noteKey)
+                              : KillSwitch.installWarningKey !== "" ? Tr.t(KillSwitch.installWarningKey) : ""
                         value: SettingsService.killSwitch
                         onToggled: (value) => SettingsActions.setConnectionOption("killSwitch", value)
                     }
