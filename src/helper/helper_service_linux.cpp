@@ -421,20 +421,7 @@ void HelperService::_push(const Message& event) {
       client->socket->write(line);
 }
 
-int HelperService::_ownTunnelIndex() const {
-  const QDir device(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName));
-  QFile owner(device.filePath(QStringLiteral("owner")));
-  // A TUN device another user may attach to is not the one our sing-box made.
-  if (owner.open(QIODevice::ReadOnly)) {
-    const QByteArray text = owner.readAll().trimmed();
-    if (text != "-1" && text != QByteArray::number(::geteuid())) return 0;
-  }
-  QFile index(device.filePath(QStringLiteral("ifindex")));
-  if (!index.open(QIODevice::ReadOnly)) return 0;
-  bool ok = false;
-  const int value = index.readAll().trimmed().toInt(&ok);
-  return ok && value > 0 ? value : 0;
-}
+int HelperService::_ownTunnelIndex() const { return engineTunnelIndex(_options.sysClassNet); }
 
 QCoro::Task<bool> HelperService::_applyBlock() {
   QPointer<HelperService> self(this);

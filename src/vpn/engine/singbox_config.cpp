@@ -124,16 +124,13 @@ void keepTunnelSections(ordered_json& config) {
     else
       it = config.erase(it);
   }
+  // Listening ports and system interfaces go with the local controls below; an endpoint that names
+  // an address to listen on, or is no object at all, goes here.
   const auto endpoints = config.find("endpoints");
   if (endpoints == config.end() || !endpoints->is_array()) return;
   ordered_json keptEndpoints = ordered_json::array();
-  for (auto& endpoint : *endpoints) {
-    if (!endpoint.is_object()) continue;
-    const auto system = endpoint.find("system");
-    if (system != endpoint.end() && system->is_boolean() && system->get<bool>()) continue;
-    if (endpoint.contains("listen") || endpoint.contains("listen_port")) continue;
-    keptEndpoints.push_back(std::move(endpoint));
-  }
+  for (auto& endpoint : *endpoints)
+    if (endpoint.is_object() && !endpoint.contains("listen")) keptEndpoints.push_back(std::move(endpoint));
   *endpoints = std::move(keptEndpoints);
 }
 

@@ -216,6 +216,17 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
   }
 }
 
+int engineTunnelIndex(const QString& sysClassNet) {
+  const unsigned index = ::if_nametoindex(singbox::kInterfaceName.toLatin1().constData());
+  if (index == 0) return 0;
+  QFile owner(QDir(QDir(sysClassNet).filePath(singbox::kInterfaceName)).filePath(QStringLiteral("owner")));
+  if (owner.open(QIODevice::ReadOnly)) {
+    const QByteArray text = owner.readAll().trimmed();
+    if (text != "-1" && text != QByteArray::number(::geteuid())) return 0;
+  }
+  return int(index);
+}
+
 void LinuxSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
   Q_UNUSED(configPath);
   _routesClean = false;

@@ -66,6 +66,11 @@ class LinuxSingBoxSystem : public SingBoxSystem {
   bool _routesClean = false;
 };
 
+// The interface index of the TUN device this client's sing-box made (`orvex-tun` in the current
+// network namespace), or 0 when there is none or it is a device another user may attach to (its
+// TUN owner, as `sysClassNet` shows it, is someone else).
+int engineTunnelIndex(const QString& sysClassNet = QStringLiteral("/sys/class/net"));
+
 class VpnEngineLinux : public SingBoxDriver {
   Q_OBJECT
 

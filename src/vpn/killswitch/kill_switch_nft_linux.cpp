@@ -130,12 +130,12 @@ QList<quint32> NftKillSwitchBackend::localResolverUids(const QByteArray& resolvC
 killswitch::NftOwners NftKillSwitchBackend::_owners(const QString& ownerRecord) const {
   killswitch::NftOwners owners;
   owners.ownerRecord = ownerRecord;
-  owners.tunIndex = _tunIndex;
+  owners.tunIndex = _options.tunnelIndex ? _options.tunnelIndex() : _tunIndex;
   owners.clientUid = _options.clientUid.value_or(::geteuid());
   owners.clientCgroup = _options.clientCgroup;
   owners.engineUid = ::geteuid();
   owners.engineMark = killswitch::engineMark();
-  owners.onLink = killswitch::systemOnLinkPrefixes(_tunIndex);
+  owners.onLink = killswitch::systemOnLinkPrefixes(owners.tunIndex);
   for (const QString& path : _options.resolvConfFiles) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) continue;
@@ -143,6 +143,10 @@ killswitch::NftOwners NftKillSwitchBackend::_owners(const QString& ownerRecord) 
       if (!owners.resolverUids.contains(uid)) owners.resolverUids.append(uid);
   }
   return owners;
+}
+
+bool NftKillSwitchBackend::outdated() const {
+  return _options.tunnelIndex && _options.tunnelIndex() != _plannedTunIndex;
 }
 
 void NftKillSwitchBackend::setClient(quint32 uid, const QString& cgroup) {
@@ -153,6 +157,8 @@ void NftKillSwitchBackend::setClient(quint32 uid, const QString& cgroup) {
 QCoro::Task<bool> NftKillSwitchBackend::engage(killswitch::Exceptions exceptions, QString ownerRecord) {
   if (!unavailableReasonKey().isEmpty()) co_return false;
   killswitch::NftOwners owners = _owners(ownerRecord);
+  _plannedTunIndex = owners.tunIndex;
+  qCDebug(lcVpn).noquote() << "[KillSwitch] planning the block with the tunnel at index" << owners.tunIndex;
   CommandResult result = co_await _runner->run(_withNft(killswitch::nftEngageCommand(exceptions, owners)));
   // nft resolves a cgroup when it loads the rule, and some systems mount the hierarchy where it
   // does not look: the user's own sockets are the next narrowest owner.

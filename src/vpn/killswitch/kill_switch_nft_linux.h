@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 #include "vpn/engine/command_runner.h"
@@ -25,6 +27,9 @@ class NftKillSwitchBackend : public KillSwitchBackend {
     std::optional<quint32> clientUid;
     // The client's cgroup v2 path, as /proc/<pid>/cgroup gives it; empty: the uid alone.
     QString clientCgroup;
+    // Where the tunnel's index comes from when the engine runs in this process; the block is then
+    // out of date whenever it changes. Empty: only setTunnelIndex sets it (the helper).
+    std::function<int()> tunnelIndex;
   };
 
   explicit NftKillSwitchBackend(Options options, std::shared_ptr<CommandRunner> runner = nftRunner());
@@ -53,6 +58,7 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   bool liftNow() override;
   killswitch::BlockFound inspectNow() override;
   QList<QHostAddress> systemResolvers() const override;
+  bool outdated() const override;
 
   // Whose exceptions the next engage opens.
   void setClient(quint32 uid, const QString& cgroup);
@@ -69,6 +75,7 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   Options _options;
   std::shared_ptr<CommandRunner> _runner;
   int _tunIndex = 0;
+  int _plannedTunIndex = 0;
 };
 
 }  // namespace orvex
