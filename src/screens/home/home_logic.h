@@ -37,8 +37,10 @@ struct StatusLabel {
   QVariantList args;
   QColor color;
 };
-// The label under the planet; a running server change overrides every state.
-StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo);
+// The label under the planet; a running server change overrides every state, and the retries
+// after a drop override the states their attempts pass through.
+StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo,
+                        bool reconnecting = false);
 
 // The planet reacts to taps only in the two settled states.
 bool planetTappable(VpnConnectionState state);
@@ -153,7 +155,8 @@ class HomeLogic : public QObject {
 
   Q_INVOKABLE QString sessionTime(double elapsedSeconds) const;
   // {key, args, color}: Tr.t(label.key, label.args).
-  Q_INVOKABLE QVariantMap statusLabel(int state, bool switching, const QString& switchingTo) const;
+  Q_INVOKABLE QVariantMap statusLabel(int state, bool switching, const QString& switchingTo,
+                                      bool reconnecting = false) const;
   Q_INVOKABLE bool planetTappable(int state) const;
   // {usedGb, limitGb, fraction, percent, text, percentText}
   Q_INVOKABLE QVariantMap usage(const QVariantMap& subscription, const QVariantMap& user) const;

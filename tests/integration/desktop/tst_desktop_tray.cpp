@@ -21,6 +21,7 @@
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/vpn_server.h"
 #include "vpn/vpn_service.h"
 
 using namespace orvex;
@@ -199,7 +200,8 @@ class TestDesktopTray : public QObject {
     QCOMPARE(client.tray->connectAction()->text(), texts[1]);
     const QString tip = client.tray->toolTip();
     QVERIFY2(tip.contains(texts[4]), qPrintable(tip));
-    QVERIFY2(tip.contains(client.vpn->status().server->name), qPrintable(tip));
+    // In the interface language, as the home screen names it.
+    QVERIFY2(tip.contains(serverName(language, *client.vpn->status().server)), qPrintable(tip));
     QVERIFY(imageOf(client.tray->trayIcon()->icon()) != offIcon);
 
     client.tray->connectAction()->trigger();
