@@ -298,9 +298,10 @@ QCoro::Task<> VpnService::connect() {
     co_return;
   }
   _connectedAt = Clock::now();
-  _reconnector.tunnelUp();
   _emit(VpnStatus{VpnConnectionState::connected, _selectedServer, std::chrono::milliseconds(0),
                   pingFor(_selectedServer)});
+  // After the status: until it is out, the attempt under way is still one of the retries.
+  _reconnector.tunnelUp();
   _startSessionTicker();
 }
 
@@ -468,9 +469,9 @@ QCoro::Task<> VpnService::syncWithNative() {
   if (answer == engine_status::connected) {
     if (state == VpnConnectionState::connected) co_return;
     if (!_connectedAt) _connectedAt = Clock::now();
-    _reconnector.tunnelUp();
     _emit(VpnStatus{VpnConnectionState::connected, _status.server ? _status.server : _selectedServer,
                     since(*_connectedAt), _status.latencyMs});
+    _reconnector.tunnelUp();
     if (!_sessionTicker) _startSessionTicker();
   } else if (answer == engine_status::connecting) {
     if (state == VpnConnectionState::disconnected) _emit(_status.copyWith(VpnConnectionState::connecting));
