@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/app_config.h"
 #include "app/app_services.h"
@@ -29,6 +30,8 @@
 #include "platform/single_instance.h"
 #include "platform/system.h"
 #include "settings/settings_service.h"
+#include "settings/start_at_login_setting.h"
+#include "platform/start_at_login.h"
 #include "ui/font_loader.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
@@ -48,12 +51,55 @@ constexpr char kUsage[] =
     "  --disable-kill-switch  Remove the kill switch's block left in the system (for example after the\n"
     "                         client crashed while the block was up), then exit. Needs the same rights\n"
     "                         as the kill switch itself (administrator; root or CAP_NET_ADMIN on Linux).\n"
+    "  --start-at-login on|off\n"
+    "                         Start the client when this user signs in (on Windows a scheduled task\n"
+    "                         \"OrvexProxy\" at logon with the highest privileges; on Linux an XDG\n"
+    "                         autostart entry), or stop doing so, as the settings row does; then exit.\n"
+    "  --at-login             What the entry starts the client with: hidden in the tray when there is\n"
+    "                         one, connecting if auto-connect is on.\n"
     "  --help                 Show this text and exit.\n";
 
 bool hasArgument(int argc, char* argv[], const char* wanted) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], wanted) == 0) return true;
   return false;
+}
+
+// The value after `name`, or none.
+std::optional<QString> argumentValue(int argc, char* argv[], const char* name) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return QString::fromLocal8Bit(argv[i + 1]);
+  return std::nullopt;
+}
+
+QCoro::Task<> switchStartAtLogin(orvex::StartAtLoginSetting* setting, bool on) {
+  const bool done = co_await setting->change(on);
+  if (done)
+    std::fprintf(stdout, "Start at login is %s.\n", on ? "on" : "off");
+  else
+    std::fprintf(stderr, "Could not change the start at login: %s\n", qPrintable(setting->failure()));
+  std::fflush(stdout);
+  QCoreApplication::exit(done ? 0 : 1);
+}
+
+// `--start-at-login on|off`, for the installer and the uninstaller.
+int runStartAtLoginSwitch(int argc, char* argv[], const QString& value) {
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("OrvexProxy"));
+  QCoreApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
+  if (value != QLatin1String("on") && value != QLatin1String("off")) {
+    std::fputs("--start-at-login takes on or off.\n", stderr);
+    return 2;
+  }
+  orvex::PreferencesStore preferences;
+  orvex::SettingsService settings(preferences);
+  orvex::StartAtLoginSetting setting(settings);
+  const bool on = value == QLatin1String("on");
+  // Once the loop runs: the change may complete at once, and its exit() must reach a running loop.
+  QTimer::singleShot(0, &core, [&setting, on] {
+    orvex::startWithoutWaiting(switchStartAtLogin(&setting, on), QStringLiteral("[StartAtLogin]"));
+  });
+  return core.exec();
 }
 
 QCoro::Task<bool> openWithSystem(QString urlText) {
@@ -78,6 +124,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication core(argc, argv);
     return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend());
   }
+
+  if (hasArgument(argc, argv, "--start-at-login")) {
+    orvex::useParentConsole();
+    return runStartAtLoginSwitch(argc, argv, argumentValue(argc, argv, "--start-at-login").value_or(QString()));
+  }
+  const bool startedAtLogin = hasArgument(argc, argv, "--at-login");
 
   // Widgets for the tray icon and its menu; the window itself is Qt Quick.
   QApplication app(argc, argv);
@@ -117,12 +169,19 @@ int main(int argc, char* argv[]) {
   killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
+  orvex::StartAtLoginSetting startAtLogin(settings);
+  orvex::QmlInstance<orvex::StartAtLoginSetting>::current = &startAtLogin;
+  orvex::startWithoutWaiting(startAtLogin.refresh(), QStringLiteral("[StartAtLogin]"));
   orvex::AuthService* auth = services.auth.get();
   orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
   orvex::wireKillSwitch(killSwitch, auth, vpnService, root.resumeWatch());
+  const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  // Started by the system at sign-in: into the tray, where there is one; the launch connect follows
+  // the auto-connect option as at any start.
+  root.setStartHidden(startedAtLogin && trayAvailable);
   if (!root.run()) return 1;
 
-  orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), QSystemTrayIcon::isSystemTrayAvailable());
+  orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), trayAvailable);
   tray.setKillSwitch(&killSwitch);
   QObject::connect(&tray, &orvex::DesktopTray::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   // Ctrl+Q in the window (Qt.quit() in QML) leaves the same way as the tray's Quit.

@@ -74,6 +74,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
   KeyboardFocus::instance();
   _engine = std::make_unique<QQmlApplicationEngine>();
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  if (_startHidden) _engine->setInitialProperties({{QStringLiteral("startHidden"), true}});
   _engine->load(rootQml);
   if (_engine->rootObjects().isEmpty()) {
     qCCritical(lcApp).noquote() << "[VuzevAvoApp] could not load" << rootQml.toString();
