@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -19,6 +21,7 @@
 #include "api/api_client.h"
 #include "auth/real_auth_service.h"
 #include "core/async.h"
+#include "core/client_log.h"
 #include "core/qml_registry.h"
 #include "billing/subscription_service.h"
 #include "build_config.h"
@@ -33,6 +36,7 @@
 #include "settings/start_at_login_setting.h"
 #include "platform/start_at_login.h"
 #include "ui/font_loader.h"
+#include "vpn/engine/log_mask.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
@@ -145,6 +149,11 @@ int main(int argc, char* argv[]) {
   // Tests stand for a machine where building the window takes long, while a second launch comes in.
   if (const int delayMs = qEnvironmentVariableIntValue("ORVEX_DELAY_WINDOW_MS"); delayMs > 0) QThread::msleep(delayMs);
 
+  // The client's own log, masked as the engine's lines are, for a support ticket after a crash.
+  orvex::ClientLog::instance().setMask([mask = orvex::singbox::LogMask()](const QString& line) { return mask.apply(line); });
+  orvex::ClientLog::instance().start(
+      QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("logs")));
+
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
 
@@ -157,6 +166,18 @@ int main(int argc, char* argv[]) {
   orvex::AppServices services = orvex::AppServices::create(&openWithSystem, preferences);
   auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
   orvex::VpnService& vpnService = *vpn;
+  // Each configuration's secrets are masked in the client's log from the moment it is in use.
+  QObject::connect(&vpnService, &orvex::VpnService::statusEmitted, &vpnService,
+                   [&vpnService, last = orvex::VpnConnectionState::disconnected](const orvex::VpnStatus& status) mutable {
+                     // The ticker repeats "connected" every second; a new session's state is what counts.
+                     const bool began = status.state == orvex::VpnConnectionState::connected && last != status.state;
+                     last = status.state;
+                     if (!began || !vpnService.currentConfig()) return;
+                     orvex::ClientLog::instance().setMask(
+                         [mask = orvex::singbox::LogMask(*vpnService.currentConfig())](const QString& line) {
+                           return mask.apply(line);
+                         });
+                   });
   orvex::SettingsService& settings = *services.settings;
   orvex::SubscriptionService* subscription = services.subscription.get();
   // Declared before the root, so that it outlives the QML that binds to it.
