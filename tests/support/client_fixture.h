@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@ class PreferencesStore;
 class UrlLauncher;
 class VpnEngine;
 class VuzevAvoApp;
+class StartAtLoginSetting;
 }  // namespace orvex
 
 namespace orvex::test {
@@ -58,10 +60,13 @@ class ClientFixture {
 
   DevBackendProcess _backend;
   QTemporaryDir _dir;
+  // What the settings row "Start at login" asked the system for, in order.
+  QList<bool> startAtLoginEntries;
 
  private:
   std::unique_ptr<PreferencesStore> _preferences;
   std::unique_ptr<KeychainSecureStore> _secure;
+  std::unique_ptr<StartAtLoginSetting> _startAtLogin;
   std::unique_ptr<VuzevAvoApp> _app;
   std::unique_ptr<VpnEngine> _engine;
   bool _ownLauncher = false;

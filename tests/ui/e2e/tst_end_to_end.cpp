@@ -343,6 +343,15 @@ class TstEndToEnd : public QObject, test::ClientFixture {
              QStringLiteral("true"));
     QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=block\\)")), 15000));
 
+    // Start at login: the row asks the system for its entry, and the choice is stored once it exists.
+    QVERIFY(click(QStringLiteral("settingsStartAtLoginRowToggle")));
+    QTRY_COMPARE_WITH_TIMEOUT(startAtLoginEntries, QList<bool>{true}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings(_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
+                                  .value(QStringLiteral("settings.startAtLogin")).toString(),
+                              QStringLiteral("true"), 5000);
+    QVERIFY(click(QStringLiteral("settingsStartAtLoginRowToggle")));
+    QTRY_COMPARE_WITH_TIMEOUT(startAtLoginEntries, (QList<bool>{true, false}), 5000);
+
     // A legal document from settings, in the interface language.
     QVERIFY(click(QStringLiteral("settingsTermsRow")));
     QVERIFY(waitForText(QStringLiteral("legalTitle"),

@@ -94,9 +94,9 @@ Item {
                         icon: "power_settings_new"
                         title: Tr.t("settings.startAtLogin")
                         subtitle: Tr.t("settings.startAtLogin.desc")
-                        note: StartAtLogin && StartAtLogin.failure !== ""
+                        note: StartAtLogin && StartAtLogin.failure
                               ? Tr.t("settings.startAtLogin.failed", [StartAtLogin.failure]) : ""
-                        value: StartAtLogin ? StartAtLogin.enabled : SettingsService.startAtLogin
+                        value: SettingsService.startAtLogin
                         onToggled: (value) => { if (StartAtLogin) StartAtLogin.set(value) }
                     }
                     ToggleRow {
