@@ -357,7 +357,7 @@ constexpr std::array<AppStringRow, 46> kClientRows{{
     {"a11y.tiers", "Plan tier", "Уровень тарифа"},
     {"a11y.balance", "Balance: {0}", "Баланс: {0}"},
     {"a11y.managePlan", "Manage plan", "Управление тарифом"},
-    {"settings.autoReconnect", "Reconnect automatically", "Переподключаться автоматически"},
+    {"settings.autoReconnect", "Reconnect automatically", "Автопереподключение"},
     {"settings.autoReconnect.desc", "Bring the tunnel back after a drop", "Восстанавливать туннель после обрыва"},
     {"settings.startAtLogin", "Start at login", "Запускать при входе в систему"},
     {"settings.startAtLogin.desc", "Start in the tray when you sign in", "Запускаться в трее при входе в систему"},
@@ -371,7 +371,7 @@ constexpr std::array<AppStringRow, 46> kClientRows{{
      "tunnel is back.",
      "Туннель остановился без вашей команды. Идёт переподключение; Kill Switch блокирует интернет, пока туннель не "
      "восстановится."},
-    {"enginelog.save", "Save to file", "Сохранить в файл"},
+    {"enginelog.save", "Save to file", "Сохранить"},
     {"enginelog.saveTitle", "Save the log", "Сохранение журнала"},
     {"enginelog.saved", "Saved to {0}", "Сохранено в {0}"},
     {"enginelog.saveFailed", "Could not save the log: {0}", "Не удалось сохранить журнал: {0}"},
