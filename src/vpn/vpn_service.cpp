@@ -310,6 +310,7 @@ QCoro::Task<> VpnService::_retryConnect() {
   QPointer<VpnService> self(this);
   if (_status.state == VpnConnectionState::disconnected) {
     qCDebug(lcVpn).noquote() << QStringLiteral("[reconnect] attempt %1").arg(_reconnector.attempt());
+    // The task runs up to its first wait before connect() returns, so the flag is read in time.
     _retrying = true;
     QCoro::Task<> attempt = connect();
     _retrying = false;

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include "core/client_log.h"
 #include "core/qml_registry.h"
@@ -49,6 +50,11 @@ QString EngineLogFile::saveTo(const QString& path) const {
 }
 
 void EngineLogFile::chooseAndSave(const QString& dialogTitle) {
+  // The dialog is a widget: without a widget application (a bare Qt Quick one) there is none to show.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    Q_EMIT failed(QStringLiteral("no file dialog is available"));
+    return;
+  }
   const QString path = QFileDialog::getSaveFileName(nullptr, dialogTitle, suggestedPath(QDateTime::currentDateTime()),
                                                     QStringLiteral("Text (*.txt);;All files (*)"));
   if (path.isEmpty()) return;
