@@ -46,7 +46,9 @@ MenuModel menuModel(const VpnService& vpn, AppLanguage language, bool killSwitch
   const bool reconnecting = vpn.reconnecting();
   model.connectText = appStringsText(
       language, connected || reconnecting ? QStringLiteral("home.disconnect") : QStringLiteral("home.connect"));
-  model.connectEnabled = connected || state == VpnConnectionState::disconnected;
+  // While reconnecting, also during an attempt: the entry ends the retries.
+  model.connectEnabled = connected || state == VpnConnectionState::disconnected ||
+                         (reconnecting && state != VpnConnectionState::disconnecting);
 
   const auto entries = catalogueEntries(vpn);
   QList<servers::ServerListEntry> plain;

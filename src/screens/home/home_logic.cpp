@@ -55,7 +55,8 @@ StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& 
   return {QStringLiteral("home.disconnected"), {}, whiteAt(0.45)};
 }
 
-bool planetTappable(VpnConnectionState state) {
+bool planetTappable(VpnConnectionState state, bool reconnecting) {
+  if (reconnecting && state != VpnConnectionState::disconnecting) return true;
   return state == VpnConnectionState::disconnected || state == VpnConnectionState::connected;
 }
 
@@ -265,7 +266,9 @@ QVariantMap HomeLogic::statusLabel(int state, bool switching, const QString& swi
   return {{QStringLiteral("key"), label.key}, {QStringLiteral("args"), label.args}, {QStringLiteral("color"), label.color}};
 }
 
-bool HomeLogic::planetTappable(int state) const { return home::planetTappable(stateFromIndex(state)); }
+bool HomeLogic::planetTappable(int state, bool reconnecting) const {
+  return home::planetTappable(stateFromIndex(state), reconnecting);
+}
 
 QVariantMap HomeLogic::usage(const QVariantMap& subscription, const QVariantMap& user) const {
   return usageMap(home::usage(home::subscriptionFromMap(subscription), home::userFromMap(user)));

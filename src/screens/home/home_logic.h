@@ -42,8 +42,9 @@ struct StatusLabel {
 StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo,
                         bool reconnecting = false);
 
-// The planet reacts to taps only in the two settled states.
-bool planetTappable(VpnConnectionState state);
+// The planet reacts to taps only in the two settled states, and while the client reconnects (a tap
+// then ends the retries, the attempt under way included).
+bool planetTappable(VpnConnectionState state, bool reconnecting = false);
 
 // The subscription service's plan figures; each is absent until a refresh reported it.
 struct SubscriptionFigures {
@@ -157,7 +158,7 @@ class HomeLogic : public QObject {
   // {key, args, color}: Tr.t(label.key, label.args).
   Q_INVOKABLE QVariantMap statusLabel(int state, bool switching, const QString& switchingTo,
                                       bool reconnecting = false) const;
-  Q_INVOKABLE bool planetTappable(int state) const;
+  Q_INVOKABLE bool planetTappable(int state, bool reconnecting = false) const;
   // {usedGb, limitGb, fraction, percent, text, percentText}
   Q_INVOKABLE QVariantMap usage(const QVariantMap& subscription, const QVariantMap& user) const;
   Q_INVOKABLE QString renewalLabel(const QVariantMap& user) const;

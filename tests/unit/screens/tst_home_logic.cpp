@@ -85,12 +85,12 @@ class HomeLogicTest : public QObject {
                                            << QColor(0xFF, 0x1A, 0x1A) << true;
     QTest::newRow("reconnecting, attempt under way")
         << int(VpnConnectionState::connecting) << none << true << "home.reconnecting"
-        << QString::fromUtf8("Reconnecting…") << QColor(0xFF, 0x1A, 0x1A) << false;
+        << QString::fromUtf8("Reconnecting…") << QColor(0xFF, 0x1A, 0x1A) << true;
     QTest::newRow("reconnected") << int(VpnConnectionState::connected) << none << true << "home.connected"
                                  << "Connected" << QColor(0x22, 0xC5, 0x5E) << true;
-    QTest::newRow("switching overrides reconnecting")
-        << int(VpnConnectionState::connecting) << std::optional<QString>(QStringLiteral("Stealth")) << true
-        << "home.switching" << QString::fromUtf8("Switching to Stealth…") << QColor(0xFF, 0x1A, 0x1A) << false;
+    QTest::newRow("reconnecting, the engine stopping") << int(VpnConnectionState::disconnecting) << none << true
+                                                       << "home.reconnecting" << QString::fromUtf8("Reconnecting…")
+                                                       << QColor(0xFF, 0x1A, 0x1A) << false;
   }
 
   void statusLabel() {
@@ -105,7 +105,8 @@ class HomeLogicTest : public QObject {
     QCOMPARE(label.key, key);
     QCOMPARE(english().format(label.key, label.args), englishText);
     QCOMPARE(label.color.rgba(), color.rgba());
-    QCOMPARE(planetTappable(VpnConnectionState(state)), tappable);
+    QCOMPARE(planetTappable(VpnConnectionState(state), reconnecting), tappable);
+    QCOMPARE(HomeLogic().planetTappable(state, reconnecting), tappable);
 
     const QVariantMap fromQml =
         HomeLogic().statusLabel(state, switchingTo.has_value(), switchingTo.value_or(QString()), reconnecting);
