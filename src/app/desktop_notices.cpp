@@ -22,6 +22,13 @@ std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notification
                 blocked ? QStringLiteral("tray.droppedBlocked.body") : QStringLiteral("tray.dropped.body"));
 }
 
+std::optional<DesktopNotice> DesktopNoticeRules::reconnectGaveUp(bool notificationsOn, AppLanguage language,
+                                                                 bool repeating) const {
+  if (!notificationsOn) return std::nullopt;
+  return notice(language, QStringLiteral("tray.reconnectStopped.title"),
+                repeating ? QStringLiteral("tray.reconnectStopped.repeating") : QStringLiteral("tray.reconnectStopped.refused"));
+}
+
 std::optional<DesktopNotice> DesktopNoticeRules::planChecked(bool notificationsOn,
                                                              const std::optional<QDateTime>& expiresAt,
                                                              const QDateTime& now, AppLanguage language) {

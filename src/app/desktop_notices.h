@@ -29,6 +29,10 @@ class DesktopNoticeRules {
   std::optional<DesktopNotice> tunnelDropped(bool notificationsOn, AppLanguage language, bool blocked = false,
                                              bool reconnecting = false) const;
 
+  // The retries after a drop gave up: the tunnel kept dropping right after it came up
+  // (`repeating`), or the backend refused the account.
+  std::optional<DesktopNotice> reconnectGaveUp(bool notificationsOn, AppLanguage language, bool repeating) const;
+
   // After an account refresh: a plan that has expired, or expires within three days, is announced
   // at most once per local calendar day.
   std::optional<DesktopNotice> planChecked(bool notificationsOn, const std::optional<QDateTime>& expiresAt,

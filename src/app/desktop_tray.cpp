@@ -88,6 +88,9 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
     const bool blocked = _killSwitch && _killSwitch->holding();
     _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage(), blocked, _vpn.reconnecting()));
   });
+  connect(&_vpn, &VpnService::reconnectGaveUp, this, [this](bool repeating) {
+    _show(_rules.reconnectGaveUp(_settings.notifications(), _settings.appLanguage(), repeating));
+  });
   if (subscription) connect(subscription, &SubscriptionService::changed, this, &DesktopTray::_checkPlan);
 
   // The window stays when it is closed; only Quit leaves.

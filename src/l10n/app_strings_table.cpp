@@ -304,7 +304,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 46> kClientRows{{
+constexpr std::array<AppStringRow, 49> kClientRows{{
     {"profile.delete.sessionKept",
      "Your account was deleted, but the saved session could not be removed from this device.",
      "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
@@ -372,6 +372,12 @@ constexpr std::array<AppStringRow, 46> kClientRows{{
      "Туннель остановился без вашей команды. Идёт переподключение; Kill Switch блокирует интернет, пока туннель не "
      "восстановится."},
     {"enginelog.save", "Save to file", "Сохранить"},
+    {"tray.reconnectStopped.title", "Reconnecting stopped", "Переподключение остановлено"},
+    {"tray.reconnectStopped.repeating",
+     "The connection dropped again right after it came back up. Connect again when you are ready.",
+     "Соединение снова оборвалось сразу после восстановления. Подключитесь снова, когда будете готовы."},
+    {"tray.reconnectStopped.refused", "The service did not accept this account. Open OrvexProxy to see why.",
+     "Сервис не принял этот аккаунт. Откройте OrvexProxy, чтобы узнать причину."},
     {"enginelog.saveTitle", "Save the log", "Сохранение журнала"},
     {"enginelog.saved", "Saved to {0}", "Сохранено в {0}"},
     {"enginelog.saveFailed", "Could not save the log: {0}", "Не удалось сохранить журнал: {0}"},

@@ -108,6 +108,10 @@ void VpnService::_tunnelLost(const QString& message) {
       qCDebug(lcVpn).noquote() << "[reconnect] the tunnel keeps dropping right after it comes up; stopped";
       _lastError = kRepeatedDrops;
     }
+    _becomeIdle();
+    Q_EMIT tunnelDropped();
+    if (decision.verdict == ReconnectPolicy::Verdict::stopRepeating) Q_EMIT reconnectGaveUp(true);
+    return;
   }
   _becomeIdle();
   Q_EMIT tunnelDropped();
@@ -331,8 +335,10 @@ QCoro::Task<> VpnService::_retryConnect() {
     qCDebug(lcVpn).noquote() << QStringLiteral("[reconnect] attempt %1 in %2 ms")
                                     .arg(decision.attempt)
                                     .arg(decision.delay.count());
-  else
+  else {
     qCDebug(lcVpn).noquote() << "[reconnect] stopped: the backend refused the account";
+    Q_EMIT reconnectGaveUp(false);
+  }
 }
 
 QCoro::Task<> VpnService::disconnect() {

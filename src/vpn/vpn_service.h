@@ -155,6 +155,9 @@ class VpnService : public QObject, public VpnServiceInterface {
   void engineLogChanged();
   // The retries after a drop began or ended.
   void reconnectingChanged();
+  // The retries gave up by themselves: the tunnel kept dropping right after it came up
+  // (`repeating`), or the backend refused the account.
+  void reconnectGaveUp(bool repeating);
 
  private:
   void _emit(const VpnStatus& status);

@@ -459,6 +459,9 @@ class TestDesktopTray : public QObject {
     QTest::qWait(800);
     QCOMPARE(client.api.calls.size(), 2);
     QCOMPARE(tips, (QStringList{"Connecting…", "Connected", "Reconnecting…", "Connected", "Disconnected"}));
+    // The second drop is announced as a drop, then the end of the retries with why.
+    QCOMPARE(notices.count(), 3);
+    QCOMPARE(notices.at(2).at(0).value<DesktopNotice>().title, QStringLiteral("Reconnecting stopped"));
     QCOMPARE(client.tray->connectAction()->text(), QStringLiteral("Connect"));
   }
 };

@@ -72,6 +72,32 @@ class DesktopNoticesTest : public QObject {
     }
   }
 
+  // The retries after a drop gave up by themselves: said once, with why, in the interface language.
+  void reconnectGaveUp_data() {
+    QTest::addColumn<bool>("notificationsOn");
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("repeating, English")
+        << true << AppLanguage::en << true << "Reconnecting stopped"
+        << "The connection dropped again right after it came back up. Connect again when you are ready.";
+    QTest::newRow("refused, Russian") << true << AppLanguage::ru << false << "Переподключение остановлено"
+                                      << "Сервис не принял этот аккаунт. Откройте OrvexProxy, чтобы узнать причину.";
+    QTest::newRow("off") << false << AppLanguage::en << true << QString() << QString();
+  }
+
+  void reconnectGaveUp() {
+    QFETCH(bool, notificationsOn);
+    QFETCH(AppLanguage, language);
+    QFETCH(bool, repeating);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    const auto notice = DesktopNoticeRules().reconnectGaveUp(notificationsOn, language, repeating);
+    QCOMPARE(notice.has_value(), !title.isEmpty());
+    if (notice) QCOMPARE(*notice, (DesktopNotice{title, message}));
+  }
+
   // The plan's end against "now" (noon of a fixed day), with the notifications setting.
   void planChecked_data() {
     QTest::addColumn<bool>("notificationsOn");

@@ -42,6 +42,7 @@ struct Rig {
   VpnService service{api, *settings.settings, engine};
   QSignalSpy dropped{&service, &VpnService::tunnelDropped};
   QSignalSpy ended{&service, &VpnService::sessionEnded};
+  QSignalSpy gaveUp{&service, &VpnService::reconnectGaveUp};
 
   void connect() {
     test::runTask(service.connect());
@@ -183,6 +184,8 @@ class TestReconnect : public QObject {
     QCOMPARE(r.api.calls.size(), calls);
     QCOMPARE(r.service.status().state, State::disconnected);
     QCOMPARE(r.service.lastError().value_or(QString()), QStringLiteral("No active subscription on this account."));
+    QCOMPARE(r.gaveUp.count(), 1);
+    QCOMPARE(r.gaveUp.at(0).at(0).toBool(), false);
   }
 
   // The tunnel comes up and drops again at once: the retries end and the message says why.
@@ -199,6 +202,8 @@ class TestReconnect : public QObject {
              qPrintable(r.service.lastError().value_or(QString())));
     QTest::qWait(200);
     QCOMPARE(r.api.calls.size(), 2);
+    QCOMPARE(r.gaveUp.count(), 1);
+    QCOMPARE(r.gaveUp.at(0).at(0).toBool(), true);
   }
 
   // Whatever ends the retries ends them at once, with no attempt after it. The user's disconnect
@@ -241,6 +246,8 @@ class TestReconnect : public QObject {
     QCOMPARE(r.api.calls.size(), callsBefore);
     QCOMPARE(r.service.status().state, State::disconnected);
     QVERIFY(!r.service.reconnecting());
+    // Ended from outside, not given up.
+    QCOMPARE(r.gaveUp.count(), 0);
   }
 
   // With the option off a drop leaves the tunnel down, as before the option existed.
