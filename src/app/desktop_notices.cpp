@@ -26,7 +26,8 @@ std::optional<DesktopNotice> DesktopNoticeRules::reconnectGaveUp(bool notificati
                                                                  bool repeating) const {
   if (!notificationsOn) return std::nullopt;
   return notice(language, QStringLiteral("tray.reconnectStopped.title"),
-                repeating ? QStringLiteral("tray.reconnectStopped.repeating") : QStringLiteral("tray.reconnectStopped.refused"));
+                repeating ? QStringLiteral("tray.reconnectStopped.repeating")
+                          : QStringLiteral("tray.reconnectStopped.refused"));
 }
 
 std::optional<DesktopNotice> DesktopNoticeRules::planChecked(bool notificationsOn,

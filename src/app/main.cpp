@@ -150,7 +150,8 @@ int main(int argc, char* argv[]) {
   if (const int delayMs = qEnvironmentVariableIntValue("ORVEX_DELAY_WINDOW_MS"); delayMs > 0) QThread::msleep(delayMs);
 
   // The client's own log, masked as the engine's lines are, for a support ticket after a crash.
-  orvex::ClientLog::instance().setMask([mask = orvex::singbox::LogMask()](const QString& line) { return mask.apply(line); });
+  orvex::ClientLog::instance().setMask(
+      [mask = orvex::singbox::LogMask()](const QString& line) { return mask.apply(line); });
   orvex::ClientLog::instance().start(
       QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("logs")));
 
@@ -167,17 +168,18 @@ int main(int argc, char* argv[]) {
   auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
   orvex::VpnService& vpnService = *vpn;
   // Each configuration's secrets are masked in the client's log from the moment it is in use.
-  QObject::connect(&vpnService, &orvex::VpnService::statusEmitted, &vpnService,
-                   [&vpnService, last = orvex::VpnConnectionState::disconnected](const orvex::VpnStatus& status) mutable {
-                     // The ticker repeats "connected" every second; a new session's state is what counts.
-                     const bool began = status.state == orvex::VpnConnectionState::connected && last != status.state;
-                     last = status.state;
-                     if (!began || !vpnService.currentConfig()) return;
-                     orvex::ClientLog::instance().setMask(
-                         [mask = orvex::singbox::LogMask(*vpnService.currentConfig())](const QString& line) {
-                           return mask.apply(line);
-                         });
-                   });
+  QObject::connect(
+      &vpnService, &orvex::VpnService::statusEmitted, &vpnService,
+      [&vpnService, last = orvex::VpnConnectionState::disconnected](const orvex::VpnStatus& status) mutable {
+        // The ticker repeats "connected" every second; a new session's state is what counts.
+        const bool began = status.state == orvex::VpnConnectionState::connected && last != status.state;
+        last = status.state;
+        if (!began || !vpnService.currentConfig()) return;
+        orvex::ClientLog::instance().setMask(
+            [mask = orvex::singbox::LogMask(*vpnService.currentConfig())](const QString& line) {
+              return mask.apply(line);
+            });
+      });
   orvex::SettingsService& settings = *services.settings;
   orvex::SubscriptionService* subscription = services.subscription.get();
   // Declared before the root, so that it outlives the QML that binds to it.

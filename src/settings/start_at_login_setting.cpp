@@ -36,8 +36,8 @@ QCoro::Task<bool> StartAtLoginSetting::change(bool on) {
   if (!self) co_return false;
   _busy = false;
   if (failure) {
-    qCWarning(lcSettings).noquote() << "[StartAtLogin]" << (on ? "could not add the entry:" : "could not remove the entry:")
-                                    << *failure;
+    qCWarning(lcSettings).noquote() << "[StartAtLogin]"
+                                    << (on ? "could not add the entry:" : "could not remove the entry:") << *failure;
     _failure = *failure;
     Q_EMIT changed();
     co_return false;

@@ -42,8 +42,8 @@ QString EngineLogFile::saveTo(const QString& path) const {
   if (path.trimmed().isEmpty()) return QStringLiteral("no file was chosen");
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  const QByteArray bytes =
-      document(_clientLines(), _engineLines(), QDateTime::currentDateTime(), QStringLiteral("OrvexProxy ") + QCoreApplication::applicationVersion()).toUtf8();
+  const QString version = QStringLiteral("OrvexProxy ") + QCoreApplication::applicationVersion();
+  const QByteArray bytes = document(_clientLines(), _engineLines(), QDateTime::currentDateTime(), version).toUtf8();
   if (file.write(bytes) != bytes.size()) return file.errorString();
   if (!file.commit()) return file.errorString();
   return {};

@@ -27,7 +27,8 @@ class TestStartAtLogin : public QObject {
                                        << "Exec=\"/home/ann/My Apps/OrvexProxy\" --at-login";
     QTest::newRow("quote, dollar and backquote")
         << "/opt/a\"b$c`d/OrvexProxy" << "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/OrvexProxy\" --at-login";
-    QTest::newRow("backslash") << "/opt/back\\slash/OrvexProxy" << "Exec=\"/opt/back\\\\\\\\slash/OrvexProxy\" --at-login";
+    QTest::newRow("backslash") << "/opt/back\\slash/OrvexProxy"
+                               << "Exec=\"/opt/back\\\\\\\\slash/OrvexProxy\" --at-login";
     QTest::newRow("percent is no field code") << "/opt/100%/OrvexProxy" << "Exec=/opt/100%%/OrvexProxy --at-login";
     QTest::newRow("Cyrillic folder") << "/home/аня/OrvexProxy" << "Exec=/home/аня/OrvexProxy --at-login";
   }
