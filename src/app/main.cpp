@@ -99,6 +99,10 @@ int runStartAtLoginSwitch(int argc, char* argv[], const QString& value) {
   orvex::SettingsService settings(preferences);
   orvex::StartAtLoginSetting setting(settings);
   const bool on = value == QLatin1String("on");
+  // Said before it runs: where the system cannot do it (wine), the log still shows what was asked.
+  std::fprintf(stdout, "Start at login: %s\n",
+               qUtf8Printable(orvex::start_at_login::describe(on, QCoreApplication::applicationFilePath())));
+  std::fflush(stdout);
   // Once the loop runs: the change may complete at once, and its exit() must reach a running loop.
   QTimer::singleShot(0, &core, [&setting, on] {
     orvex::startWithoutWaiting(switchStartAtLogin(&setting, on), QStringLiteral("[StartAtLogin]"));

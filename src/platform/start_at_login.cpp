@@ -63,6 +63,34 @@ QStringList createTaskArguments(const QString& executable) {
           QStringLiteral("/TR"),     command};
 }
 
+QString windowsCommandLine(const QString& program, const QStringList& arguments) {
+  QStringList parts;
+  for (const QString& argument : QStringList{program} + arguments) {
+    if (!argument.isEmpty() && !argument.contains(u' ') && !argument.contains(u'\t') && !argument.contains(u'"')) {
+      parts << argument;
+      continue;
+    }
+    // Backslashes count only before a quote: doubled there, and each quote escaped.
+    QString quoted = QStringLiteral("\"");
+    int backslashes = 0;
+    for (const QChar c : argument) {
+      if (c == u'\\') {
+        ++backslashes;
+        continue;
+      }
+      if (c == u'"') {
+        quoted += QString(backslashes * 2 + 1, u'\\') + u'"';
+      } else {
+        quoted += QString(backslashes, u'\\') + c;
+      }
+      backslashes = 0;
+    }
+    quoted += QString(backslashes * 2, u'\\') + u'"';
+    parts << quoted;
+  }
+  return parts.join(u' ');
+}
+
 QStringList deleteTaskArguments() {
   return {QStringLiteral("/Delete"), QStringLiteral("/F"), QStringLiteral("/TN"), kTaskName};
 }

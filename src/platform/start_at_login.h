@@ -29,6 +29,12 @@ inline const QString kTaskName = QStringLiteral("OrvexProxy");
 QStringList createTaskArguments(const QString& executable);
 QStringList deleteTaskArguments();
 
+// A program and its arguments as one Windows command line (CommandLineToArgvW's quoting), for the
+// console: what the installer's log and the Windows smoke show of a command.
+QString windowsCommandLine(const QString& program, const QStringList& arguments);
+// What apply does for `executable`, as a line for the console.
+QString describe(bool on, const QString& executable);
+
 // Makes (on) or removes (off) this system's entry for `executable`; an error text for the user
 // when that failed, none when it worked.
 QCoro::Task<std::optional<QString>> apply(bool on, QString executable);

@@ -8,9 +8,19 @@
 
 namespace orvex::start_at_login {
 
+namespace {
+QString entryPath() {
+  return autostartEntryPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+}  // namespace
+
+QString describe(bool on, const QString& executable) {
+  Q_UNUSED(executable);
+  return on ? QStringLiteral("writing %1").arg(entryPath()) : QStringLiteral("removing %1").arg(entryPath());
+}
+
 QCoro::Task<std::optional<QString>> apply(bool on, QString executable) {
-  const QString path =
-      autostartEntryPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  const QString path = entryPath();
   if (!on) {
     if (QFile::exists(path) && !QFile::remove(path))
       co_return QStringLiteral("could not remove %1").arg(path);

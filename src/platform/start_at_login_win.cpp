@@ -52,6 +52,10 @@ QCoro::Task<Outcome> runSchtasks(QString program, QStringList arguments) {
 
 }  // namespace
 
+QString describe(bool on, const QString& executable) {
+  return windowsCommandLine(schtasksPath(), on ? createTaskArguments(executable) : deleteTaskArguments());
+}
+
 QCoro::Task<std::optional<QString>> apply(bool on, QString executable) {
   const QString program = schtasksPath();
   if (program.isEmpty()) co_return failureText(Outcome{});

@@ -275,6 +275,7 @@ class StartupTest : public QObject {
     auto [code, output] = run({QStringLiteral("--start-at-login"), QStringLiteral("on")});
     QVERIFY2(code == 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("Start at login is on.")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("Start at login: writing ") + entry), qPrintable(output));
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();

@@ -88,6 +88,29 @@ class TestStartAtLogin : public QObject {
     QCOMPARE(deleteTaskArguments(), (QStringList{"/Delete", "/F", "/TN", "OrvexProxy"}));
   }
 
+  // The command line as the Windows client prints it before it runs schtasks, quoted as Windows
+  // splits a command line again.
+  void windowsCommandLineText_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the task")
+        << (QStringList{"C:\\Windows\\System32\\schtasks.exe"} +
+            createTaskArguments(QStringLiteral("C:\\Program Files\\OrvexProxy\\OrvexProxy.exe")))
+        << "C:\\Windows\\System32\\schtasks.exe /Create /F /TN OrvexProxy /SC ONLOGON /RL HIGHEST /TR "
+           "\"\\\"C:\\Program Files\\OrvexProxy\\OrvexProxy.exe\\\" --at-login\"";
+    QTest::newRow("its removal") << (QStringList{"schtasks.exe"} + deleteTaskArguments())
+                                 << "schtasks.exe /Delete /F /TN OrvexProxy";
+    QTest::newRow("backslashes before the closing quote")
+        << QStringList{"tool.exe", "C:\\My Dir\\", "a\\b"} << "tool.exe \"C:\\My Dir\\\\\" a\\b";
+    QTest::newRow("empty argument") << QStringList{"tool.exe", ""} << "tool.exe \"\"";
+  }
+
+  void windowsCommandLineText() {
+    QFETCH(QStringList, command);
+    QFETCH(QString, text);
+    QCOMPARE(windowsCommandLine(command.first(), command.mid(1)), text);
+  }
+
 #ifndef _WIN32
   // The entry goes into the user's configuration folder ($XDG_CONFIG_HOME) and leaves it again.
   void linuxEntryIsWrittenAndRemoved() {
