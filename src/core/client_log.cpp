@@ -80,7 +80,13 @@ void ClientLog::setMask(std::function<QString(const QString&)> mask) {
 
 void ClientLog::append(const QString& line) {
   QMutexLocker lock(&_mutex);
-  const QString kept = _mask ? _mask(line) : line;
+  // Cut before the mask, which is costly on a flood, though far enough out that a secret reaching
+  // into what is kept is masked whole; then cut to the limit.
+  const qsizetype length = line.size();
+  QString kept = length > 4 * kLineLimit ? line.left(4 * kLineLimit) : line;
+  if (_mask) kept = _mask(kept);
+  if (kept.size() > kLineLimit)
+    kept = kept.left(kLineLimit) + QStringLiteral("… (%1 characters cut)").arg(length - kLineLimit);
   _lines.push_back(kept);
   while (_lines.size() > std::size_t(kMemoryLines)) _lines.pop_front();
   if (!_file || _full) return;

@@ -22,6 +22,8 @@ class ClientLog {
   static constexpr int kKeptRuns = 3;                // this run's file and the two before it
   static constexpr qint64 kFileLimit = 1024 * 1024;  // bytes per run's file
   static constexpr int kMemoryLines = 4000;
+  // Characters of one line; a longer one is cut, so that one flood cannot fill the memory.
+  static constexpr int kLineLimit = 4000;
 
   // Names of the run files in their folder: "client.log" for this run, then "client.1.log"…
   static QString fileName(int runsAgo);

@@ -80,6 +80,12 @@ class TestClientLog : public QObject {
     QCOMPARE(lines.size(), ClientLog::kMemoryLines);
     QVERIFY(lines.last().startsWith(QStringLiteral("line 7999 ")));
     QVERIFY(lines.first().startsWith(QStringLiteral("line 4000 ")));
+
+    // One line without end is cut, and says by how much.
+    ClientLog again;
+    again.append(QString(ClientLog::kLineLimit + 500, u'y'));
+    QCOMPARE(again.lines().constFirst(),
+             QString(ClientLog::kLineLimit, u'y') + QStringLiteral("… (500 characters cut)"));
   }
 
   // Every line is masked before it is kept, in memory and in the file; the handler that was
