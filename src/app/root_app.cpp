@@ -56,6 +56,10 @@ VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, 
   _resume = std::make_unique<SystemResumeWatch>();
   connect(_resume.get(), &SystemResumeWatch::resumed, _state.get(), &VuzevAvoAppState::resyncNow);
   connect(_resume.get(), &SystemResumeWatch::networkChanged, _state.get(), &VuzevAvoAppState::resyncNow);
+  if (VpnService* vpnService = _vpnService.get()) {
+    connect(_resume.get(), &SystemResumeWatch::resumed, vpnService, &VpnService::retrySoon);
+    connect(_resume.get(), &SystemResumeWatch::networkChanged, vpnService, &VpnService::retrySoon);
+  }
 }
 
 VuzevAvoApp::~VuzevAvoApp() {

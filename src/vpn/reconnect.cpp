@@ -73,6 +73,12 @@ bool Reconnector::stop(bool userEnded) {
   return was;
 }
 
+bool Reconnector::hurry() {
+  if (!_active || !_timer.isActive()) return false;
+  _timer.start(0);
+  return true;
+}
+
 void Reconnector::_follow(const ReconnectPolicy::Decision& decision) {
   if (decision.verdict != ReconnectPolicy::Verdict::retry) {
     _timer.stop();

@@ -84,6 +84,8 @@ class Reconnector : public QObject {
   ReconnectPolicy::Decision attemptFailed(bool refused);
   // Ends the retries at once; true when they were running. `userEnded` also forgets the session.
   bool stop(bool userEnded);
+  // The attempt waited for is made now (a network came up); the waits after it stay as they were.
+  bool hurry();
 
  Q_SIGNALS:
   void attemptDue();

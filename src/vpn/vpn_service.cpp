@@ -89,6 +89,10 @@ void VpnService::_onSettingsChanged() {
     qCDebug(lcVpn).noquote() << "[reconnect] stopped: the option was turned off";
 }
 
+void VpnService::retrySoon() {
+  if (_reconnector.hurry()) qCDebug(lcVpn).noquote() << "[reconnect] the network changed; trying now";
+}
+
 void VpnService::_engineExited(int exitCode) {
   _tunnelLost(
       QStringLiteral("The VPN connection dropped: sing-box stopped unexpectedly (exit code %1).").arg(exitCode));

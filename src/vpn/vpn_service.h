@@ -92,6 +92,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   const std::optional<nlohmann::ordered_json>& currentConfig() const { return _currentConfig; }
   bool reconnecting() const { return _reconnector.active(); }
   int reconnectAttempt() const { return _reconnector.attempt(); }
+  // A network came up or the machine woke: a retry that waits is made at once.
+  void retrySoon();
   // Tests wait milliseconds where the client waits seconds.
   void setReconnectSchedule(ReconnectSchedule schedule) { _reconnector.setSchedule(std::move(schedule)); }
   // The engine's last output lines, oldest first.

@@ -250,6 +250,31 @@ class TestReconnect : public QObject {
     QCOMPARE(r.gaveUp.count(), 0);
   }
 
+  // A network that came up (or a wake) brings the attempt waited for forward; the back-off goes on
+  // from where it was.
+  void aNewNetworkTriesAtOnce() {
+    Rig r;
+    ReconnectSchedule schedule = quickSchedule();
+    schedule.delays = {20ms};
+    schedule.steady = 60s;
+    r.service.setReconnectSchedule(schedule);
+    r.connect();
+    r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Network error. Check your connection.")));
+    r.drop();
+    QTRY_COMPARE_WITH_TIMEOUT(r.api.calls.size(), 2, 3000);
+    QCOMPARE(r.service.reconnectAttempt(), 2);
+    QTest::qWait(200);
+    QCOMPARE(r.api.calls.size(), 2);
+    r.api.failure = nullptr;
+    r.service.retrySoon();
+    QTRY_COMPARE_WITH_TIMEOUT(r.service.status().state, State::connected, 3000);
+    QCOMPARE(r.api.calls.size(), 3);
+    // Nothing waits any more: a second call does nothing.
+    r.service.retrySoon();
+    QTest::qWait(100);
+    QCOMPARE(r.api.calls.size(), 3);
+  }
+
   // With the option off a drop leaves the tunnel down, as before the option existed.
   void optionOffLeavesTheTunnelDown() {
     Rig r;
