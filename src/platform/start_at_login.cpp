@@ -10,7 +10,7 @@ QString autostartEntryPath(const QString& configFolder) {
 
 namespace {
 
-// Characters that make an Exec argument need quotes (Desktop Entry Specification, "The Exec key").
+// Characters that make an Exec argument need quotes (freedesktop.org desktop entries, "The Exec key").
 bool needsQuotes(const QString& argument) {
   static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
   if (argument.isEmpty()) return true;

@@ -20,7 +20,7 @@ inline const QString kSwitchArgument = QStringLiteral("--start-at-login");
 QString autostartEntryPath(const QString& configFolder);
 // The entry's text; none when the path cannot be written into one (a line break in it).
 std::optional<QByteArray> autostartEntry(const QString& executable);
-// The program and arguments of a desktop entry's Exec key, quoted as the specification asks.
+// The program and arguments of a desktop entry's Exec key, quoted as freedesktop.org's format asks.
 QString desktopExecValue(const QString& executable, const QStringList& arguments);
 
 // Windows: the client runs elevated, so a Run key would ask for consent at every sign-in; a
