@@ -82,6 +82,24 @@ Item {
                         onToggled: (value) => SettingsActions.setConnectionOption("autoConnect", value)
                     }
                     ToggleRow {
+                        objectName: "settingsAutoReconnectRow"
+                        icon: "replay"
+                        title: Tr.t("settings.autoReconnect")
+                        subtitle: Tr.t("settings.autoReconnect.desc")
+                        value: SettingsService.autoReconnect
+                        onToggled: (value) => SettingsService.changeAutoReconnect(value)
+                    }
+                    ToggleRow {
+                        objectName: "settingsStartAtLoginRow"
+                        icon: "power_settings_new"
+                        title: Tr.t("settings.startAtLogin")
+                        subtitle: Tr.t("settings.startAtLogin.desc")
+                        note: StartAtLogin && StartAtLogin.failure
+                              ? Tr.t("settings.startAtLogin.failed", [StartAtLogin.failure]) : ""
+                        value: SettingsService.startAtLogin
+                        onToggled: (value) => { if (StartAtLogin) StartAtLogin.set(value) }
+                    }
+                    ToggleRow {
                         id: killSwitchRow
                         objectName: "killSwitchRow"
                         icon: "wifi_off"
