@@ -2,7 +2,8 @@
 ; with sing-box.exe beside the client, a Start-menu entry and an uninstaller listed among the
 ; installed apps. Built by scripts/windows-build (makensis -DSOURCE=<folder> -DVERSION=<x.y.z>
 ; -DOUTFILE=<setup.exe>). Both the installer and the uninstaller take /S for a silent run.
-Unicode true
+; A 64-bit installer for a 64-bit client: it sees the 64-bit Program Files and registry as they are.
+Target amd64-unicode
 !ifndef SOURCE
   !error "SOURCE must name the folder that scripts/windows-build lays out"
 !endif
@@ -26,6 +27,7 @@ VIAddVersionKey "ProductName" "OrvexProxy"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "OrvexProxy installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "OrvexProxy"
 
 Page instfiles
 UninstPage uninstConfirm
