@@ -345,6 +345,9 @@ int runKillSwitchRecovery(KillSwitchBackend& backend, const RecoveryOptions& opt
   }
   const killswitch::BlockFound found = backend.inspectNow();
   if (!found.present) {
+    // Nothing blocks; what else of ours the system may keep (a provider without its sublayer, as
+    // an interrupted removal leaves it) goes too, as an uninstall expects.
+    backend.liftNow();
     std::fprintf(stdout, "OrvexProxy: no kill switch block is in place.\n");
     return 0;
   }

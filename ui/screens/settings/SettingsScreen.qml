@@ -105,9 +105,13 @@ Item {
                         icon: "wifi_off"
                         title: Tr.t("profile.killSwitch")
                         subtitle: Tr.t("profile.killSwitch.desc")
-                        note: !KillSwitch ? ""
-                              : KillSwitch.noteKey !== "" ? Tr.t(KillSwitch.noteKey)
-                              : KillSwitch.installWarningKey !== "" ? Tr.t(KillSwitch.installWarningKey) : ""
+                        readonly property string statusNote: KillSwitch && KillSwitch.noteKey !== ""
+                                                             ? Tr.t(KillSwitch.noteKey) : ""
+                        readonly property string folderWarning: KillSwitch && KillSwitch.installWarningKey !== ""
+                                                                ? Tr.t(KillSwitch.installWarningKey) : ""
+                        // The folder warning stands beside whatever else the row says.
+                        note: statusNote !== "" && folderWarning !== "" ? statusNote + "\n" + folderWarning
+                                                                       : statusNote + folderWarning
                         value: SettingsService.killSwitch
                         onToggled: (value) => SettingsActions.setConnectionOption("killSwitch", value)
                     }
