@@ -310,7 +310,7 @@ constexpr std::array<AppStringRow, 238> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 38> kClientRows{{
+constexpr std::array<AppStringRow, 53> kClientRows{{
     {"profile.delete.sessionKept",
      "Your account was deleted, but the saved session could not be removed from this device.",
      "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
@@ -374,6 +374,30 @@ constexpr std::array<AppStringRow, 38> kClientRows{{
     {"a11y.tiers", "Plan tier", "Уровень тарифа"},
     {"a11y.balance", "Balance: {0}", "Баланс: {0}"},
     {"a11y.managePlan", "Manage plan", "Управление тарифом"},
+    {"settings.autoReconnect", "Reconnect automatically", "Автопереподключение"},
+    {"settings.autoReconnect.desc", "Bring the tunnel back after a drop", "Восстанавливать туннель после обрыва"},
+    {"settings.startAtLogin", "Start at login", "Запускать при входе в систему"},
+    {"settings.startAtLogin.desc", "Start in the tray when you sign in", "Запускаться в трее при входе в систему"},
+    {"settings.startAtLogin.failed", "Could not change the start at login: {0}",
+     "Не удалось изменить запуск при входе: {0}"},
+    {"home.reconnecting", "Reconnecting…", "Переподключение…"},
+    {"tray.droppedReconnecting.body", "The tunnel stopped without your request. Reconnecting…",
+     "Туннель остановился без вашей команды. Переподключение…"},
+    {"tray.droppedReconnectingBlocked.body",
+     "The tunnel stopped without your request. Reconnecting; the kill switch keeps the internet blocked until the "
+     "tunnel is back.",
+     "Туннель остановился без вашей команды. Идёт переподключение; Kill Switch блокирует интернет, пока туннель не "
+     "восстановится."},
+    {"enginelog.save", "Save to file", "Сохранить"},
+    {"tray.reconnectStopped.title", "Reconnecting stopped", "Переподключение остановлено"},
+    {"tray.reconnectStopped.repeating",
+     "The connection dropped again right after it came back up. Connect again when you are ready.",
+     "Соединение снова оборвалось сразу после восстановления. Подключитесь снова, когда будете готовы."},
+    {"tray.reconnectStopped.refused", "The service did not accept this account. Open OrvexProxy to see why.",
+     "Сервис не принял этот аккаунт. Откройте OrvexProxy, чтобы узнать причину."},
+    {"enginelog.saveTitle", "Save the log", "Сохранение журнала"},
+    {"enginelog.saved", "Saved to {0}", "Сохранено в {0}"},
+    {"enginelog.saveFailed", "Could not save the log: {0}", "Не удалось сохранить журнал: {0}"},
 }};
 
 constexpr const AppStringRow& rowAt(std::size_t i) {

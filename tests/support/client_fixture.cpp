@@ -1,5 +1,8 @@
 #include "support/client_fixture.h"
 
+#include "core/qml_registry.h"
+#include "settings/start_at_login_setting.h"
+
 #include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,6 +57,13 @@ void ClientFixture::startClient(Boot boot) {
   }
   auto vpn = _engine ? std::make_unique<VpnService>(*services.api, *services.settings, *_engine)
                      : std::make_unique<VpnService>(*services.api, *services.settings);
+  // The settings row's entry is recorded, never made on the machine that runs the test.
+  _startAtLogin = std::make_unique<StartAtLoginSetting>(
+      *services.settings, [this](bool on) -> QCoro::Task<std::optional<QString>> {
+        startAtLoginEntries.append(on);
+        co_return std::nullopt;
+      });
+  QmlInstance<StartAtLoginSetting>::current = _startAtLogin.get();
   _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
   QVERIFY(_app->run());
   QVERIFY(window());
@@ -63,6 +73,8 @@ void ClientFixture::shutDownClient() {
   if (_ownLauncher) ExternalLinks::setLauncher({});
   _ownLauncher = false;
   _app.reset();
+  QmlInstance<StartAtLoginSetting>::current = nullptr;
+  _startAtLogin.reset();
   _engine.reset();
   PlatformStores::preferences = nullptr;
   PlatformStores::secure = nullptr;

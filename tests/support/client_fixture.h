@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@ class PreferencesStore;
 class UrlLauncher;
 class VpnEngine;
 class VuzevAvoApp;
+class StartAtLoginSetting;
 }  // namespace orvex
 
 namespace orvex::test {
@@ -76,10 +78,13 @@ class ClientFixture {
 
   DevBackendProcess _backend;
   QTemporaryDir _dir;
+  // What the settings row "Start at login" asked the system for, in order.
+  QList<bool> startAtLoginEntries;
 
  private:
   std::unique_ptr<PreferencesStore> _preferences;
   std::unique_ptr<KeychainSecureStore> _secure;
+  std::unique_ptr<StartAtLoginSetting> _startAtLogin;
   std::unique_ptr<VuzevAvoApp> _app;
   std::unique_ptr<VpnEngine> _engine;
   bool _ownLauncher = false;

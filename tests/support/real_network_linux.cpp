@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,6 +87,11 @@ namespace {
 
 int ip(const QStringList& arguments) { return runCommand(QStringLiteral("ip"), arguments); }
 
+// The harness's own processes end with the test, however it ends (a time-out's SIGKILL included).
+void endWithTheTest(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 int openNamespace(const QString& name) {
   return ::open(QFile::encodeName(QStringLiteral("/run/netns/") + name).constData(), O_RDONLY | O_CLOEXEC);
 }
@@ -106,7 +113,9 @@ QByteArray dnsQueryPacket(quint16 id, const QString& name) {
 
 RealNetwork::RealNetwork(Options options) : _options(options) {
   const QString suffix = QString::number(QRandomGenerator::global()->bounded(0x10000, 0xfffff), 16);
-  _prefix = QStringLiteral("orvex-real35-") + suffix;
+  // The owner's pid in the name: namespaces of a run that was killed before it could remove them
+  // are recognised by it and removed by the next run.
+  _prefix = QStringLiteral("orvex-real35-%1-").arg(QCoreApplication::applicationPid()) + suffix;
   // Interface names are at most 15 bytes; these are only for the moment before their rename.
   _linkPrefix = QStringLiteral("r35") + suffix;
   _folderPath = _folder.path();
@@ -124,7 +133,19 @@ int RealNetwork::inNamespace(const QString& ns, const QStringList& command, QByt
   return runCommand(QStringLiteral("ip"), QStringList{"netns", "exec", ns} + command, output);
 }
 
+namespace {
+void removeNamespacesOfEndedRuns() {
+  static const QRegularExpression ours(QStringLiteral("^orvex-real35-(\\d+)-[0-9a-f]+-[cpik]$"));
+  for (const QString& name : QDir(QStringLiteral("/run/netns")).entryList(QDir::Files | QDir::System)) {
+    const auto match = ours.match(name);
+    if (match.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + match.captured(1)))
+      runCommand(QStringLiteral("ip"), {"netns", "delete", name});
+  }
+}
+}  // namespace
+
 bool RealNetwork::build(QString* error) {
+  removeNamespacesOfEndedRuns();
   auto fail = [error](const QString& what) {
     if (error) *error = what;
     return false;
@@ -155,6 +176,7 @@ bool RealNetwork::build(QString* error) {
     const QString ps = QDir(_folderPath).filePath(QStringLiteral("p.sw"));
     auto daemon = [this](const QStringList& command) {
       auto* process = new QProcess;
+      endWithTheTest(*process);
       process->setProcessChannelMode(QProcess::MergedChannels);
       // The switch and the filter read commands from stdin and end at its end: it stays open.
       process->start(command.first(), command.mid(1));
@@ -275,6 +297,7 @@ bool RealNetwork::startProxy(const QString& singBox, QString* error) {
   file.write(server.toUtf8());
   file.close();
   _proxy = new QProcess;
+  endWithTheTest(*_proxy);
   _processes.append(_proxy);
   _proxy->setProcessChannelMode(QProcess::MergedChannels);
   _proxy->start(QStringLiteral("ip"),

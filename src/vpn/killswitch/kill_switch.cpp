@@ -62,6 +62,9 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
     if (status.state == VpnConnectionState::connected && _engaged && _backend->outdated())
       startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]"));
   });
+  connect(&_vpn, &VpnService::reconnectingChanged, this, [this] {
+    if (_engaged) Q_EMIT changed();
+  });
   connect(&_settings, &SettingsService::changed, this, &KillSwitch::_onSettingsChanged);
   // Other software can remove the block (a flush of the ruleset, a restart of the firewall
   // service, a security suite): while it should hold, it is looked for and put back.
@@ -79,7 +82,8 @@ bool KillSwitch::enabled() const {
 }
 
 bool KillSwitch::blocking() const {
-  return _engaged && _vpn.status().state == VpnConnectionState::disconnected;
+  // Between two attempts to reconnect the block holds as well, but the user need not act on it.
+  return _engaged && _vpn.status().state == VpnConnectionState::disconnected && !_vpn.reconnecting();
 }
 
 QString KillSwitch::noteKey() const {
@@ -343,6 +347,9 @@ int runKillSwitchRecovery(KillSwitchBackend& backend, const RecoveryOptions& opt
   }
   const killswitch::BlockFound found = backend.inspectNow();
   if (!found.present) {
+    // Nothing blocks; what else of ours the system may keep (a provider without its sublayer, as
+    // an interrupted removal leaves it) goes too, as an uninstall expects.
+    backend.liftNow();
     std::fprintf(stdout, "OrvexProxy: no kill switch block is in place.\n");
     return 0;
   }

@@ -32,7 +32,8 @@ class KillSwitch : public QObject {
   Q_PROPERTY(QString unavailableReasonKey READ unavailableReasonKey NOTIFY changed)
   // The policy is installed right now.
   Q_PROPERTY(bool engaged READ engaged NOTIFY changed)
-  // Installed with no tunnel and no connect under way: the internet is blocked until the user acts.
+  // Installed with no tunnel, no connect under way and no reconnecting: the internet is blocked
+  // until the user acts.
   Q_PROPERTY(bool blocking READ blocking NOTIFY changed)
   // The option is on but the system does not enforce it (no rights, or installing failed).
   Q_PROPERTY(bool unenforced READ unenforced NOTIFY changed)

@@ -24,6 +24,7 @@
 #include "unit/billing/billing_fakes.h"
 #include "core/one_shot.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/reconnect.h"
 #include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
@@ -34,6 +35,7 @@ using namespace orvex::testing;
 using State = VpnConnectionState;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(orvex::AppLanguage)
 
 namespace {
 
@@ -241,6 +243,52 @@ class HomeScreenTest : public QObject {
     click(find(QStringLiteral("homeKillSwitchUnblock")));
     QTRY_VERIFY(!killSwitchBackend->installed);
     QTRY_VERIFY(!line->isVisible());
+  }
+
+  // After a drop the home screen says "Reconnecting…" while the block holds without asking the user
+  // to lift it; a tap on the planet ends the retries and the session.
+  void reconnectingShownAndThePlanetEndsIt_data() {
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<QString>("reconnecting");
+    QTest::addColumn<QString>("disconnected");
+    QTest::newRow("English") << AppLanguage::en << QStringLiteral("Reconnecting…") << QStringLiteral("Disconnected");
+    QTest::newRow("Russian") << AppLanguage::ru << QStringLiteral("Переподключение…")
+                             << QStringLiteral("Не подключено");
+  }
+
+  void reconnectingShownAndThePlanetEndsIt() {
+    QFETCH(AppLanguage, language);
+    QFETCH(QString, reconnecting);
+    QFETCH(QString, disconnected);
+    killSwitchReason = QString();
+    build();
+    test::runTask(settings->settings->setAppLanguage(language));
+    test::runTask(settings->settings->setAutoReconnect(true));
+    ReconnectSchedule schedule;
+    schedule.delays = {std::chrono::milliseconds(100)};
+    schedule.steady = std::chrono::seconds(60);
+    vpn->setReconnectSchedule(schedule);
+    test::runTask(vpn->connect());
+    test::runTask(killSwitch->settle());
+    // The backend cannot be reached: the attempts fail and the client waits for the next one.
+    vpnApi->failure = std::make_exception_ptr(ApiException(QStringLiteral("Network error. Check your connection.")));
+    engine->engineStatus = engine_status::disconnected;
+    test::runTask(vpn->syncWithNative());
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), reconnecting);
+    QTRY_COMPARE(vpnApi->calls.size(), 2);
+    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), reconnecting);
+    QVERIFY(vpn->reconnecting());
+    QVERIFY(killSwitchBackend->installed);
+    QVERIFY(!find(QStringLiteral("homeKillSwitch"))->isVisible());
+    QVERIFY(find(QStringLiteral("homePlanet"))->property("active").toBool());
+    shoot(QStringLiteral("home-reconnecting-") + appLanguageCode(language));
+
+    click(find(QStringLiteral("homePlanet")));
+    QTRY_VERIFY(!vpn->reconnecting());
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), disconnected);
+    test::runTask(killSwitch->settle());
+    QVERIFY(!killSwitchBackend->installed);
+    QCOMPARE(vpnApi->calls.size(), 2);
   }
 
   void killSwitchWithoutRightsSaysSo() {

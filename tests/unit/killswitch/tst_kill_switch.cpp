@@ -11,6 +11,7 @@
 #include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/reconnect.h"
 #include "vpn/vpn_service.h"
 
 using namespace orvex;
@@ -382,6 +383,8 @@ class TestKillSwitch : public QObject {
   void dropNoticeFollowsWhatWillHold();
   void signOutAndFailedRestore_data();
   void signOutAndFailedRestore();
+  void blockHoldsWhileReconnecting_data();
+  void blockHoldsWhileReconnecting();
 
   void quitLifts() {
     Rig r(true);
@@ -611,6 +614,65 @@ void TestKillSwitch::signOutAndFailedRestore() {
     r.settle();
     QVERIFY(!r.backend->installed);
   }
+}
+
+// Reconnecting after a drop is the same session: the block holds through every attempt and the
+// user is not asked to act ("Unblock") meanwhile. The user's disconnect between two attempts and a
+// sign-out end the session and lift it; the option turned off leaves the block as after a drop
+// without retries.
+void TestKillSwitch::blockHoldsWhileReconnecting_data() {
+  QTest::addColumn<QString>("end");
+  QTest::addColumn<bool>("blockStays");
+  QTest::newRow("user's disconnect") << "disconnect" << false;
+  QTest::newRow("sign-out") << "sign-out" << false;
+  QTest::newRow("option turned off") << "option" << true;
+}
+
+void TestKillSwitch::blockHoldsWhileReconnecting() {
+  using namespace std::chrono_literals;
+  QFETCH(QString, end);
+  QFETCH(bool, blockStays);
+  Rig r(true);
+  test::SteeredAuth auth;
+  auth.setUser(AppUser{});
+  wireKillSwitch(*r.killSwitch, &auth, r.service, nullptr);
+  test::runTask(r.settings.settings->setAutoReconnect(true));
+  ReconnectSchedule schedule;
+  schedule.delays = {20ms, 40ms};
+  schedule.steady = 60ms;
+  // Both drops come right after the tunnel came up; here they are not to count as repeating.
+  schedule.quickDropWindow = 0ms;
+  r.service.setReconnectSchedule(schedule);
+  r.run(r.service.connect());
+  r.seen.clear();
+
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Bad Gateway"), 502));
+  r.drop();
+  QVERIFY(r.service.reconnecting());
+  QVERIFY(r.backend->installed);
+  QVERIFY(!r.killSwitch->blocking());
+  QTRY_VERIFY_WITH_TIMEOUT(r.seen.count(QStringLiteral("connecting:blocked")) >= 3, 3000);
+  r.api.failure = nullptr;
+  QTRY_COMPARE_WITH_TIMEOUT(r.service.status().state, State::connected, 3000);
+  r.settle();
+  QVERIFY2(!r.seen.join(u' ').contains(QStringLiteral("open")), qPrintable(r.seen.join(u' ')));
+  QVERIFY(!r.backend->history.contains(QStringLiteral("lift")));
+
+  // Dropped again, and ended between two attempts.
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Bad Gateway"), 502));
+  r.drop();
+  QTRY_VERIFY_WITH_TIMEOUT(r.service.reconnectAttempt() >= 2, 3000);
+  QVERIFY(!r.killSwitch->blocking());
+  if (end == u"disconnect")
+    test::runTask(r.service.disconnect());
+  else if (end == u"sign-out")
+    test::runTask(auth.signOut());
+  else
+    test::runTask(r.settings.settings->setAutoReconnect(false));
+  r.settle();
+  QVERIFY(!r.service.reconnecting());
+  QCOMPARE(r.backend->installed, blockStays);
+  QCOMPARE(r.killSwitch->blocking(), blockStays);
 }
 
 QTEST_GUILESS_MAIN(TestKillSwitch)

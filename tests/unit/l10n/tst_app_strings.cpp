@@ -236,9 +236,10 @@ class TestAppStrings : public QObject {
       QVERIFY2(placeholdersOf(en) == placeholdersOf(ru), qPrintable(key + QStringLiteral(": placeholders differ")));
     }
     const QMap<QString, int> expectedPerPrefix{
-        {"common", 5},  {"legal", 3},    {"login", 15 + 1 + 4}, {"home", 28},   {"server", 18},
-        {"profile", 44 + 1}, {"settings", 15}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
-        {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11}, {"tray", 10 + 1 + 1}, {"enginelog", 2},
+        {"common", 5},  {"legal", 3},    {"login", 15 + 1 + 4}, {"home", 28 + 1},   {"server", 18},
+        {"profile", 44 + 1}, {"settings", 15 + 5}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
+        {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11},
+        {"tray", 10 + 1 + 1 + 2 + 3}, {"enginelog", 2 + 4},
         {"killswitch", 5 + 2 + 2 + 1}, {"a11y", 11}, {"vpn", 1},
     };
     QCOMPARE(perPrefix, expectedPerPrefix);
