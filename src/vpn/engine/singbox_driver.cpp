@@ -293,6 +293,10 @@ void SingBoxDriver::watchLog(QObject* receiver, std::function<void()> onChange) 
   _logWatchers.emplace_back(receiver, std::move(onChange));
 }
 
+void SingBoxDriver::watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) {
+  connect(this, &SingBoxDriver::exitedOnItsOwn, receiver, std::move(onExit));
+}
+
 void SingBoxDriver::_tailChanged() {
   std::erase_if(_logWatchers, [](const auto& watcher) { return watcher.first.isNull(); });
   // A watcher may add another while it runs: call a copy.
