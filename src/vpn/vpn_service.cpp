@@ -652,12 +652,6 @@ int VpnService::pingForTag(const QString& catalogueTag) {
   return -1;
 }
 
-QVariantList VpnService::servers() const {
-  QVariantList list;
-  for (const VpnServer& server : orderedServers()) list.append(server.toVariantMap());
-  return list;
-}
-
 int VpnService::measuredPing(const QString& tag) const {
   const auto found = _pings.constFind(tag);
   if (found == _pings.constEnd()) return -2;

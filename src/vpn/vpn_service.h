@@ -130,10 +130,9 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_INVOKABLE void changeServerTo(const QString& tag);
   Q_INVOKABLE void changeServerToAuto();
   Q_INVOKABLE void selectServerByTag(const QString& tag);
-  Q_INVOKABLE QVariantList servers() const;
   // The measured latency of an option: -2 not measured, -1 failed, else milliseconds.
   Q_INVOKABLE int measuredPing(const QString& tag) const;
-  Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
+  QString selectorTagForServer(const QString& catalogueTag) const;
   // Measures these options, at most four at a time (the server sheet's visible groups).
   Q_INVOKABLE void measureServers(const QStringList& selectorTags);
   // The same, but only the first time in this run (the server sheet's first opening).
