@@ -12,33 +12,12 @@
 
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#include <link.h>
-
-#include <cstring>
-#endif
+#include "support/keep_gl_driver.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// LeakSanitizer looks at exit, after the GL library has unloaded Mesa's driver (dri/*_dri.so):
-// what the driver keeps for the whole process (128 bytes) is then reached by no pointer, and its
-// allocation stack ends at an address no loaded module owns, which no suppression can name. Kept
-// loaded to the end, as without the sanitizers it makes no difference, the driver's own globals
-// still hold it; a real leak of the driver's would show with the driver's name.
-void keepGlDriverLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-#endif
 
 // A still sky of four coloured quarters under an opaque black cover, so what shows at the glass
 // is only what the glass itself draws.
@@ -167,9 +146,7 @@ class GlassRenderTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
       QSKIP("glass needs OpenGL: run under an X server with QSG_RHI_BACKEND=opengl");
-#if defined(__SANITIZE_ADDRESS__)
-    keepGlDriverLoaded();
-#endif
+    orvex::test::keepGlDriverLoaded();
   }
   void cleanupTestCase() {
     window.reset();
