@@ -12,10 +12,22 @@ DesktopNotice notice(AppLanguage language, const QString& titleKey, const QStrin
 }  // namespace
 
 std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notificationsOn, AppLanguage language,
-                                                               bool blocked) const {
+                                                               bool blocked, bool reconnecting) const {
   if (!notificationsOn) return std::nullopt;
+  if (reconnecting)
+    return notice(language, QStringLiteral("tray.dropped.title"),
+                  blocked ? QStringLiteral("tray.droppedReconnectingBlocked.body")
+                          : QStringLiteral("tray.droppedReconnecting.body"));
   return notice(language, QStringLiteral("tray.dropped.title"),
                 blocked ? QStringLiteral("tray.droppedBlocked.body") : QStringLiteral("tray.dropped.body"));
+}
+
+std::optional<DesktopNotice> DesktopNoticeRules::reconnectGaveUp(bool notificationsOn, AppLanguage language,
+                                                                 bool repeating) const {
+  if (!notificationsOn) return std::nullopt;
+  return notice(language, QStringLiteral("tray.reconnectStopped.title"),
+                repeating ? QStringLiteral("tray.reconnectStopped.repeating")
+                          : QStringLiteral("tray.reconnectStopped.refused"));
 }
 
 std::optional<DesktopNotice> DesktopNoticeRules::planChecked(bool notificationsOn,

@@ -24,8 +24,14 @@ class DesktopNoticeRules {
  public:
   static constexpr int kPlanWarningDays = 3;
 
-  // The tunnel went down without the user asking; `blocked`: the kill switch holds the traffic back.
-  std::optional<DesktopNotice> tunnelDropped(bool notificationsOn, AppLanguage language, bool blocked = false) const;
+  // The tunnel went down without the user asking; `blocked`: the kill switch holds the traffic back;
+  // `reconnecting`: the client is bringing the tunnel back.
+  std::optional<DesktopNotice> tunnelDropped(bool notificationsOn, AppLanguage language, bool blocked = false,
+                                             bool reconnecting = false) const;
+
+  // The retries after a drop gave up: the tunnel kept dropping right after it came up
+  // (`repeating`), or the backend refused the account.
+  std::optional<DesktopNotice> reconnectGaveUp(bool notificationsOn, AppLanguage language, bool repeating) const;
 
   // After an account refresh: a plan that has expired, or expires within three days, is announced
   // at most once per local calendar day.

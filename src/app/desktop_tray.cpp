@@ -8,27 +8,20 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 #include "billing/subscription_service.h"
 #include "core/logging.h"
 #include "l10n/app_strings.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/vpn_server.h"
 #include "vpn/vpn_service.h"
 
 namespace orvex {
 
 namespace {
-
-QString stateText(AppLanguage language, VpnConnectionState state) {
-  switch (state) {
-    case VpnConnectionState::connected: return appStringsText(language, QStringLiteral("home.connected"));
-    case VpnConnectionState::connecting: return appStringsText(language, QStringLiteral("home.connecting"));
-    case VpnConnectionState::disconnecting: return appStringsText(language, QStringLiteral("home.disconnecting"));
-    case VpnConnectionState::disconnected: break;
-  }
-  return appStringsText(language, QStringLiteral("home.disconnected"));
-}
 
 QImage logo() {
   QImage image(QStringLiteral(":/assets/logo-crystal-glow-512.png"));
@@ -68,6 +61,8 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
   _connectAction = _menu->addAction(QString());
   _unblockAction = _menu->addAction(QString());
   _unblockAction->setVisible(false);
+  _serverMenu = std::make_unique<QMenu>();
+  _menu->addMenu(_serverMenu.get());
   _showAction = _menu->addAction(QString());
   _engineLogAction = _menu->addAction(QString());
   _menu->addSeparator();
@@ -87,10 +82,14 @@ DesktopTray::DesktopTray(VpnService& vpn, SettingsService& settings, Subscriptio
   });
 
   connect(&_vpn, &VpnService::changed, this, &DesktopTray::_refresh);
+  connect(&_vpn, &VpnService::selectorOptionsChanged, this, &DesktopTray::_refresh);
   connect(&_settings, &SettingsService::changed, this, &DesktopTray::_refresh);
   connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
     const bool blocked = _killSwitch && _killSwitch->holding();
-    _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage(), blocked));
+    _show(_rules.tunnelDropped(_settings.notifications(), _settings.appLanguage(), blocked, _vpn.reconnecting()));
+  });
+  connect(&_vpn, &VpnService::reconnectGaveUp, this, [this](bool repeating) {
+    _show(_rules.reconnectGaveUp(_settings.notifications(), _settings.appLanguage(), repeating));
   });
   if (subscription) connect(subscription, &SubscriptionService::changed, this, &DesktopTray::_checkPlan);
 
@@ -116,13 +115,12 @@ QIcon DesktopTray::iconFor(int connectionState) {
   return QIcon(QPixmap::fromImage(greyed(colour)));
 }
 
+tray::MenuModel DesktopTray::model() const {
+  return tray::menuModel(_vpn, _settings.appLanguage(), _blocking());
+}
+
 QString DesktopTray::toolTip() const {
-  const AppLanguage language = _settings.appLanguage();
-  const VpnStatus& status = _vpn.status();
-  const VpnServer& server = status.server ? *status.server : _vpn.selectedServer();
-  const QString state =
-      _blocking() ? appStringsText(language, QStringLiteral("killswitch.blocked")) : stateText(language, status.state);
-  return QStringLiteral("OrvexProxy\n%1\n%2").arg(state, server.name);
+  return model().toolTip;
 }
 
 bool DesktopTray::_blocking() const {
@@ -159,18 +157,52 @@ bool DesktopTray::eventFilter(QObject* watched, QEvent* event) {
 void DesktopTray::_refresh() {
   if (!_tray) return;
   const AppLanguage language = _settings.appLanguage();
-  const VpnConnectionState state = _vpn.status().state;
-  _tray->setIcon(iconFor(int(state)));
-  _tray->setToolTip(toolTip());
-  const bool connected = state == VpnConnectionState::connected;
-  _connectAction->setText(
-      appStringsText(language, connected ? QStringLiteral("home.disconnect") : QStringLiteral("home.connect")));
-  _connectAction->setEnabled(state == VpnConnectionState::connected || state == VpnConnectionState::disconnected);
+  const tray::MenuModel shown = model();
+  _tray->setIcon(iconFor(int(_vpn.status().state)));
+  _tray->setToolTip(shown.toolTip);
+  _connectAction->setText(shown.connectText);
+  _connectAction->setEnabled(shown.connectEnabled);
   _unblockAction->setText(appStringsText(language, QStringLiteral("killswitch.unblock")));
   _unblockAction->setVisible(_blocking());
+  _serverMenu->setTitle(appStringsText(language, QStringLiteral("server.title")));
+  _serverMenu->setEnabled(shown.serversEnabled);
+  // The service notifies every second while connected: the entries are made again only when they change.
+  if (shown.servers != _shownServers) _rebuildServers(shown.servers);
   _showAction->setText(appStringsText(language, QStringLiteral("tray.show")));
   _engineLogAction->setText(appStringsText(language, QStringLiteral("tray.engineLog")));
   _quitAction->setText(appStringsText(language, QStringLiteral("tray.quit")));
+}
+
+void DesktopTray::_rebuildServers(const QList<tray::ServerItem>& items) {
+  const bool sameGroups = items.size() == _shownServers.size() &&
+                          std::equal(items.begin(), items.end(), _shownServers.begin(),
+                                     [](const tray::ServerItem& a, const tray::ServerItem& b) {
+                                       return a.entry.tag == b.entry.tag;
+                                     });
+  _shownServers = items;
+  if (sameGroups) {
+    // In place: an entry may be the one whose click is being handled right now.
+    const QList<QAction*> actions = _serverMenu->actions();
+    for (qsizetype i = 0; i < items.size() && i < actions.size(); ++i) {
+      actions[i]->setText(items[i].text);
+      actions[i]->setChecked(items[i].checked);
+    }
+    return;
+  }
+  _serverMenu->clear();
+  for (const tray::ServerItem& item : items) {
+    QAction* action = _serverMenu->addAction(item.text);
+    action->setCheckable(true);
+    action->setChecked(item.checked);
+    action->setData(item.entry.tag);
+    const QString tag = item.entry.tag;
+    connect(action, &QAction::triggered, this, [this, tag] {
+      tray::chooseServer(_vpn, tag);
+      // A checkable entry unchecks itself on a second click; the model says what is chosen. The
+      // groups are the same, so the entries are updated in place, this one included.
+      _rebuildServers(model().servers);
+    });
+  }
 }
 
 void DesktopTray::_checkPlan() {

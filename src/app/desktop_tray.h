@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/desktop_notices.h"
+#include "app/tray_menu_model.h"
 
 class QAction;
 class QMenu;
@@ -21,7 +22,8 @@ class SubscriptionService;
 class VpnService;
 
 // The client's place in the system tray: an icon per connection state, a tooltip, a menu
-// (connect or disconnect, show the window, the engine log, quit) and the desktop notifications. Where a tray
+// (connect or disconnect, the server groups, show the window, the engine log, quit) built from
+// tray::MenuModel, and the desktop notifications. Where a tray
 // exists, closing the window hides it and the tunnel keeps running; where none exists the tray
 // does nothing and closing the window quits as before.
 class DesktopTray : public QObject {
@@ -36,6 +38,10 @@ class DesktopTray : public QObject {
   QSystemTrayIcon* trayIcon() const { return _tray.get(); }
   QMenu* menu() const { return _menu.get(); }
   QAction* connectAction() const { return _connectAction; }
+  // The server groups, one checkable entry each, as the home screen's sheet lists them.
+  QMenu* serverMenu() const { return _serverMenu.get(); }
+  // What the menu and the tooltip show now.
+  tray::MenuModel model() const;
   // Shown while the kill switch blocks the internet with no tunnel: the home screen's "Unblock".
   QAction* unblockAction() const { return _unblockAction; }
   QAction* showAction() const { return _showAction; }
@@ -68,6 +74,7 @@ class DesktopTray : public QObject {
   bool _blocking() const;
   void _show(const std::optional<DesktopNotice>& notice);
   void _checkPlan();
+  void _rebuildServers(const QList<tray::ServerItem>& items);
 
   VpnService& _vpn;
   SettingsService& _settings;
@@ -76,6 +83,8 @@ class DesktopTray : public QObject {
   QPointer<QWindow> _window;
   DesktopNoticeRules _rules;
   std::unique_ptr<QMenu> _menu;
+  std::unique_ptr<QMenu> _serverMenu;
+  QList<tray::ServerItem> _shownServers;
   std::unique_ptr<QSystemTrayIcon> _tray;
   QAction* _connectAction = nullptr;
   QAction* _unblockAction = nullptr;

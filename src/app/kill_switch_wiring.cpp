@@ -12,7 +12,7 @@ void wireKillSwitch(KillSwitch& killSwitch, AuthService* auth, VpnService& vpn, 
   if (auth) {
     QObject::connect(auth, &AuthService::signedOutByUser, &killSwitch, [&killSwitch, &vpn] {
       const VpnConnectionState state = vpn.connectionState();
-      if (state == VpnConnectionState::connected || state == VpnConnectionState::connecting) {
+      if (state == VpnConnectionState::connected || state == VpnConnectionState::connecting || vpn.reconnecting()) {
         startWithoutWaiting(vpn.disconnect(), QStringLiteral("[signOut]"));
         return;
       }

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/app_config.h"
 #include "app/app_services.h"
@@ -18,18 +21,26 @@
 #include "api/api_client.h"
 #include "auth/real_auth_service.h"
 #include "core/async.h"
+#include "core/logging.h"
+#include "core/client_log.h"
 #include "core/qml_registry.h"
 #include "billing/subscription_service.h"
 #include "build_config.h"
 #include "platform/command_line_output.h"
+#include "platform/install_folder.h"
 #include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
+#include "platform/process_identity.h"
+#include "platform/privileged_start.h"
 #include "platform/quit_signals.h"
 #include "platform/secure_store.h"
 #include "platform/single_instance.h"
 #include "platform/system.h"
 #include "settings/settings_service.h"
+#include "settings/start_at_login_setting.h"
+#include "platform/start_at_login.h"
 #include "ui/font_loader.h"
+#include "vpn/engine/log_mask.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
@@ -48,12 +59,61 @@ constexpr char kUsage[] =
     "  --disable-kill-switch  Remove the kill switch's block left in the system (for example after the\n"
     "                         client crashed while the block was up), then exit. Needs the same rights\n"
     "                         as the kill switch itself (administrator; root or CAP_NET_ADMIN on Linux).\n"
+    "                         A block that a running client holds is left in place, unless --force is\n"
+    "                         given too, by an administrator (root on Linux).\n"
+    "  --start-at-login on|off\n"
+    "                         Start the client when this user signs in (on Windows a scheduled task\n"
+    "                         \"OrvexProxy\" at logon with the highest privileges; on Linux an XDG\n"
+    "                         autostart entry), or stop doing so, as the settings row does; then exit.\n"
+    "  --at-login             What the entry starts the client with: hidden in the tray when there is\n"
+    "                         one, connecting if auto-connect is on.\n"
     "  --help                 Show this text and exit.\n";
 
 bool hasArgument(int argc, char* argv[], const char* wanted) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], wanted) == 0) return true;
   return false;
+}
+
+// The value after `name`, or none.
+std::optional<QString> argumentValue(int argc, char* argv[], const char* name) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return QString::fromLocal8Bit(argv[i + 1]);
+  return std::nullopt;
+}
+
+QCoro::Task<> switchStartAtLogin(orvex::StartAtLoginSetting* setting, bool on) {
+  const bool done = co_await setting->change(on);
+  if (done)
+    std::fprintf(stdout, "Start at login is %s.\n", on ? "on" : "off");
+  else
+    std::fprintf(stderr, "Could not change the start at login: %s\n", qPrintable(setting->failure()));
+  std::fflush(stdout);
+  QCoreApplication::exit(done ? 0 : 1);
+}
+
+// `--start-at-login on|off`, for the installer and the uninstaller.
+int runStartAtLoginSwitch(int argc, char* argv[], const QString& value) {
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("OrvexProxy"));
+  QCoreApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
+  if (value != QLatin1String("on") && value != QLatin1String("off")) {
+    std::fputs("--start-at-login takes on or off.\n", stderr);
+    return 2;
+  }
+  orvex::PreferencesStore preferences;
+  orvex::SettingsService settings(preferences);
+  orvex::StartAtLoginSetting setting(settings);
+  const bool on = value == QLatin1String("on");
+  // Said before it runs: where the system cannot do it (wine), the log still shows what was asked.
+  std::fprintf(stdout, "Start at login: %s\n",
+               qUtf8Printable(orvex::start_at_login::describe(on, QCoreApplication::applicationFilePath())));
+  std::fflush(stdout);
+  // Once the loop runs: the change may complete at once, and its exit() must reach a running loop.
+  QTimer::singleShot(0, &core, [&setting, on] {
+    orvex::startWithoutWaiting(switchStartAtLogin(&setting, on), QStringLiteral("[StartAtLogin]"));
+  });
+  return core.exec();
 }
 
 QCoro::Task<bool> openWithSystem(QString urlText) {
@@ -64,6 +124,9 @@ QCoro::Task<bool> openWithSystem(QString urlText) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before anything of Qt reads them: an elevated or root client takes no code from a folder that
+  // the user's unprivileged programs can name.
+  argc = orvex::privileged::dropCodeLoadingInputs(argc, argv);
   QElapsedTimer sinceStart;
   sinceStart.start();
 
@@ -76,11 +139,22 @@ int main(int argc, char* argv[]) {
   if (hasArgument(argc, argv, "--disable-kill-switch")) {
     orvex::useParentConsole();
     QCoreApplication core(argc, argv);
-    return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend());
+    orvex::RecoveryOptions options;
+    options.force = hasArgument(argc, argv, "--force");
+    options.administrator = orvex::privileged::processIsAdministrator();
+    options.startTimeOf = &orvex::processStartTime;
+    return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend(), options);
   }
+
+  if (hasArgument(argc, argv, "--start-at-login")) {
+    orvex::useParentConsole();
+    return runStartAtLoginSwitch(argc, argv, argumentValue(argc, argv, "--start-at-login").value_or(QString()));
+  }
+  const bool startedAtLogin = hasArgument(argc, argv, "--at-login");
 
   // Widgets for the tray icon and its menu; the window itself is Qt Quick.
   QApplication app(argc, argv);
+  orvex::privileged::confineLibraryPaths();
   QGuiApplication::setApplicationName(QStringLiteral("OrvexProxy"));
   QGuiApplication::setOrganizationName(QStringLiteral("OrvexProxy"));
   QGuiApplication::setApplicationVersion(fromView(orvex::build::kVersion));
@@ -92,6 +166,12 @@ int main(int argc, char* argv[]) {
   if (!instance.claim()) return instance.exitCode();
   // Tests stand for a machine where building the window takes long, while a second launch comes in.
   if (const int delayMs = qEnvironmentVariableIntValue("ORVEX_DELAY_WINDOW_MS"); delayMs > 0) QThread::msleep(delayMs);
+
+  // The client's own log, masked as the engine's lines are, for a support ticket after a crash.
+  orvex::ClientLog::instance().setMask(
+      [mask = orvex::singbox::LogMask()](const QString& line) { return mask.apply(line); });
+  orvex::ClientLog::instance().start(
+      QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("logs")));
 
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
@@ -105,6 +185,19 @@ int main(int argc, char* argv[]) {
   orvex::AppServices services = orvex::AppServices::create(&openWithSystem, preferences);
   auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
   orvex::VpnService& vpnService = *vpn;
+  // Each configuration's secrets are masked in the client's log from the moment it is in use.
+  QObject::connect(
+      &vpnService, &orvex::VpnService::statusEmitted, &vpnService,
+      [&vpnService, last = orvex::VpnConnectionState::disconnected](const orvex::VpnStatus& status) mutable {
+        // The ticker repeats "connected" every second; a new session's state is what counts.
+        const bool began = status.state == orvex::VpnConnectionState::connected && last != status.state;
+        last = status.state;
+        if (!began || !vpnService.currentConfig()) return;
+        orvex::ClientLog::instance().setMask(
+            [mask = orvex::singbox::LogMask(*vpnService.currentConfig())](const QString& line) {
+              return mask.apply(line);
+            });
+      });
   orvex::SettingsService& settings = *services.settings;
   orvex::SubscriptionService* subscription = services.subscription.get();
   // Declared before the root, so that it outlives the QML that binds to it.
@@ -113,16 +206,32 @@ int main(int argc, char* argv[]) {
   const QUrl apiUrl(services.api->baseUrl());
   killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
   orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
+  // An elevated client whose folder others can change runs their code as administrator: said once
+  // here and on the option's row; it still runs.
+  if (orvex::privileged::processIsPrivileged() &&
+      orvex::install_folder::writableByNonAdministrators(QCoreApplication::applicationDirPath())) {
+    qCWarning(lcEngine).noquote()
+        << "[VpnEngineWindows] the app's folder or sing-box.exe in it can be changed without administrator rights; "
+           "install OrvexProxy with its installer into Program Files";
+    killSwitch.setInstallFolderUnsafe(true);
+  }
   // Quitting ends the session like a disconnect; only a crash leaves the block in place.
   killSwitch.liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
+  orvex::StartAtLoginSetting startAtLogin(settings);
+  orvex::QmlInstance<orvex::StartAtLoginSetting>::current = &startAtLogin;
+  orvex::startWithoutWaiting(startAtLogin.refresh(), QStringLiteral("[StartAtLogin]"));
   orvex::AuthService* auth = services.auth.get();
   orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
   orvex::wireKillSwitch(killSwitch, auth, vpnService, root.resumeWatch());
+  const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+  // Started by the system at sign-in: into the tray, where there is one; the launch connect follows
+  // the auto-connect option as at any start.
+  root.setStartHidden(startedAtLogin && trayAvailable);
   if (!root.run()) return 1;
 
-  orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), QSystemTrayIcon::isSystemTrayAvailable());
+  orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), trayAvailable);
   tray.setKillSwitch(&killSwitch);
   QObject::connect(&tray, &orvex::DesktopTray::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   // Ctrl+Q in the window (Qt.quit() in QML) leaves the same way as the tray's Quit.

@@ -9,6 +9,7 @@
 #include "auth/auth_service.h"
 #include "core/qml_registry.h"
 #include "settings/settings_service.h"
+#include "settings/start_at_login_setting.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
 
@@ -58,6 +59,17 @@ struct KillSwitchForeign {
  public:
   static KillSwitch* create(QQmlEngine*, QJSEngine* engine) {
     return detail::publishToQml(QmlInstance<KillSwitch>::current.data(), engine);
+  }
+};
+
+struct StartAtLoginForeign {
+  Q_GADGET
+  QML_FOREIGN(orvex::StartAtLoginSetting)
+  QML_NAMED_ELEMENT(StartAtLogin)
+  QML_SINGLETON
+ public:
+  static StartAtLoginSetting* create(QQmlEngine*, QJSEngine* engine) {
+    return detail::publishToQml(QmlInstance<StartAtLoginSetting>::current.data(), engine);
   }
 };
 

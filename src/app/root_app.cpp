@@ -56,6 +56,10 @@ VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, 
   _resume = std::make_unique<SystemResumeWatch>();
   connect(_resume.get(), &SystemResumeWatch::resumed, _state.get(), &VuzevAvoAppState::resyncNow);
   connect(_resume.get(), &SystemResumeWatch::networkChanged, _state.get(), &VuzevAvoAppState::resyncNow);
+  if (VpnService* vpnService = _vpnService.get()) {
+    connect(_resume.get(), &SystemResumeWatch::resumed, vpnService, &VpnService::retrySoon);
+    connect(_resume.get(), &SystemResumeWatch::networkChanged, vpnService, &VpnService::retrySoon);
+  }
 }
 
 VuzevAvoApp::~VuzevAvoApp() {
@@ -74,6 +78,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
   KeyboardFocus::instance();
   _engine = std::make_unique<QQmlApplicationEngine>();
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  if (_startHidden) _engine->setInitialProperties({{QStringLiteral("startHidden"), true}});
   _engine->load(rootQml);
   if (_engine->rootObjects().isEmpty()) {
     qCCritical(lcApp).noquote() << "[VuzevAvoApp] could not load" << rootQml.toString();

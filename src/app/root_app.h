@@ -32,6 +32,8 @@ class VuzevAvoApp : public QObject {
   VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent = nullptr);
   ~VuzevAvoApp() override;
 
+  // Loads the root window hidden (before run): the client was started at sign-in and lives in the tray.
+  void setStartHidden(bool hidden) { _startHidden = hidden; }
   // Loads the root window; false when QML could not be loaded.
   bool run(const QUrl& rootQml = QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/shell/Main.qml")));
 
@@ -51,6 +53,7 @@ class VuzevAvoApp : public QObject {
   std::unique_ptr<AppLifecycleSource> _lifecycle;
   std::unique_ptr<SystemResumeWatch> _resume;
   std::unique_ptr<QQmlApplicationEngine> _engine;
+  bool _startHidden = false;
 };
 
 }  // namespace orvex

@@ -15,6 +15,19 @@ VuzevAvoAppState::VuzevAvoAppState(AuthService* auth, VpnServiceInterface* vpn, 
   _hourlyTimer.setInterval(kHourlyPeriod);
   _hourlyTimer.setTimerType(Qt::VeryCoarseTimer);
   QObject::connect(&_hourlyTimer, &QTimer::timeout, this, &VuzevAvoAppState::_refreshAccountData);
+  if (_auth) QObject::connect(_auth, &AuthService::changed, this, &VuzevAvoAppState::_onAuthChanged);
+}
+
+void VuzevAvoAppState::_onAuthChanged() {
+  if (_signedIn()) {
+    _sawSignedIn = true;
+    return;
+  }
+  if (!_sawSignedIn) return;
+  _sawSignedIn = false;
+  qCDebug(lcApp).noquote() << "[signOut] the account's figures, servers and last error are forgotten";
+  if (_subscription) _subscription->forgetAccount();
+  if (_vpn) _vpn->forgetAccount();
 }
 
 void VuzevAvoAppState::setPeriods(std::chrono::milliseconds hourly, std::chrono::milliseconds sync) {

@@ -58,6 +58,8 @@ class VuzevAvoAppState : public QObject {
   void _maybeAutoConnectOnLaunch();
   void _refreshAccountData();
   void _syncVpn();
+  // Whatever showed of an account goes with its session, however the session ended.
+  void _onAuthChanged();
 
   QPointer<AuthService> _auth;
   VpnServiceInterface* _vpn;
@@ -67,6 +69,7 @@ class VuzevAvoAppState : public QObject {
   std::unique_ptr<QTimer> _syncTimer;
   std::chrono::milliseconds _syncPeriod = kSyncPeriod;
   bool _bootstrapDone = false;
+  bool _sawSignedIn = false;
 };
 
 }  // namespace orvex

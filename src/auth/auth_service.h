@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
 #include <optional>
 
 #include "api/wire_records.h"
@@ -21,6 +22,13 @@ class SessionNotStoredError : public ApiException {
   SessionNotStoredError()
       : ApiException(QString::fromUtf8(
             "Could not save the session on this computer: the system's credential store is unavailable.")) {}
+};
+
+// A Telegram sign-in that the user called off while it waited for the approval. Not a failure to
+// report: the screen that cancelled it already knows.
+class TelegramSignInCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the Telegram sign-in was cancelled"; }
 };
 
 namespace authstatus {
@@ -59,6 +67,10 @@ class AuthService : public QObject {
   virtual QCoro::Task<> signInWithTelegram();
   virtual QCoro::Task<> requestEmailCode(QString email);
   virtual QCoro::Task<> signInWithEmailCode(QString email, QString code);
+  // Ends a Telegram sign-in that waits for the approval: `signingIn` clears at once, so the other
+  // way in is usable again, and the waiting sign-in raises TelegramSignInCancelled. Does nothing
+  // when no Telegram sign-in waits (a service without Telegram sign-in has none to end).
+  virtual void cancelTelegramSignIn() {}
 
   QVariantMap userMap() const;
 
@@ -74,6 +86,9 @@ class AuthService : public QObject {
   void changed();
   // The user signed out (the token is gone at their request); not a restore that failed.
   void signedOutByUser();
+  // A Telegram sign-in tried to hand its link to the system: `link` is the link a person may
+  // open by hand (empty when there is none fit to hand out), `opened` whether the system took it.
+  void telegramLinkTried(const QString& link, bool opened);
   void telegramSignInFinished(bool ok, const QString& message);
   void emailCodeRequestFinished(bool ok, const QString& message);
   void emailCodeSignInFinished(bool ok, const QString& message);

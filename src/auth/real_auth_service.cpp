@@ -72,42 +72,76 @@ QCoro::Task<> RealAuthService::restoreSession() {
 
 QCoro::Task<> RealAuthService::signInWithTelegram() {
   if (_signingIn) co_return;
+  const quint64 attempt = ++_telegramAttempt;
+  _telegramWaiting = true;
   _setSigningIn(true);
+  // A cancelled attempt has already given `signingIn` back, maybe to a sign-in begun since.
+  const auto stillOurs = [this, attempt] { return attempt == _telegramAttempt; };
   try {
-    co_await _telegramFlow();
+    co_await _telegramFlow(attempt);
   } catch (const ApiException&) {
+    if (!stillOurs()) throw TelegramSignInCancelled();
+    _telegramWaiting = false;
     _setSignedOut();
     _setSigningIn(false);
     throw;
   } catch (...) {
-    _setSigningIn(false);
+    if (stillOurs()) {
+      _telegramWaiting = false;
+      _setSigningIn(false);
+    }
     throw;
   }
+  _telegramWaiting = false;
   _setSigningIn(false);
 }
 
-QCoro::Task<> RealAuthService::_telegramFlow() {
+void RealAuthService::cancelTelegramSignIn() {
+  if (!_telegramWaiting) return;
+  qCInfo(lcAuth).noquote() << "[AuthService] Telegram sign-in cancelled while it waited for the approval";
+  ++_telegramAttempt;
+  _telegramWaiting = false;
+  _setSigningIn(false);
+}
+
+void RealAuthService::_throwIfCancelled(quint64 attempt) const {
+  if (attempt != _telegramAttempt) throw TelegramSignInCancelled();
+}
+
+QCoro::Task<> RealAuthService::_telegramFlow(quint64 attempt) {
   const TelegramSession session = co_await _api.createTelegramSession();
+  _throwIfCancelled(attempt);
   Q_EMIT changed();
+  QString offered;
+  bool opened = false;
   if (!session.deepLink.isEmpty()) {
-    if (isOpenableLoginLink(session.deepLink))
-      co_await _tryOpen(session.deepLink);
-    else
+    if (isOpenableLoginLink(session.deepLink)) {
+      offered = session.deepLink;
+      opened = co_await _tryOpen(session.deepLink);
+      _throwIfCancelled(attempt);
+    } else {
       qCWarning(lcAuth).noquote() << "[AuthService] login link not opened: scheme or host not allowed";
+    }
   }
+  if (!opened) qCInfo(lcAuth).noquote() << "[AuthService] the system did not open the login link";
+  Q_EMIT telegramLinkTried(offered, opened);
   const QDeadlineTimer deadline(std::chrono::duration_cast<std::chrono::milliseconds>(session.expiresIn));
   TelegramSessionPoll poll;
   for (;;) {
     if (deadline.hasExpired() || session.expiresIn.count() <= 0)
       throw ApiException(QString::fromUtf8("The Telegram login timed out. Please try again."));
     poll = co_await _api.pollTelegramSession(session.token);
+    _throwIfCancelled(attempt);
     if (poll.status == TelegramSessionStatus::approved) break;
     if (poll.status == TelegramSessionStatus::expired)
       throw ApiException(QString::fromUtf8("The Telegram login link has expired. Please try again."));
     co_await QCoro::sleepFor(_pollInterval);
+    _throwIfCancelled(attempt);
   }
   if (!poll.accessToken || poll.accessToken->isEmpty())
     throw ApiException(QString::fromUtf8("Telegram approved the login but no session token was returned."));
+  // Approved: from here on the sign-in completes, as an e-mail one does once verified.
+  _telegramWaiting = false;
   co_await _completeSignIn(*poll.accessToken);
 }
 
@@ -203,8 +237,8 @@ void RealAuthService::_setSigningIn(bool value) {
 QCoro::Task<bool> RealAuthService::_tryOpen(QString url) {
   if (!_openUrl) co_return false;
   try {
-    co_await _openUrl(url);
-    co_return true;
+    // The system's answer counts: a link nobody handles was not opened.
+    co_return co_await _openUrl(url);
   } catch (...) {
     co_return false;
   }

@@ -40,6 +40,7 @@ class RealAuthService final : public AuthService {
   QCoro::Task<> signInWithEmailCode(QString email, QString code) override;
   QCoro::Task<> refreshProfile() override;
   QCoro::Task<> signOut() override;
+  void cancelTelegramSignIn() override;
   // Ends the session for this run only, leaving the stored one as it is: for when the store
   // would not remove a session that can no longer be used.
   void forgetSessionInMemory();
@@ -48,7 +49,9 @@ class RealAuthService final : public AuthService {
   void setPollIntervalForTesting(std::chrono::milliseconds interval) { _pollInterval = interval; }
 
  private:
-  QCoro::Task<> _telegramFlow();
+  QCoro::Task<> _telegramFlow(quint64 attempt);
+  // Raises TelegramSignInCancelled once `attempt` is no longer the Telegram sign-in under way.
+  void _throwIfCancelled(quint64 attempt) const;
   QCoro::Task<> _completeSignIn(QString token);
   QCoro::Task<> _loadProfile();
   QCoro::Task<> _refreshQuietly();
@@ -65,6 +68,10 @@ class RealAuthService final : public AuthService {
   // Moves on at every sign-out, so that a profile load begun before it is not applied after it.
   quint64 _sessionEpoch = 0;
   std::chrono::milliseconds _pollInterval = pollInterval;
+  // Moves on at every Telegram sign-in and every cancel of one.
+  quint64 _telegramAttempt = 0;
+  // A Telegram sign-in waits for the approval (until the token arrives); only then can it be cancelled.
+  bool _telegramWaiting = false;
 };
 
 }  // namespace orvex

@@ -68,8 +68,31 @@ std::optional<int> SubscriptionService::liveDaysCovered() const {
   return _balanceRub / *_dailyPriceRub;
 }
 
+void SubscriptionService::forgetAccount() {
+  ++_account;
+  _balanceRub = kInitialBalanceRub;
+  _planName.reset();
+  _daysLeft.reset();
+  _trafficUsedGb.reset();
+  _trafficLimitGb.reset();
+  _devicesUsed.reset();
+  _devicesLimit.reset();
+  _dailyPriceRub.reset();
+  _expiresAt.reset();
+  _autoRenew = false;
+  _referralsTotal.reset();
+  _referralsConfirmed.reset();
+  _referralRewardRub.reset();
+  _busy = false;
+  _pendingNotice.reset();
+  _promoStatus = PromoStatus::idle;
+  _promoMessage.clear();
+  Q_EMIT changed();
+}
+
 QCoro::Task<> SubscriptionService::refreshFromBackend() {
   QPointer<SubscriptionService> self(this);
+  const quint64 account = _account;
   AppProfile profile;
   try {
     profile = co_await _api.fetchProfile();
@@ -78,6 +101,10 @@ QCoro::Task<> SubscriptionService::refreshFromBackend() {
     co_return;
   }
   if (!self) co_return;
+  if (account != _account) {
+    qCDebug(lcBilling).noquote() << "[refreshFromBackend] dropped: the account signed out while it loaded";
+    co_return;
+  }
 
   _balanceRub = profile.balanceRub;
   _referralsTotal = profile.referralsTotal;
@@ -108,12 +135,13 @@ QCoro::Task<bool> SubscriptionService::activateConfigured(int gb, int devices, i
   if (_busy) co_return false;
 
   QPointer<SubscriptionService> self(this);
+  const quint64 account = _account;
   _busy = true;
   _pendingNotice.reset();
   Q_EMIT changed();
 
   co_await QCoro::sleepFor(kProcessingDelay);
-  if (!self) co_return false;
+  if (!self || account != _account) co_return false;
   _busy = false;
 
   if (_balanceRub >= price.totalRub) {
@@ -124,7 +152,7 @@ QCoro::Task<bool> SubscriptionService::activateConfigured(int gb, int devices, i
     } catch (const std::exception& e) {
       logFailure("[activateConfigured] refreshProfile", e);
     }
-    if (!self) co_return true;
+    if (!self || account != _account) co_return true;
     _pendingNotice = SubNotice{QStringLiteral("sub.notice.activated"), {plan.name}, false};
     Q_EMIT changed();
     co_return true;
@@ -144,10 +172,11 @@ QCoro::Task<> SubscriptionService::topUp(int amountRub) {
   }
 
   QPointer<SubscriptionService> self(this);
+  const quint64 account = _account;
   _busy = true;
   Q_EMIT changed();
   co_await QCoro::sleepFor(kProcessingDelay);
-  if (!self) co_return;
+  if (!self || account != _account) co_return;
   // Added to whatever the balance is now: a refresh may have landed during the wait.
   _balanceRub = addClamped(_balanceRub, amountRub);
   _busy = false;
@@ -160,11 +189,12 @@ QCoro::Task<> SubscriptionService::redeemPromo(QString code) {
   if (normalized.isEmpty() || _promoStatus == PromoStatus::loading) co_return;
 
   QPointer<SubscriptionService> self(this);
+  const quint64 account = _account;
   _promoStatus = PromoStatus::loading;
   _promoMessage.clear();
   Q_EMIT changed();
   co_await QCoro::sleepFor(kProcessingDelay);
-  if (!self) co_return;
+  if (!self || account != _account) co_return;
 
   const bool valid = _promoValidator && _promoValidator(normalized);
   if (valid) {

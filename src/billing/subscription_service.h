@@ -106,6 +106,9 @@ class SubscriptionService : public QObject, public SubscriptionServiceInterface 
 
   // Swallows backend failures (nothing changes, nobody is notified); anything else propagates.
   QCoro::Task<> refreshFromBackend() override;
+  // Back to the state of a fresh start, at sign-out: nothing of one account may show under the
+  // next. A refresh or a billing action still waiting when this runs changes nothing afterwards.
+  void forgetAccount() override;
   // True when the configuration was paid for from the balance.
   QCoro::Task<bool> activateConfigured(int gb, int devices, int months, QString planId);
   QCoro::Task<> topUp(int amountRub);
@@ -182,6 +185,8 @@ class SubscriptionService : public QObject, public SubscriptionServiceInterface 
   std::optional<SubNotice> _pendingNotice;
   PromoStatus _promoStatus = PromoStatus::idle;
   QString _promoMessage;
+  // Counts forgotten accounts: a wait that began under an earlier one drops its outcome.
+  quint64 _account = 0;
 };
 
 }  // namespace orvex

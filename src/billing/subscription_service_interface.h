@@ -10,6 +10,8 @@ class SubscriptionServiceInterface {
   virtual ~SubscriptionServiceInterface() = default;
   // Swallows its own failures.
   virtual QCoro::Task<> refreshFromBackend() = 0;
+  // The account signed out: drop every figure of it.
+  virtual void forgetAccount() = 0;
 };
 
 }  // namespace orvex

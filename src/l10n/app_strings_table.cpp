@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 // key, English, Russian. Section labels are stored in capitals; progress texts end in "…".
-constexpr std::array<AppStringRow, 233> kRows{{
+constexpr std::array<AppStringRow, 238> kRows{{
     // common
     {"common.cancel", "Cancel", "Отмена"},
     {"common.delete", "Delete", "Удалить"},
@@ -25,6 +25,11 @@ constexpr std::array<AppStringRow, 233> kRows{{
     {"login.subtitle", "Radi Ziri", "Radi Ziri"},
     {"login.apple", "Sign in with Apple", "Войти через Apple"},
     {"login.telegram", "Sign in with Telegram", "Войти через Telegram"},
+    {"login.telegramWaiting", "Waiting for you to confirm in Telegram…", "Ждём подтверждения в Telegram…"},
+    {"login.telegramNotOpened", "Telegram did not open on this computer.", "Telegram не открылся на этом компьютере."},
+    {"login.telegramOpenByHand", "Open this link in Telegram on any device to sign in:",
+     "Откройте эту ссылку в Telegram на любом устройстве, чтобы войти:"},
+    {"login.copyLink", "Copy link", "Скопировать ссылку"},
     {"login.orEmail", "or continue with email", "или войдите по почте"},
     {"login.emailLabel", "Email address", "Адрес электронной почты"},
     {"login.codeLabel", "6-digit code", "6-значный код"},
@@ -72,6 +77,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
     // server
     {"server.title", "Server", "Сервер"},
     {"server.refresh", "Refresh", "Обновить"},
+    {"server.allServers", "All servers", "Все серверы"},
     {"server.auto", "Auto", "Авто"},
     {"server.auto.desc", "Fastest server automatically", "Автовыбор самого быстрого сервера"},
     {"server.fast", "Fast", "Быстрый"},
@@ -304,7 +310,7 @@ constexpr std::array<AppStringRow, 233> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 34> kClientRows{{
+constexpr std::array<AppStringRow, 51> kClientRows{{
     {"profile.delete.sessionKept",
      "Your account was deleted, but the saved session could not be removed from this device.",
      "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
@@ -343,6 +349,13 @@ constexpr std::array<AppStringRow, 34> kClientRows{{
      "Обновление не принято: действует прежняя блокировка"},
     {"killswitch.lost", "Not active: another program removed the block and it could not be put back",
      "Не действует: другая программа сняла блокировку, вернуть её не удалось"},
+    {"killswitch.foreign", "Another running OrvexProxy holds the block; this one leaves it alone",
+     "Блокировку держит другой запущенный OrvexProxy; этот её не трогает"},
+    {"killswitch.unsafeFolder",
+     "Warning: the app's folder can be changed without administrator rights. Install OrvexProxy with its installer "
+     "into Program Files.",
+     "Внимание: папку приложения можно изменить без прав администратора. Установите OrvexProxy установщиком в "
+     "Program Files."},
     {"killswitch.blocked", "Internet blocked by the kill switch", "Интернет заблокирован Kill Switch"},
     {"killswitch.unblock", "Unblock", "Разблокировать"},
     // names a screen reader gives controls that show only an icon or a picture
@@ -357,6 +370,30 @@ constexpr std::array<AppStringRow, 34> kClientRows{{
     {"a11y.tiers", "Plan tier", "Уровень тарифа"},
     {"a11y.balance", "Balance: {0}", "Баланс: {0}"},
     {"a11y.managePlan", "Manage plan", "Управление тарифом"},
+    {"settings.autoReconnect", "Reconnect automatically", "Автопереподключение"},
+    {"settings.autoReconnect.desc", "Bring the tunnel back after a drop", "Восстанавливать туннель после обрыва"},
+    {"settings.startAtLogin", "Start at login", "Запускать при входе в систему"},
+    {"settings.startAtLogin.desc", "Start in the tray when you sign in", "Запускаться в трее при входе в систему"},
+    {"settings.startAtLogin.failed", "Could not change the start at login: {0}",
+     "Не удалось изменить запуск при входе: {0}"},
+    {"home.reconnecting", "Reconnecting…", "Переподключение…"},
+    {"tray.droppedReconnecting.body", "The tunnel stopped without your request. Reconnecting…",
+     "Туннель остановился без вашей команды. Переподключение…"},
+    {"tray.droppedReconnectingBlocked.body",
+     "The tunnel stopped without your request. Reconnecting; the kill switch keeps the internet blocked until the "
+     "tunnel is back.",
+     "Туннель остановился без вашей команды. Идёт переподключение; Kill Switch блокирует интернет, пока туннель не "
+     "восстановится."},
+    {"enginelog.save", "Save to file", "Сохранить"},
+    {"tray.reconnectStopped.title", "Reconnecting stopped", "Переподключение остановлено"},
+    {"tray.reconnectStopped.repeating",
+     "The connection dropped again right after it came back up. Connect again when you are ready.",
+     "Соединение снова оборвалось сразу после восстановления. Подключитесь снова, когда будете готовы."},
+    {"tray.reconnectStopped.refused", "The service did not accept this account. Open OrvexProxy to see why.",
+     "Сервис не принял этот аккаунт. Откройте OrvexProxy, чтобы узнать причину."},
+    {"enginelog.saveTitle", "Save the log", "Сохранение журнала"},
+    {"enginelog.saved", "Saved to {0}", "Сохранено в {0}"},
+    {"enginelog.saveFailed", "Could not save the log: {0}", "Не удалось сохранить журнал: {0}"},
 }};
 
 constexpr const AppStringRow& rowAt(std::size_t i) {

@@ -18,10 +18,35 @@ Step nextStep(bool holdsGuard, bool handedOver, bool timeUp) {
   return timeUp ? Step::giveUp : Step::wait;
 }
 
-WindowsNames windowsNames(const QString& userSid, quint32 session) {
+QString integrityName(quint32 integrityRid) {
+  switch (integrityRid) {
+    case 0x1000: return QStringLiteral("low");
+    case 0x2000: return QStringLiteral("medium");
+    case 0x3000: return QStringLiteral("high");
+    case 0x4000: return QStringLiteral("system");
+  }
+  return QStringLiteral("il%1").arg(integrityRid);
+}
+
+WindowsNames windowsNames(const QString& userSid, quint32 session, quint32 integrityRid) {
   // Local\ is the session's own namespace; pipe names are machine-wide, so the session goes in.
-  return {QStringLiteral("Local\\OrvexProxy-%1-instance").arg(userSid),
-          QStringLiteral("OrvexProxy-%1-%2-instance").arg(userSid).arg(session)};
+  const QString level = integrityName(integrityRid);
+  return {QStringLiteral("Local\\OrvexProxy-%1-%2-instance").arg(userSid, level),
+          QStringLiteral("OrvexProxy-%1-%2-%3-instance").arg(userSid).arg(session).arg(level)};
+}
+
+QString windowsGuardSddl(quint32 integrityRid) {
+  // Only an elevated token may name the Administrators group as owner or set a high label.
+  if (integrityRid < 0x3000) return QStringLiteral("D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+  return QStringLiteral("O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)S:(ML;;NW;;;HI)");
+}
+
+GuardObject guardObject(bool gotHandle, bool alreadyExisted, bool accessDenied, const QString& ownerSid) {
+  if (!gotHandle) return accessDenied ? GuardObject::someoneElses : GuardObject::failed;
+  if (!alreadyExisted) return GuardObject::created;
+  // Pre-made by the user's own unelevated program, it would be owned by the user, not the group.
+  const bool administrators = ownerSid == QLatin1String("S-1-5-32-544") || ownerSid == QLatin1String("S-1-5-18");
+  return administrators ? GuardObject::existing : GuardObject::someoneElses;
 }
 
 PosixPlace posixPlace(const QString& folder) {

@@ -28,13 +28,30 @@ inline constexpr char kShowAnswer[] = "ok\n";
 
 // Windows: the mutex in the session's own namespace that makes a client the running one, and the
 // pipe (its name without the \\.\pipe\ prefix) on which it listens. The user's SID and the session
-// keep two people's, and one person's two sessions', clients apart.
+// keep two people's, and one person's two sessions', clients apart; the integrity level keeps the
+// elevated client's names apart from any that the user's unelevated programs make.
 struct WindowsNames {
   QString mutex;
   QString pipe;
   bool operator==(const WindowsNames&) const = default;
 };
-WindowsNames windowsNames(const QString& userSid, quint32 session);
+WindowsNames windowsNames(const QString& userSid, quint32 session, quint32 integrityRid);
+// "low", "medium", "high", "system", or "il" and the number for any other level.
+QString integrityName(quint32 integrityRid);
+// The mutex's security: owned by and open to SYSTEM and the Administrators group only (an
+// unelevated token holds that group for deny only), protected from inheritance, and from high
+// integrity on labelled so that a lower level may not write to it.
+QString windowsGuardSddl(quint32 integrityRid);
+
+// What creating the mutex found.
+enum class GuardObject {
+  created,      // a new one: this launch made it
+  existing,     // a client of this user at this level made it (owned by the Administrators or SYSTEM): opened
+  someoneElses, // there, but not to be opened by this client, or owned by someone else: not one of ours
+  failed,       // the system refused for another reason
+};
+// `ownerSid`: the owner of the object that was opened, as a SID string.
+GuardObject guardObject(bool gotHandle, bool alreadyExisted, bool accessDenied, const QString& ownerSid);
 
 // Linux: the verified per-user folder, and the lock file and socket in it.
 struct PosixPlace {

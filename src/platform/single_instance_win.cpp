@@ -1,9 +1,11 @@
 #include <windows.h>
 #include <sddl.h>
+#include <aclapi.h>
 
 #include <string>
 #include <vector>
 
+#include "core/logging.h"
 #include "platform/single_instance.h"
 
 namespace orvex {
@@ -26,6 +28,40 @@ QString currentUserSid() {
   }
   CloseHandle(token);
   return sid;
+}
+
+// The integrity level's RID of this process's token (0x3000 for an elevated one).
+quint32 currentIntegrityRid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  quint32 rid = 0;
+  if (size > 0 && GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
+    PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count > 0) rid = quint32(*GetSidSubAuthority(sid, DWORD(count - 1)));
+  }
+  CloseHandle(token);
+  return rid;
+}
+
+// The owner of a kernel object, as a SID string; empty when it cannot be read.
+QString ownerOf(HANDLE object) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return {};
+  QString text;
+  LPWSTR sid = nullptr;
+  if (owner && ConvertSidToStringSidW(owner, &sid)) {
+    text = QString::fromWCharArray(sid);
+    LocalFree(sid);
+  }
+  LocalFree(descriptor);
+  return text;
 }
 
 // Waits at most `limitMs` for an overlapped transfer on `pipe`; cancels it when the time is up.
@@ -55,18 +91,40 @@ class WindowsInstanceGuard : public InstanceGuard {
     if (sid.isEmpty()) return QStringLiteral("The user's identity could not be read, so the app cannot tell whether it already runs.");
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    _names = instance::windowsNames(sid, quint32(session));
+    const quint32 integrity = currentIntegrityRid();
+    _names = instance::windowsNames(sid, quint32(session), integrity);
     const std::wstring mutexName = _names.mutex.toStdWString();
-    _mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
-    // A mutex that exists but may not be opened is held by a client with other rights: it is
-    // treated as held, so this launch hands over to it or leaves.
-    if (!_mutex && GetLastError() != ERROR_ACCESS_DENIED)
-      return QStringLiteral("The app's instance guard could not be created (error %1).").arg(GetLastError());
-    return {};
+    const std::wstring sddl = instance::windowsGuardSddl(integrity).toStdWString();
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+      attributes.lpSecurityDescriptor = descriptor;
+    _mutex = CreateMutexW(&attributes, FALSE, mutexName.c_str());
+    const DWORD error = GetLastError();
+    if (descriptor) LocalFree(descriptor);
+    switch (instance::guardObject(_mutex != nullptr, error == ERROR_ALREADY_EXISTS, error == ERROR_ACCESS_DENIED,
+                                  _mutex ? ownerOf(_mutex) : QString())) {
+      case instance::GuardObject::created:
+      case instance::GuardObject::existing:
+        return {};
+      case instance::GuardObject::someoneElses:
+        // Our clients make the object so that every one of them may open it: one that refuses
+        // this client was made by someone else to keep it from starting.
+        _someoneElses = true;
+        if (_mutex) CloseHandle(_mutex);
+        _mutex = nullptr;
+        qCWarning(lcApp).noquote() << "[SingleInstance] the instance guard's name is taken by an object this client "
+                                      "may not open (not one of its own); going on without the guard";
+        return {};
+      case instance::GuardObject::failed:
+        break;
+    }
+    return QStringLiteral("The app's instance guard could not be created (error %1).").arg(error);
   }
 
   bool tryHold() override {
     if (_held) return true;
+    if (_someoneElses) return _held = true;
     if (!_mutex) return false;
     const DWORD result = WaitForSingleObject(_mutex, 0);
     // An abandoned mutex belonged to a client that ended without releasing it: it is ours now.
@@ -132,6 +190,7 @@ class WindowsInstanceGuard : public InstanceGuard {
   instance::WindowsNames _names;
   HANDLE _mutex = nullptr;
   bool _held = false;
+  bool _someoneElses = false;
   HANDLE _pipe = INVALID_HANDLE_VALUE;
   QByteArray _answer;
 };

@@ -25,6 +25,8 @@ void SettingsService::_load() {
   _dpiDirectEnabled = _store.getBool(kDpiDirectKey).value_or(true);
   _adsBlockEnabled = _store.getBool(kAdsBlockKey).value_or(false);
   _notifications = _store.getBool(kNotificationsKey).value_or(true);
+  _autoReconnect = _store.getBool(kAutoReconnectKey).value_or(true);
+  _startAtLogin = _store.getBool(kStartAtLoginKey).value_or(false);
 
   if (const auto stored = _store.getString(kLanguageKey))
     _appLanguage = appLanguageFromCode(*stored);
@@ -59,6 +61,12 @@ QCoro::Task<> SettingsService::setAdsBlockEnabled(bool value) {
 QCoro::Task<> SettingsService::setNotifications(bool value) {
   return _setFlag(&SettingsService::_notifications, kNotificationsKey, value);
 }
+QCoro::Task<> SettingsService::setAutoReconnect(bool value) {
+  return _setFlag(&SettingsService::_autoReconnect, kAutoReconnectKey, value);
+}
+QCoro::Task<> SettingsService::setStartAtLogin(bool value) {
+  return _setFlag(&SettingsService::_startAtLogin, kStartAtLoginKey, value);
+}
 
 QCoro::Task<> SettingsService::setAppLanguage(AppLanguage value) {
   _appLanguage = value;
@@ -91,6 +99,9 @@ void SettingsService::changeAdsBlockEnabled(bool value) {
 }
 void SettingsService::changeNotifications(bool value) {
   startWithoutWaiting(setNotifications(value), QStringLiteral("[SettingsService.setNotifications]"));
+}
+void SettingsService::changeAutoReconnect(bool value) {
+  startWithoutWaiting(setAutoReconnect(value), QStringLiteral("[SettingsService.setAutoReconnect]"));
 }
 void SettingsService::changeAppLanguage(const QString& code) {
   startWithoutWaiting(setAppLanguage(appLanguageFromCode(code)), QStringLiteral("[SettingsService.setAppLanguage]"));

@@ -26,6 +26,8 @@ class SettingsService : public QObject {
   Q_PROPERTY(bool dpiDirectEnabled READ dpiDirectEnabled NOTIFY changed)
   Q_PROPERTY(bool adsBlockEnabled READ adsBlockEnabled NOTIFY changed)
   Q_PROPERTY(bool notifications READ notifications NOTIFY changed)
+  Q_PROPERTY(bool autoReconnect READ autoReconnect NOTIFY changed)
+  Q_PROPERTY(bool startAtLogin READ startAtLogin NOTIFY changed)
   Q_PROPERTY(QString appLanguage READ appLanguageCodeText NOTIFY changed)
   Q_PROPERTY(QString language READ language NOTIFY changed)
   Q_PROPERTY(QString selectedServerTag READ selectedServerTagText NOTIFY changed)
@@ -37,6 +39,8 @@ class SettingsService : public QObject {
   static inline const QString kDpiDirectKey = QStringLiteral("settings.dpiDirect");
   static inline const QString kAdsBlockKey = QStringLiteral("settings.adsBlock");
   static inline const QString kNotificationsKey = QStringLiteral("settings.notifications");
+  static inline const QString kAutoReconnectKey = QStringLiteral("settings.autoReconnect");
+  static inline const QString kStartAtLoginKey = QStringLiteral("settings.startAtLogin");
   static inline const QString kLanguageKey = QStringLiteral("settings.language");
   static inline const QString kSelectedServerTagKey = QStringLiteral("settings.selectedServerTag");
   static inline const QString kLegacySelectedServerIdKey = QStringLiteral("settings.selectedServerId");
@@ -50,6 +54,9 @@ class SettingsService : public QObject {
   bool dpiDirectEnabled() const { return _dpiDirectEnabled; }
   bool adsBlockEnabled() const { return _adsBlockEnabled; }
   bool notifications() const { return _notifications; }
+  bool autoReconnect() const { return _autoReconnect; }
+  // What the user asked for; the system's own entry is made by StartAtLogin.
+  bool startAtLogin() const { return _startAtLogin; }
   AppLanguage appLanguage() const { return _appLanguage; }
   QString language() const { return appLanguageDisplayName(_appLanguage); }
   const std::optional<QString>& selectedServerTag() const { return _selectedServerTag; }
@@ -59,6 +66,8 @@ class SettingsService : public QObject {
   QCoro::Task<> setDpiDirectEnabled(bool value);
   QCoro::Task<> setAdsBlockEnabled(bool value);
   QCoro::Task<> setNotifications(bool value);
+  QCoro::Task<> setAutoReconnect(bool value);
+  QCoro::Task<> setStartAtLogin(bool value);
   QCoro::Task<> setAppLanguage(AppLanguage value);
   QCoro::Task<> setSelectedServerTag(std::optional<QString> tag);
 
@@ -68,6 +77,7 @@ class SettingsService : public QObject {
   Q_INVOKABLE void changeDpiDirectEnabled(bool value);
   Q_INVOKABLE void changeAdsBlockEnabled(bool value);
   Q_INVOKABLE void changeNotifications(bool value);
+  Q_INVOKABLE void changeAutoReconnect(bool value);
   Q_INVOKABLE void changeAppLanguage(const QString& code);
 
  Q_SIGNALS:
@@ -89,6 +99,8 @@ class SettingsService : public QObject {
   bool _dpiDirectEnabled = true;
   bool _adsBlockEnabled = false;
   bool _notifications = true;
+  bool _autoReconnect = true;
+  bool _startAtLogin = false;
   AppLanguage _appLanguage = AppLanguage::en;
   std::optional<QString> _selectedServerTag;
 };

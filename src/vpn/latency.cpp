@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/one_shot.h"
+#include "vpn/engine/vpn_engine.h"
 
 namespace orvex {
 
@@ -41,10 +42,18 @@ QCoro::Task<std::optional<int>> measureTcpConnect(QString host, int port, std::c
   co_return int(*elapsed);
 }
 
+QCoro::Task<std::optional<int>> VpnEngine::measureConnect(QString host, int port, std::chrono::milliseconds limit) {
+  return measureTcpConnect(std::move(host), port, limit);
+}
+
 QCoro::Task<std::optional<int>> probeLatency(QString host, int port) {
+  return probeLatency(std::move(host), port, measureTcpConnect);
+}
+
+QCoro::Task<std::optional<int>> probeLatency(QString host, int port, ConnectMeasure measure) {
   std::optional<int> best;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const auto measured = co_await measureTcpConnect(host, port, std::chrono::milliseconds(1500));
+    const auto measured = co_await measure(host, port, std::chrono::milliseconds(1500));
     if (measured && (!best || *measured < *best)) best = measured;
   }
   co_return best;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace orvex {
@@ -12,7 +13,12 @@ namespace orvex {
 // not complete within `limit`. The connection is closed at once.
 QCoro::Task<std::optional<int>> measureTcpConnect(QString host, int port, std::chrono::milliseconds limit);
 
+// One measurement, as measureTcpConnect takes it.
+using ConnectMeasure = std::function<QCoro::Task<std::optional<int>>(QString, int, std::chrono::milliseconds)>;
+
 // Three connects one after the other, 1.5 s at most each; the smallest time, or none.
 QCoro::Task<std::optional<int>> probeLatency(QString host, int port);
+// The same, each connect measured by `measure`.
+QCoro::Task<std::optional<int>> probeLatency(QString host, int port, ConnectMeasure measure);
 
 }  // namespace orvex

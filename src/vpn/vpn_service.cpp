@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 
+#include <vector>
+
 #include "api/api_client.h"
 #include "api/api_exception.h"
 #include "core/async.h"
@@ -52,6 +54,10 @@ QString changeServerLine(const std::optional<QString>& tag, VpnConnectionState s
          (wasActive ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+const QString kRepeatedDrops = QStringLiteral(
+    "The VPN connection dropped again right after it came back up, so the client stopped reconnecting. Connect "
+    "again when you are ready.");
+
 QString switchingName(const std::optional<QString>& tag) {
   return tag ? friendlyServerName(*tag) : QStringLiteral("Auto (Fastest)");
 }
@@ -70,6 +76,23 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& eng
   // Waiting for the next synchronisation would show a dead tunnel as up for up to a poll period.
   if (auto* driver = dynamic_cast<SingBoxDriver*>(&engine))
     QObject::connect(driver, &SingBoxDriver::exitedOnItsOwn, this, &VpnService::_engineExited);
+  QObject::connect(&_reconnector, &Reconnector::attemptDue, this,
+                   [this] { startWithoutWaiting(_retryConnect(), QStringLiteral("[reconnect]")); });
+  QObject::connect(&_reconnector, &Reconnector::activeChanged, this, [this] {
+    Q_EMIT reconnectingChanged();
+    _notify();
+  });
+  QObject::connect(&_settings, &SettingsService::changed, this, &VpnService::_onSettingsChanged);
+}
+
+void VpnService::_onSettingsChanged() {
+  // Turned off, the retries end at once; the tunnel stays down as after any drop without them.
+  if (!_settings.autoReconnect() && _reconnector.stop(true))
+    qCDebug(lcVpn).noquote() << "[reconnect] stopped: the option was turned off";
+}
+
+void VpnService::retrySoon() {
+  if (_reconnector.hurry()) qCDebug(lcVpn).noquote() << "[reconnect] the network changed; trying now";
 }
 
 void VpnService::_engineExited(int exitCode) {
@@ -80,6 +103,22 @@ void VpnService::_engineExited(int exitCode) {
 void VpnService::_tunnelLost(const QString& message) {
   if (_status.state != VpnConnectionState::connected) return;
   _lastError = message;
+  // Decided before the idle status goes out, so that whoever hears it already knows a retry is due.
+  if (_settings.autoReconnect()) {
+    const ReconnectPolicy::Decision decision = _reconnector.dropped();
+    if (decision.verdict == ReconnectPolicy::Verdict::retry) {
+      qCDebug(lcVpn).noquote() << QStringLiteral("[reconnect] tunnel dropped; attempt %1 in %2 ms")
+                                      .arg(decision.attempt)
+                                      .arg(decision.delay.count());
+    } else {
+      qCDebug(lcVpn).noquote() << "[reconnect] the tunnel keeps dropping right after it comes up; stopped";
+      _lastError = kRepeatedDrops;
+    }
+    _becomeIdle();
+    Q_EMIT tunnelDropped();
+    if (decision.verdict == ReconnectPolicy::Verdict::stopRepeating) Q_EMIT reconnectGaveUp(true);
+    return;
+  }
   _becomeIdle();
   Q_EMIT tunnelDropped();
 }
@@ -175,7 +214,10 @@ QCoro::Task<> VpnService::connect() {
   QPointer<VpnService> self(this);
   const quint64 attempt = ++_connectAttempt;
   const quint64 disconnectsBefore = _disconnects;
+  // A connect of anyone but the retries themselves begins a session of its own.
+  if (!_retrying) _reconnector.stop(true);
   _lastError.reset();
+  _lastFetchStatus.reset();
   _emit(_status.copyWith(VpnConnectionState::connecting));
   if (_restartDepth == 0) Q_EMIT sessionRequested();
   if (!self) co_return;
@@ -199,6 +241,7 @@ QCoro::Task<> VpnService::connect() {
     _cacheEndpoints(*_currentConfig);
   } catch (const ApiException& error) {
     fetchFailure = _connectErrorMessage(error);
+    _lastFetchStatus = error.statusCode();
   } catch (const SecureStoreError&) {
     fetchFailure = kDeviceIdentifierFailure;
   } catch (const std::exception& error) {
@@ -267,11 +310,53 @@ QCoro::Task<> VpnService::connect() {
   _connectedAt = Clock::now();
   _emit(VpnStatus{VpnConnectionState::connected, _selectedServer, std::chrono::milliseconds(0),
                   pingFor(_selectedServer)});
+  // After the status: until it is out, the attempt under way is still one of the retries.
+  _reconnector.tunnelUp();
   _startSessionTicker();
 }
 
+QCoro::Task<> VpnService::_retryConnect() {
+  if (!_reconnector.active()) co_return;
+  QPointer<VpnService> self(this);
+  if (_status.state == VpnConnectionState::disconnected) {
+    qCDebug(lcVpn).noquote() << QStringLiteral("[reconnect] attempt %1").arg(_reconnector.attempt());
+    // The task runs up to its first wait before connect() returns, so the flag is read in time.
+    _retrying = true;
+    QCoro::Task<> attempt = connect();
+    _retrying = false;
+    try {
+      co_await std::move(attempt);
+    } catch (const std::exception& error) {
+      qCWarning(lcVpn).noquote() << "[reconnect] attempt failed:" << error.what();
+    }
+    if (!self) co_return;
+  }
+  // A user's disconnect, a sign-out or the option turned off ended the retries meanwhile; or the
+  // tunnel is up again.
+  if (!_reconnector.active() || _status.state == VpnConnectionState::connected) co_return;
+  // Signed out or without a plan, the account itself was refused: no later attempt can do better.
+  const bool refused = _lastFetchStatus == 401 || _lastFetchStatus == 404;
+  const ReconnectPolicy::Decision decision = _reconnector.attemptFailed(refused);
+  if (decision.verdict == ReconnectPolicy::Verdict::retry)
+    qCDebug(lcVpn).noquote() << QStringLiteral("[reconnect] attempt %1 in %2 ms")
+                                    .arg(decision.attempt)
+                                    .arg(decision.delay.count());
+  else {
+    qCDebug(lcVpn).noquote() << "[reconnect] stopped: the backend refused the account";
+    Q_EMIT reconnectGaveUp(false);
+  }
+}
+
 QCoro::Task<> VpnService::disconnect() {
-  if (_status.state != VpnConnectionState::connected && _status.state != VpnConnectionState::connecting) co_return;
+  const bool wasRetrying = _reconnector.stop(true);
+  if (_status.state != VpnConnectionState::connected && _status.state != VpnConnectionState::connecting) {
+    // Between two attempts no tunnel runs, but the session does: ending it is the user's disconnect.
+    if (wasRetrying && _status.state == VpnConnectionState::disconnected) {
+      ++_disconnects;
+      if (_restartDepth == 0) Q_EMIT sessionEnded();
+    }
+    co_return;
+  }
   QPointer<VpnService> self(this);
   ++_disconnects;
   if (_restartDepth == 0) Q_EMIT sessionEnded();
@@ -287,7 +372,7 @@ QCoro::Task<> VpnService::disconnect() {
 }
 
 QCoro::Task<> VpnService::toggle() {
-  if (_status.state == VpnConnectionState::connected)
+  if (_status.state == VpnConnectionState::connected || _reconnector.active())
     co_await disconnect();
   else
     co_await connect();
@@ -399,6 +484,7 @@ QCoro::Task<> VpnService::syncWithNative() {
     if (!_connectedAt) _connectedAt = Clock::now();
     _emit(VpnStatus{VpnConnectionState::connected, _status.server ? _status.server : _selectedServer,
                     since(*_connectedAt), _status.latencyMs});
+    _reconnector.tunnelUp();
     if (!_sessionTicker) _startSessionTicker();
   } else if (answer == engine_status::connecting) {
     if (state == VpnConnectionState::disconnected) _emit(_status.copyWith(VpnConnectionState::connecting));
@@ -411,12 +497,25 @@ QCoro::Task<> VpnService::syncWithNative() {
   }
 }
 
+void VpnService::forgetAccount() {
+  ++_account;
+  _lastError.reset();
+  _endpoints.clear();
+  _pings.clear();
+  if (!_selectorOptions.isEmpty()) {
+    _selectorOptions.clear();
+    Q_EMIT selectorOptionsChanged();
+  }
+  _notify();
+}
+
 QCoro::Task<> VpnService::prefetchServers() {
   QPointer<VpnService> self(this);
+  const quint64 account = _account;
   try {
     const nlohmann::ordered_json config =
         co_await _api.fetchVpnConfig(_settings.adsBlockEnabled(), _settings.selectedServerTag());
-    if (!self) co_return;
+    if (!self || account != _account) co_return;
     _readSelector(config);
     _cacheEndpoints(config);
     _notify();
@@ -424,13 +523,24 @@ QCoro::Task<> VpnService::prefetchServers() {
   }
 }
 
+namespace {
+QCoro::Task<std::optional<int>> noMeasurement() { co_return std::nullopt; }
+}  // namespace
+
 QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   const auto endpoint = _endpoints.constFind(tag);
   if (endpoint == _endpoints.constEnd()) co_return std::nullopt;
   const server_config::Endpoint target = *endpoint;
   QPointer<VpnService> self(this);
-  const std::optional<int> latency = co_await probeLatency(target.host, target.port);
-  if (self) {
+  // Through the engine: a probe that entered the tunnel would be answered by it, not by the endpoint.
+  // The attempts run on after a service that went away (and its engine with it) measure nothing.
+  // A named local: GCC 12 destroys a temporary of a co_await expression twice.
+  const ConnectMeasure measure = [self](QString host, int port, std::chrono::milliseconds limit) {
+    return self ? self->_engine.measureConnect(std::move(host), port, limit) : noMeasurement();
+  };
+  const quint64 account = _account;
+  const std::optional<int> latency = co_await probeLatency(target.host, target.port, measure);
+  if (self && account == _account) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);
   }
@@ -470,6 +580,32 @@ void VpnService::refreshServers() {
 void VpnService::ping(const QString& tag) {
   startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]"));
 }
+QCoro::Task<> VpnService::measureTags(QStringList selectorTags) {
+  constexpr int kAtATime = 4;
+  QPointer<VpnService> self(this);
+  selectorTags.removeDuplicates();
+  for (qsizetype first = 0; first < selectorTags.size(); first += kAtATime) {
+    // Each task runs from its creation on: the batch measures side by side.
+    std::vector<QCoro::Task<std::optional<int>>> batch;
+    for (qsizetype i = first; i < std::min<qsizetype>(first + kAtATime, selectorTags.size()); ++i)
+      batch.push_back(pingServerTag(selectorTags.at(i)));
+    for (auto& task : batch) co_await std::move(task);
+    if (!self) co_return;
+  }
+}
+
+void VpnService::measureServers(const QStringList& selectorTags) {
+  startWithoutWaiting(measureTags(selectorTags), QStringLiteral("[measureServers]"));
+}
+
+void VpnService::measureServersOnce(const QStringList& selectorTags) {
+  // Opened before any configuration was read there is nothing to measure yet: the next opening is
+  // still the first that can.
+  if (_measuredOnce || selectorTags.isEmpty()) return;
+  _measuredOnce = true;
+  measureServers(selectorTags);
+}
+
 int VpnService::pingForTag(const QString& catalogueTag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == catalogueTag) return pingFor(server);

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "vpn/engine/vpn_engine.h"
+#include "vpn/reconnect.h"
 #include "vpn/vpn_server.h"
 #include "vpn/vpn_service_interface.h"
 
@@ -65,6 +66,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY changed)
   Q_PROPERTY(QString switchingTo READ switchingToText NOTIFY changed)
   Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY changed)
+  // The tunnel dropped and the client is bringing it back: an attempt is waited for or under way.
+  Q_PROPERTY(bool isReconnecting READ reconnecting NOTIFY changed)
   Q_PROPERTY(QStringList selectorOptions READ selectorOptions NOTIFY selectorOptionsChanged)
   Q_PROPERTY(QStringList engineLog READ engineLog NOTIFY engineLogChanged)
 
@@ -87,6 +90,12 @@ class VpnService : public QObject, public VpnServiceInterface {
   const QHash<QString, server_config::Endpoint>& endpoints() const { return _endpoints; }
   const QHash<QString, std::optional<int>>& pings() const { return _pings; }
   const std::optional<nlohmann::ordered_json>& currentConfig() const { return _currentConfig; }
+  bool reconnecting() const { return _reconnector.active(); }
+  int reconnectAttempt() const { return _reconnector.attempt(); }
+  // A network came up or the machine woke: a retry that waits is made at once.
+  void retrySoon();
+  // Tests wait milliseconds where the client waits seconds.
+  void setReconnectSchedule(ReconnectSchedule schedule) { _reconnector.setSchedule(std::move(schedule)); }
   // The engine's last output lines, oldest first.
   QStringList engineLog() const { return _engine.logLines(); }
   QHash<QString, QString> optionIndex() const { return server_config::optionIndex(_selectorOptions); }
@@ -96,6 +105,8 @@ class VpnService : public QObject, public VpnServiceInterface {
   QCoro::Task<> syncWithNative() override;
   QCoro::Task<> connect() override;
   QCoro::Task<> prefetchServers() override;
+  // A prefetch or a measurement still on its way when this runs is dropped when it lands.
+  void forgetAccount() override;
 
   QCoro::Task<> disconnect();
   QCoro::Task<> toggle();
@@ -128,6 +139,11 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_INVOKABLE int measuredPing(const QString& tag) const;
   Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
   Q_INVOKABLE void ping(const QString& tag);
+  // Measures these options, at most four at a time (the server sheet's visible groups).
+  Q_INVOKABLE void measureServers(const QStringList& selectorTags);
+  // The same, but only the first time in this run (the server sheet's first opening).
+  Q_INVOKABLE void measureServersOnce(const QStringList& selectorTags);
+  QCoro::Task<> measureTags(QStringList selectorTags);
   // pingFor of the catalogue group with that tag; -1 for a tag outside the catalogue.
   Q_INVOKABLE int pingForTag(const QString& catalogueTag);
 
@@ -146,6 +162,11 @@ class VpnService : public QObject, public VpnServiceInterface {
   // A disconnect ended the session (not the one inside a restart).
   void sessionEnded();
   void engineLogChanged();
+  // The retries after a drop began or ended.
+  void reconnectingChanged();
+  // The retries gave up by themselves: the tunnel kept dropping right after it came up
+  // (`repeating`), or the backend refused the account.
+  void reconnectGaveUp(bool repeating);
 
  private:
   void _emit(const VpnStatus& status);
@@ -157,6 +178,9 @@ class VpnService : public QObject, public VpnServiceInterface {
   // The tunnel ended without the user asking: the message lands in lastError and the drop is told.
   void _tunnelLost(const QString& message);
   void _tick();
+  // One attempt of the retries after a drop, when the reconnector says it is due.
+  QCoro::Task<> _retryConnect();
+  void _onSettingsChanged();
   QCoro::Task<bool> _nativeTunnelUp();
   static QString _connectErrorMessage(const class ApiException& error);
   static QString _engineFailureMessage(std::exception_ptr failure);
@@ -186,6 +210,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   SettingsService& _settings;
   VpnEngine& _engine;
   QRandomGenerator _random;
+  bool _measuredOnce = false;
   VpnStatus _status;
   VpnServer _selectedServer;
   std::unique_ptr<QTimer> _sessionTicker;
@@ -205,7 +230,14 @@ class VpnService : public QObject, public VpnServiceInterface {
   quint64 _disconnects = 0;
   // Above zero while a restart runs: its disconnect and connect belong to the session under way.
   int _restartDepth = 0;
+  // Counts forgotten accounts: servers fetched or measured under an earlier one are dropped.
+  quint64 _account = 0;
   std::function<QCoro::Task<>()> _configFetchGate;
+  Reconnector _reconnector;
+  // Set while a connect of the retries starts, so that it does not take itself for a new session.
+  bool _retrying = false;
+  // The HTTP status of the last configuration request that failed, if it had one.
+  std::optional<int> _lastFetchStatus;
 };
 
 }  // namespace orvex

@@ -21,6 +21,9 @@ class VpnServiceInterface {
   virtual QCoro::Task<> syncWithNative() = 0;
   virtual QCoro::Task<> connect() = 0;
   virtual QCoro::Task<> prefetchServers() = 0;
+  // The account signed out: drop what came from it (the last error, the servers and their
+  // measurements). The tunnel itself is not touched here.
+  virtual void forgetAccount() = 0;
 };
 
 }  // namespace orvex

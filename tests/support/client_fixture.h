@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QPointF>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/app_services.h"
 #include "support/dev_backend_process.h"
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace orvex {
@@ -17,6 +21,7 @@ class PreferencesStore;
 class UrlLauncher;
 class VpnEngine;
 class VuzevAvoApp;
+class StartAtLoginSetting;
 }  // namespace orvex
 
 namespace orvex::test {
@@ -56,12 +61,30 @@ class ClientFixture {
   // With `folder` set, saves what the window shows as <folder>/<name>.png.
   void saveShot(const QString& folder, const QString& name, int settleMs);
 
+  // As a person would: scroll the named item into view, wait until it has come to rest inside
+  // the window (pages and sheets slide in), then click it or type into it.
+  std::optional<QPointF> settledCentre(const QString& name);
+  bool click(const QString& name);
+  bool type(const QString& name, const QString& text);
+  // The login screen's e-mail path, with the code the stand-in backend sent; true once home shows.
+  bool signInWithEmail(const QString& email);
+  // From wherever the shell shows: the profile tab's sign-out; true once the login screen shows.
+  bool signOutFromProfile();
+  // Every shown text, in the window and its popups, that does not show all of its words (cut
+  // with an ellipsis or at a line limit), as "text (object name)".
+  QStringList truncatedTexts() const;
+
+  void bringIntoView(QQuickItem* item);
+
   DevBackendProcess _backend;
   QTemporaryDir _dir;
+  // What the settings row "Start at login" asked the system for, in order.
+  QList<bool> startAtLoginEntries;
 
  private:
   std::unique_ptr<PreferencesStore> _preferences;
   std::unique_ptr<KeychainSecureStore> _secure;
+  std::unique_ptr<StartAtLoginSetting> _startAtLogin;
   std::unique_ptr<VuzevAvoApp> _app;
   std::unique_ptr<VpnEngine> _engine;
   bool _ownLauncher = false;

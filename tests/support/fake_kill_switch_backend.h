@@ -26,14 +26,14 @@ class FakeKillSwitchBackend : public KillSwitchBackend {
   }
 
   QString unavailableReasonKey() const override { return reason; }
-  QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override {
+  QCoro::Task<bool> engage(killswitch::Exceptions exceptions, QString ownerRecord) override {
     _record(kEngage);
     const bool ok = !refuse;
     if (suspend) {
-      co_await _waitForResume(_engageEffect(std::move(exceptions)));
+      co_await _waitForResume(_engageEffect(std::move(exceptions), std::move(ownerRecord)));
       co_return ok;
     }
-    _engageEffect(std::move(exceptions))();
+    _engageEffect(std::move(exceptions), std::move(ownerRecord))();
     co_return ok;
   }
   QCoro::Task<bool> lift() override {
@@ -44,9 +44,9 @@ class FakeKillSwitchBackend : public KillSwitchBackend {
     }
     co_return liftNow();
   }
-  QCoro::Task<bool> present() override {
+  QCoro::Task<killswitch::BlockFound> inspect() override {
     if (suspend) co_await _waitForResume({});
-    co_return installed;
+    co_return found();
   }
   void endPending() override {
     _record(kEndPending);
@@ -55,9 +55,11 @@ class FakeKillSwitchBackend : public KillSwitchBackend {
   bool liftNow() override {
     _record(kLift);
     installed = false;
+    record.clear();
     return true;
   }
-  bool presentNow() override { return installed; }
+  killswitch::BlockFound inspectNow() override { return found(); }
+  killswitch::BlockFound found() const { return {installed, installed ? record : QString()}; }
   QList<QHostAddress> systemResolvers() const override { return resolvers; }
 
   // Every operation that waits now takes effect at once, and its caller goes on (at the event
@@ -77,6 +79,8 @@ class FakeKillSwitchBackend : public KillSwitchBackend {
   bool refuse = false;
   bool suspend = false;
   bool installed = false;
+  // The owner record the installed block carries.
+  QString record;
   QStringList history;
   killswitch::Exceptions lastExceptions;
   QList<QHostAddress> resolvers;
@@ -93,10 +97,11 @@ class FakeKillSwitchBackend : public KillSwitchBackend {
                                    QStringLiteral("endPending")};
     history.append(names.at(step));
   }
-  std::function<void()> _engageEffect(killswitch::Exceptions exceptions) {
+  std::function<void()> _engageEffect(killswitch::Exceptions exceptions, QString ownerRecord) {
     if (refuse) return [] {};
-    return [this, exceptions] {
+    return [this, exceptions, ownerRecord] {
       installed = true;
+      record = ownerRecord;
       lastExceptions = exceptions;
     };
   }

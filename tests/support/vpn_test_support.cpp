@@ -89,9 +89,10 @@ QCoro::Task<QString> FakeVpnEngine::status() {
   co_return stuckStatus.value_or(engineStatus);
 }
 
-TestSettings::TestSettings() {
+TestSettings::TestSettings(bool autoReconnect) {
   store = std::make_unique<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
   settings = std::make_unique<SettingsService>(*store, [] { return QStringLiteral("en"); });
+  if (!autoReconnect) runTask(settings->setAutoReconnect(false));
 }
 
 nlohmann::ordered_json sampleVpnConfig(const QString& host, int port) {

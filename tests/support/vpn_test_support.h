@@ -111,9 +111,10 @@ class FakeVpnEngine : public VpnEngine {
   QPointer<OneShot> _preparing;
 };
 
-// A settings service over a preferences file of its own.
+// A settings service over a preferences file of its own. Reconnecting after a drop is off unless
+// asked for: most tests look at what a drop itself leaves, and the retries have tests of their own.
 struct TestSettings {
-  TestSettings();
+  explicit TestSettings(bool autoReconnect = false);
   QTemporaryDir dir;
   std::unique_ptr<PreferencesStore> store;
   std::unique_ptr<SettingsService> settings;

@@ -3,13 +3,14 @@
 #   tests/ui/screenshots.sh [set] [output-dir]      (default output: build/<name>/screenshots/<set>)
 # Sets:
 #   client   the whole client driven by the end-to-end run against the stand-ins, in English and
-#            Russian: login (both steps), home disconnected and connected, server sheet, manage
-#            sheet, servers screen, the engine log, settings, a legal document, language, support
-#            with a sent ticket, profile with its e-mail and delete dialogs, an account without a
-#            plan (default)
+#            Russian: login (both steps), home disconnected, connected and reconnecting (sing-box
+#            killed under it), server sheet, manage sheet, servers screen, the engine log, settings,
+#            a legal document, language, support with a sent ticket, profile with its e-mail and
+#            delete dialogs, an account without a plan (default)
 #   kit      the control gallery, the splash and the first routes
 #   screens  the login and servers screens over scripted services
-#   home     the home screen and its sheets over scripted services, in English and Russian
+#   home     the home screen and its sheets over scripted services, in English and Russian (with
+#            Reconnecting… after a drop)
 #   account  the balance, plan configurator, devices (with its sheet) and bonuses screens, walked
 #            from home against the stand-ins, in English and Russian
 #   keyboard the focus ring on the controls the keyboard walk reaches (login, home, sheet, settings,

@@ -5,9 +5,11 @@
 //   singbox-standin run -c FILE [--disable-color]
 //
 // Behaviour chosen by environment variables:
-//   SINGBOX_STANDIN_VERSION=X.Y.Z        version played (default 1.13.3); from 1.13.3 on the legacy
-//                                        inbound fields "sniff" and "endpoint_independent_nat" are
-//                                        refused, before 1.10 "address" is, before 1.11 rule actions are
+//   SINGBOX_STANDIN_VERSION=X.Y.Z        version played (default 1.13.3); before 1.10 "address" is
+//                                        refused, before 1.11 rule actions are. The legacy inbound
+//                                        fields "sniff" and "endpoint_independent_nat" are taken by
+//                                        every version, as real sing-box decodes them (from 1.13.1 it
+//                                        then ignores them without a word)
 //   SINGBOX_STANDIN_VERSION_BROKEN=1     `version` prints nothing readable and fails
 //   SINGBOX_STANDIN_VERSION_DELAY_MS=N   `version` answers after N ms (a slow first run)
 //   SINGBOX_STANDIN_START_DELAY_MS=N     report the start after N ms (default 50)
@@ -255,13 +257,32 @@ bool sleepFor(long ms) {
   std::exit(0);
 }
 
+// The text of the configuration read last: `-c stdin` can be read only once.
+std::string gConfigText;
+
+// As sing-box's readConfigAt: "stdin" reads the standard input to its end (a second read, at a
+// reload, finds it empty), anything else is a file.
+void readConfigText(const std::string& path) {
+  if (path == "stdin") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    gConfigText = all.str();
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) refuse("read config at " + path + ": open " + path + ": no such file or directory");
+  std::ostringstream all;
+  all << in.rdbuf();
+  gConfigText = all.str();
+}
+
 // The checks sing-box's decoder and its TUN inbound make on what the client writes.
 void checkConfig(const std::string& path, const Version& version) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) refuse("decode config at " + path + ": open " + path + ": no such file or directory");
+  readConfigText(path);
+  if (gConfigText.empty()) refuse("decode config at " + path + ": EOF");
   nlohmann::json config;
   try {
-    in >> config;
+    config = nlohmann::json::parse(gConfigText);
   } catch (const nlohmann::json::exception& e) {
     refuse("decode config at " + path + ": " + e.what());
   }
@@ -299,10 +320,6 @@ void checkConfig(const std::string& path, const Version& version) {
     if (!tun.contains(required)) refuse(std::string("standin: the tun inbound lacks \"") + required + "\"");
   if (!version.atLeast(1, 10, 0) && tun.contains("address"))
     refuse("decode config at " + path + ": inbounds[0].unknown field \"address\"");
-  if (version.atLeast(1, 13, 3) && (tun.contains("sniff") || tun.contains("endpoint_independent_nat")))
-    refuse(
-        "legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
-        "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
   if (config.contains("route") && config["route"].is_object() && config["route"].contains("rules") &&
       config["route"]["rules"].is_array()) {
     for (const auto& rule : config["route"]["rules"])
@@ -326,9 +343,8 @@ void collectSecrets(const nlohmann::json& node, std::vector<std::pair<std::strin
   }
 }
 
-void printSecrets(const std::string& configPath) {
-  std::ifstream in(configPath, std::ios::binary);
-  const nlohmann::json config = nlohmann::json::parse(in, nullptr, false);
+void printSecrets() {
+  const nlohmann::json config = nlohmann::json::parse(gConfigText, nullptr, false);
   for (const char* section : {"outbounds", "endpoints"}) {
     if (!config.contains(section) || !config[section].is_array()) continue;
     for (const auto& entry : config[section]) {
@@ -383,9 +399,10 @@ int runVersion() {
 }
 
 // Holds the TUN interface name for this process's life, as the open device does; false when
-// another copy running from the same configuration folder holds it.
-bool claimInterface(const std::string& configPath, const std::string& name) {
+// another copy running from the same configuration folder (for stdin, working folder) holds it.
+bool claimInterface(std::string configPath, const std::string& name) {
 #ifdef _WIN32
+  if (configPath == "stdin") configPath = ".\\stdin";
   char resolved[MAX_PATH];
   std::string folder = _fullpath(resolved, configPath.c_str(), sizeof resolved) ? resolved : configPath;
   folder = folder.substr(0, folder.find_last_of("/\\") + 1);
@@ -399,6 +416,7 @@ bool claimInterface(const std::string& configPath, const std::string& name) {
   return false;
 #else
   char resolved[PATH_MAX];
+  if (configPath == "stdin") configPath = std::string(getcwd(resolved, sizeof resolved) ? resolved : ".") + "/stdin";
   std::string folder = realpath(configPath.c_str(), resolved) ? resolved : configPath;
   folder = folder.substr(0, folder.find_last_of('/') + 1);
   // An abstract socket name: nothing on disk, and released by the kernel when the process ends.
@@ -417,9 +435,8 @@ bool claimInterface(const std::string& configPath, const std::string& name) {
 }
 
 // Read after checkConfig accepted the file, which holds exactly one TUN inbound.
-std::string interfaceName(const std::string& configPath) {
-  std::ifstream in(configPath, std::ios::binary);
-  const nlohmann::json config = nlohmann::json::parse(in, nullptr, false);
+std::string interfaceName() {
+  const nlohmann::json config = nlohmann::json::parse(gConfigText, nullptr, false);
   const nlohmann::json& name = config.at("inbounds").at(0).at("interface_name");
   return name.is_string() ? name.get<std::string>() : "tun0";
 }
@@ -434,7 +451,7 @@ int runRun(const std::string& configPath) {
   } catch (const Refusal& refusal) {
     fatal(refusal.text);
   }
-  if (!claimInterface(configPath, interfaceName(configPath)))
+  if (!claimInterface(configPath, interfaceName()))
     fatal("start service: start inbound/tun[tun-in]: configure tun interface: device or resource busy");
 
   if (env("SINGBOX_STANDIN_INVALID_UTF8") == "1") {
@@ -456,7 +473,7 @@ int runRun(const std::string& configPath) {
     std::fwrite(chunk.data(), 1, chunk.size(), stderr);
     std::fflush(stderr);
   }
-  if (env("SINGBOX_STANDIN_PRINT_SECRETS") == "1") printSecrets(configPath);
+  if (env("SINGBOX_STANDIN_PRINT_SECRETS") == "1") printSecrets();
   const std::string fatalText = env("SINGBOX_STANDIN_FATAL");
   if (!fatalText.empty()) fatal(fatalText);
   const std::string panicText = env("SINGBOX_STANDIN_PANIC");

@@ -8,5 +8,9 @@ AppText {
     font.pixelSize: 11
     font.weight: Font.DemiBold
     font.letterSpacing: 1.2
+    // A caption too long for its place is drawn smaller, down to a floor, before it loses its end
+    // (a slot's number, the last word).
+    fontSizeMode: Text.HorizontalFit
+    minimumPixelSize: 8
     elide: Text.ElideRight
 }

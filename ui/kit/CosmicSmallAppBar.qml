@@ -25,6 +25,9 @@ Item {
         text: root.title
         font: AppTheme.titleLarge
         color: AppTheme.textColor
+        // A long title ("Политика конфиденциальности") is drawn smaller rather than cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 12
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
     }

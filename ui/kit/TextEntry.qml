@@ -36,6 +36,9 @@ Rectangle {
         // The letters as typed may be capitalised; the hint is shown as written.
         font.family: input.font.family
         font.pixelSize: input.font.pixelSize
+        // The hint may carry what the field accepts ("150–25000 ₽"): drawn smaller rather than cut.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
         elide: Text.ElideRight
         Accessible.ignored: true
     }

@@ -48,7 +48,8 @@ Item {
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
             font.pixelSize: 12
-            elide: Text.ElideRight
+            // What the option does, in full: it wraps rather than losing its end.
+            wrapMode: Text.Wrap
         }
         AppText {
             objectName: "toggleRowNote"

@@ -10,7 +10,9 @@ Window {
     height: 880
     minimumWidth: 360
     minimumHeight: 640
-    visible: true
+    // Started by the system at sign-in with a tray to live in: the window waits there until asked for.
+    property bool startHidden: false
+    visible: !startHidden
     color: "#05030A"
 
     // Sheets and dialogs live in the window's overlay, above the pages' layer: a layer of their

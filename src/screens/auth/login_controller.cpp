@@ -1,5 +1,8 @@
 #include "screens/auth/login_controller.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <stdexcept>
 
 #include "api/api_exception.h"
@@ -66,13 +69,52 @@ QCoro::Task<> LoginController::runResend(QString email) {
   return _run(Action::resend, std::move(email), {});
 }
 
+void LoginController::cancelTelegram() {
+  if (!_telegramRun) return;
+  ++_runs;  // the waiting action's end is no news any more
+  if (_auth) _auth->cancelTelegramSignIn();
+  _endTelegram();
+  _setBusy(false);
+}
+
+bool LoginController::copyTelegramLink() {
+  if (_telegramLink.isEmpty()) return false;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    clipboard->setText(_telegramLink);
+    return true;
+  }
+  return false;
+}
+
+void LoginController::_telegramLinkTried(const QString& link, bool opened) {
+  if (!_telegramRun) return;
+  _telegramLinkFailed = !opened;
+  _telegramLink = opened ? QString() : link;
+  Q_EMIT telegramChanged();
+}
+
+void LoginController::_endTelegram() {
+  QObject::disconnect(_linkWatch);
+  const bool changedAny = _telegramRun || _telegramLinkFailed || !_telegramLink.isEmpty();
+  _telegramRun = 0;
+  _telegramLinkFailed = false;
+  _telegramLink.clear();
+  if (changedAny) Q_EMIT telegramChanged();
+}
+
 QCoro::Task<> LoginController::_run(Action action, QString email, QString code) {
   if (_busy) co_return;
   // The fallback text is decided by the language at the moment of the press.
   const AppLanguage language = _language;
   const QPointer<LoginController> self(this);
   const QPointer<AuthService> auth = _auth;
+  const quint64 run = ++_runs;
   _setBusy(true);
+  if (action == Action::telegram) {
+    _telegramRun = run;
+    if (auth) _linkWatch = connect(auth, &AuthService::telegramLinkTried, this, &LoginController::_telegramLinkTried);
+    Q_EMIT telegramChanged();
+  }
 
   std::exception_ptr failure;
   try {
@@ -93,7 +135,8 @@ QCoro::Task<> LoginController::_run(Action action, QString email, QString code) 
     failure = std::current_exception();
   }
 
-  if (!self) co_return;
+  if (!self || run != _runs) co_return;
+  if (action == Action::telegram) _endTelegram();
   if (failure) {
     Q_EMIT failed(failureText(failure, language));
   } else if (action == Action::requestCode) {

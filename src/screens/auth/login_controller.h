@@ -28,6 +28,12 @@ class LoginController : public QObject {
   Q_PROPERTY(bool resendEnabled READ resendEnabled NOTIFY resendEnabledChanged)
   Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY resendLabelChanged)
   Q_PROPERTY(QString primaryLabelKey READ primaryLabelKey NOTIFY codeSentChanged)
+  // A Telegram sign-in runs (its button shows the busy state; the e-mail path waits for it).
+  Q_PROPERTY(bool telegramWaiting READ telegramWaiting NOTIFY telegramChanged)
+  // The system did not open the login link: the screen says so, with the link to copy when
+  // there is one fit to hand out.
+  Q_PROPERTY(bool telegramLinkFailed READ telegramLinkFailed NOTIFY telegramChanged)
+  Q_PROPERTY(QString telegramLink READ telegramLink NOTIFY telegramChanged)
   // The interface language's code ("en", "ru"); QML binds it to L10n.language.
   Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
@@ -48,6 +54,9 @@ class LoginController : public QObject {
   QString resendLabel() const { return resendLabelFor(_language, _resendSeconds); }
   QString primaryLabelKey() const;
   QString language() const { return appLanguageCode(_language); }
+  bool telegramWaiting() const { return _telegramRun != 0; }
+  bool telegramLinkFailed() const { return _telegramLinkFailed; }
+  const QString& telegramLink() const { return _telegramLink; }
   void setLanguage(const QString& code);
 
   // The operations behind the three controls. Each returns at once; a press while an action runs
@@ -58,6 +67,11 @@ class LoginController : public QObject {
   Q_INVOKABLE void resend(const QString& email);
   // Emits legalRequested(path) for "/legal/terms" or "/legal/privacy" unless an action runs.
   Q_INVOKABLE void openLegal(const QString& path);
+  // Calls off the Telegram sign-in that waits: the screen is usable again at once, with no
+  // message. Nothing happens when none waits.
+  Q_INVOKABLE void cancelTelegram();
+  // Puts the login link on the system clipboard; true when there was one.
+  Q_INVOKABLE bool copyTelegramLink();
 
   // The same actions as tasks, finished when the action and its bookkeeping are; for tests and for
   // callers that want to wait.
@@ -87,6 +101,7 @@ class LoginController : public QObject {
   void languageChanged();
   void failed(const QString& message);
   void legalRequested(const QString& path);
+  void telegramChanged();
 
  private:
   enum class Action { telegram, requestCode, signInWithCode, resend };
@@ -95,6 +110,8 @@ class LoginController : public QObject {
   void _startResendCooldown();
   void _setBusy(bool value);
   void _setResendSeconds(int value);
+  void _telegramLinkTried(const QString& link, bool opened);
+  void _endTelegram();
 
   QPointer<AuthService> _auth;
   AppLanguage _language = AppLanguage::en;
@@ -102,6 +119,13 @@ class LoginController : public QObject {
   bool _codeSent = false;
   int _resendSeconds = 0;
   QTimer _resendTimer;
+  // Counts actions, so that one that ends after a cancel changes nothing.
+  quint64 _runs = 0;
+  // The run of the Telegram sign-in under way, or 0.
+  quint64 _telegramRun = 0;
+  bool _telegramLinkFailed = false;
+  QString _telegramLink;
+  QMetaObject::Connection _linkWatch;
 };
 
 }  // namespace orvex

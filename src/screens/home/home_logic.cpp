@@ -38,8 +38,10 @@ QString formatSessionTime(std::chrono::milliseconds elapsed) {
   return twoDigits(s / 3600) + QLatin1Char(':') + twoDigits((s % 3600) / 60) + QLatin1Char(':') + twoDigits(s % 60);
 }
 
-StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo) {
+StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo, bool reconnecting) {
   if (switchingTo) return {QStringLiteral("home.switching"), {*switchingTo}, QColor::fromRgba(kBrandRed)};
+  if (reconnecting && state != VpnConnectionState::connected)
+    return {QStringLiteral("home.reconnecting"), {}, QColor::fromRgba(kBrandRed)};
   switch (state) {
     case VpnConnectionState::connecting:
       return {QStringLiteral("home.connecting"), {}, whiteAt(0.6)};
@@ -53,7 +55,8 @@ StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& 
   return {QStringLiteral("home.disconnected"), {}, whiteAt(0.45)};
 }
 
-bool planetTappable(VpnConnectionState state) {
+bool planetTappable(VpnConnectionState state, bool reconnecting) {
+  if (reconnecting && state != VpnConnectionState::disconnecting) return true;
   return state == VpnConnectionState::disconnected || state == VpnConnectionState::connected;
 }
 
@@ -257,13 +260,15 @@ QString HomeLogic::sessionTime(double elapsedSeconds) const {
   return home::formatSessionTime(std::chrono::milliseconds(qint64(ms)));
 }
 
-QVariantMap HomeLogic::statusLabel(int state, bool switching, const QString& switchingTo) const {
-  const home::StatusLabel label =
-      home::statusLabel(stateFromIndex(state), switching ? std::optional<QString>(switchingTo) : std::nullopt);
+QVariantMap HomeLogic::statusLabel(int state, bool switching, const QString& switchingTo, bool reconnecting) const {
+  const home::StatusLabel label = home::statusLabel(
+      stateFromIndex(state), switching ? std::optional<QString>(switchingTo) : std::nullopt, reconnecting);
   return {{QStringLiteral("key"), label.key}, {QStringLiteral("args"), label.args}, {QStringLiteral("color"), label.color}};
 }
 
-bool HomeLogic::planetTappable(int state) const { return home::planetTappable(stateFromIndex(state)); }
+bool HomeLogic::planetTappable(int state, bool reconnecting) const {
+  return home::planetTappable(stateFromIndex(state), reconnecting);
+}
 
 QVariantMap HomeLogic::usage(const QVariantMap& subscription, const QVariantMap& user) const {
   return usageMap(home::usage(home::subscriptionFromMap(subscription), home::userFromMap(user)));

@@ -37,11 +37,14 @@ struct StatusLabel {
   QVariantList args;
   QColor color;
 };
-// The label under the planet; a running server change overrides every state.
-StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo);
+// The label under the planet; a running server change overrides every state, and the retries
+// after a drop override the states their attempts pass through.
+StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo,
+                        bool reconnecting = false);
 
-// The planet reacts to taps only in the two settled states.
-bool planetTappable(VpnConnectionState state);
+// The planet reacts to taps only in the two settled states, and while the client reconnects (a tap
+// then ends the retries, the attempt under way included).
+bool planetTappable(VpnConnectionState state, bool reconnecting = false);
 
 // The subscription service's plan figures; each is absent until a refresh reported it.
 struct SubscriptionFigures {
@@ -153,8 +156,9 @@ class HomeLogic : public QObject {
 
   Q_INVOKABLE QString sessionTime(double elapsedSeconds) const;
   // {key, args, color}: Tr.t(label.key, label.args).
-  Q_INVOKABLE QVariantMap statusLabel(int state, bool switching, const QString& switchingTo) const;
-  Q_INVOKABLE bool planetTappable(int state) const;
+  Q_INVOKABLE QVariantMap statusLabel(int state, bool switching, const QString& switchingTo,
+                                      bool reconnecting = false) const;
+  Q_INVOKABLE bool planetTappable(int state, bool reconnecting = false) const;
   // {usedGb, limitGb, fraction, percent, text, percentText}
   Q_INVOKABLE QVariantMap usage(const QVariantMap& subscription, const QVariantMap& user) const;
   Q_INVOKABLE QString renewalLabel(const QVariantMap& user) const;

@@ -27,7 +27,10 @@ std::optional<Version> parseVersion(const QByteArray& output) {
 }
 
 bool usesRuleActions(const std::optional<Version>& version) {
-  return version && *version >= Version{1, 11, 0};
+  // A build without its version stamp says "unknown": it is far likelier a current one than one
+  // older than 1.11, and an old one refuses the rule actions loudly, while a current one would
+  // decode the legacy fields and silently stop sniffing.
+  return !version || *version >= Version{1, 11, 0};
 }
 
 ordered_json tunInbound(bool ruleActions, const ordered_json& extra) {
@@ -76,6 +79,32 @@ void prependSniffRule(ordered_json& config) {
   rules->insert(rules->begin(), sniffRule());
 }
 
+// An endpoint that listens on the machine or makes an interface of its own, which nothing of the
+// client's needs and any local user could reach.
+bool endpointListens(const ordered_json& endpoint) {
+  if (!endpoint.is_object()) return false;
+  const auto listenPort = endpoint.find("listen_port");
+  if (listenPort != endpoint.end() && !(listenPort->is_number() && *listenPort == 0)) return true;
+  for (const char* flag : {"system", "system_interface"}) {
+    const auto found = endpoint.find(flag);
+    if (found != endpoint.end() && !(found->is_boolean() && !found->get<bool>())) return true;
+  }
+  return false;
+}
+
+void dropLocalControls(ordered_json& config) {
+  // A control API, a cache file path and services would open sing-box to every local user; sing-box
+  // needs none of them to carry the tunnel.
+  config.erase("experimental");
+  config.erase("services");
+  const auto endpoints = config.find("endpoints");
+  if (endpoints == config.end() || !endpoints->is_array()) return;
+  ordered_json kept = ordered_json::array();
+  for (auto& endpoint : *endpoints)
+    if (!endpointListens(endpoint)) kept.push_back(std::move(endpoint));
+  *endpoints = std::move(kept);
+}
+
 bool levelShowsStartLine(const ordered_json& level) {
   if (!level.is_string()) return false;
   const std::string text = level.get<std::string>();
@@ -105,10 +134,14 @@ std::string buildDesktopConfig(const QString& configJson, const ordered_json& in
   if (!parsed || !parsed->is_object()) throw EngineStateError(kUnreadableConfigMessage);
   ordered_json config = std::move(*parsed);
   config["inbounds"] = ordered_json::array({inbound});
+  dropLocalControls(config);
   if (ruleActions) prependSniffRule(config);
-  if (routeExtras.is_object() && !routeExtras.empty()) {
-    if (!config.contains("route")) config["route"] = ordered_json::object();
-    if (config["route"].is_object())
+  if (!config.contains("route")) config["route"] = ordered_json::object();
+  if (config["route"].is_object()) {
+    // Without it sing-box's own sockets follow the default route back into the TUN: a mark alone
+    // does not take them out of it.
+    config["route"]["auto_detect_interface"] = true;
+    if (routeExtras.is_object())
       for (const auto& [key, value] : routeExtras.items()) config["route"][key] = value;
   }
   keepStartLineInReach(config);

@@ -31,7 +31,8 @@ struct Version {
 // Reads "sing-box version 1.13.3" (pre-release suffixes ignored) from `sing-box version` output.
 std::optional<Version> parseVersion(const QByteArray& output);
 
-// From 1.11 on, sniffing is a route rule action and the legacy inbound fields are refused (1.13.3).
+// From 1.11 on, sniffing is a route rule action; from 1.13.1 the legacy inbound fields are decoded
+// and ignored. An unreadable version counts as current.
 bool usesRuleActions(const std::optional<Version>& version);
 
 // The client's own TUN inbound. `ruleActions` drops the legacy "sniff" and
@@ -46,7 +47,8 @@ void keepStartLineInReach(nlohmann::ordered_json& config);
 
 // The file sing-box runs: the backend's configuration with its keys in order, "inbounds" replaced
 // by exactly `inbound`, with rule actions a sniff rule for it first in "route"."rules", and a
-// "log" section that lets the start line through.
+// "log" section that lets the start line through. "route"."auto_detect_interface" is always on, and
+// "experimental", "services" and the endpoints that listen or make an interface of their own go.
 // Raises EngineStateError with the unreadable-configuration text for anything but a JSON object.
 // `routeExtras` members are set in "route" (created when absent), over the backend's own values.
 std::string buildDesktopConfig(const QString& configJson, const nlohmann::ordered_json& inbound, bool ruleActions,

@@ -57,6 +57,9 @@ void cancelWaitingStart(SingBoxRun* run) {
   QTimer::singleShot(0, run->watch.data(), [watch = run->watch] { watch->cancel(); });
 }
 
+// sing-box's name for its standard input as the configuration's source.
+QString standardInputName() { return QStringLiteral("stdin"); }
+
 }  // namespace
 
 SingBoxDriver::SingBoxDriver(std::unique_ptr<SingBoxSystem> system, std::shared_ptr<CommandRunner> runner,
@@ -73,6 +76,7 @@ SingBoxDriver::~SingBoxDriver() {
 }
 
 QString SingBoxDriver::configPath() const {
+  if (_system->configOnStandardInput() || _system->configDirectory().isEmpty()) return {};
   return QDir(_system->configDirectory()).filePath(singbox::kConfigFileName);
 }
 
@@ -118,17 +122,20 @@ void SingBoxDriver::_logVersion(const std::optional<singbox::Version>& version) 
   qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" sing-box version ") + text;
 }
 
-QCoro::Task<QString> SingBoxDriver::_writeDesktopConfig(QString configJson, bool ruleActions) {
+QByteArray SingBoxDriver::_desktopConfig(const QString& configJson, bool ruleActions) {
   const std::string text =
       singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions,
                                   _system->routeExtras());
+  _mask = singbox::LogMask::forConfigText(text);
+  return QByteArray::fromStdString(text);
+}
+
+QString SingBoxDriver::_writeDesktopConfig(const QByteArray& text) {
   QString reason;
-  if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName,
-                                   QByteArray::fromStdString(text), &reason))
+  if (!singbox::writeOwnerOnlyFile(_system->configDirectory(), singbox::kConfigFileName, text, &reason))
     throw EngineStateError(QStringLiteral("Could not write the VPN configuration file.") +
                            (reason.isEmpty() ? QString() : u' ' + reason));
-  _mask = singbox::LogMask::forConfigText(text);
-  co_return configPath();
+  return configPath();
 }
 
 // Holds the driver's turn and passes it on however the holder ends.
@@ -193,7 +200,9 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
     throw EngineStateError(_system->missingExecutableMessage());
   const auto version = co_await _versionOf(executable);
   _giveUpIfOvertaken(generation);
-  const QString path = co_await _writeDesktopConfig(configJson, singbox::usesRuleActions(version));
+  const QByteArray configText = _desktopConfig(configJson, singbox::usesRuleActions(version));
+  const bool onStandardInput = _system->configOnStandardInput();
+  const QString path = onStandardInput ? standardInputName() : _writeDesktopConfig(configText);
   qCDebug(lcEngine).noquote() << _system->logTag() + QStringLiteral(" starting ") + executable +
                                      QStringLiteral(" -c ") + path;
 
@@ -210,7 +219,7 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), path, QStringLiteral("--disable-color")});
   process->setWorkingDirectory(QFileInfo(executable).absolutePath());
   process->setProcessChannelMode(QProcess::SeparateChannels);
-  process->setStandardInputFile(QProcess::nullDevice());
+  if (!onStandardInput) process->setStandardInputFile(QProcess::nullDevice());
   QObject::connect(process, &QProcess::readyReadStandardOutput, run, [this, run] {
     run->out.feed(run->process->readAllStandardOutput(), [this, run](const QString& line) { _onLine(run, line); });
   });
@@ -239,13 +248,18 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
                      launchFailed = true;
                      launchShot->fire();
                    });
-  process->start(QIODevice::ReadOnly);
+  process->start(onStandardInput ? QIODevice::ReadWrite : QIODevice::ReadOnly);
   co_await waitForShot(launchShot);
   launched.reset();
   if (launchFailed) {
     const QString reason = process->errorString();
     if (generation == _generation) co_await _stopInTurn();
     throw EngineLaunchError(reason);
+  }
+  if (onStandardInput) {
+    // sing-box reads to the end of its input before it decodes: the pipe is closed once written.
+    process->write(configText);
+    process->closeWriteChannel();
   }
   _system->processLaunched(process->processId(), path);
   // From here on a stop may come in and end this process while the start line is awaited.
@@ -343,7 +357,8 @@ QCoro::Task<> SingBoxDriver::_stopInTurn() {
 }
 
 void SingBoxDriver::_removeConfig() {
-  QFile::remove(configPath());
+  const QString path = configPath();
+  if (!path.isEmpty()) QFile::remove(path);
 }
 
 }  // namespace orvex

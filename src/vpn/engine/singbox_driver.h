@@ -32,7 +32,11 @@ class SingBoxSystem {
   // The sing-box executable to run, or an empty text when there is none.
   virtual QString executablePath() const = 0;
   virtual QString missingExecutableMessage() const = 0;
+  // Empty when the configuration goes to sing-box on its standard input.
   virtual QString configDirectory() const = 0;
+  // The configuration is handed over on sing-box's standard input (`run -c stdin`), so that no file
+  // of it exists for another process to read or replace before sing-box reads it.
+  virtual bool configOnStandardInput() const { return false; }
   // Members this system adds to the TUN inbound.
   virtual nlohmann::ordered_json inboundExtras() const { return nlohmann::ordered_json::object(); }
   // Members this system sets in the configuration's "route".
@@ -80,6 +84,7 @@ class SingBoxDriver : public QObject, public VpnEngine {
 
   const QString& currentStatus() const { return _status; }
   const singbox::LogTail& logTail() const { return _tail; }
+  // The configuration file sing-box reads, or empty when it reads its standard input.
   QString configPath() const;
   // The pid of the running sing-box, or 0.
   qint64 processId() const;
@@ -99,7 +104,8 @@ class SingBoxDriver : public QObject, public VpnEngine {
   void _passTurn();
   QCoro::Task<> _stopInTurn();
   void _giveUpIfOvertaken(quint64 generation) const;
-  QCoro::Task<QString> _writeDesktopConfig(QString configJson, bool ruleActions);
+  QByteArray _desktopConfig(const QString& configJson, bool ruleActions);
+  QString _writeDesktopConfig(const QByteArray& text);
   QCoro::Task<std::optional<singbox::Version>> _versionOf(QString executable);
   void _onLine(detail::SingBoxRun* run, const QString& line);
   void _onExit(detail::SingBoxRun* run, int exitCode);

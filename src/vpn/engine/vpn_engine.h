@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 #include <optional>
@@ -72,6 +73,9 @@ class VpnEngine {
   virtual QCoro::Task<QString> status() = 0;
   // The last lines of the engine's own output, oldest first. Never holds the configuration.
   virtual QStringList logLines() const { return {}; }
+  // One latency measurement (a TCP connect to host:port, in whole milliseconds, or none), taken
+  // outside the tunnel where the engine knows how: its own probes must not be answered by the TUN.
+  virtual QCoro::Task<std::optional<int>> measureConnect(QString host, int port, std::chrono::milliseconds limit);
   // Calls onChange after each change of logLines while receiver lives.
   virtual void watchLog(QObject* receiver, std::function<void()> onChange) {
     Q_UNUSED(receiver);

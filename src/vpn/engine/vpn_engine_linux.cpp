@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <net/if.h>
 #include <optional>
 #include <sys/types.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "platform/private_folder.h"
+#include "vpn/engine/latency_probe.h"
 #include "vpn/killswitch/kill_switch_plan.h"
 
 namespace orvex {
@@ -32,6 +34,12 @@ QString resolvedApplicationDirectory() {
 }
 
 QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral("-4"); }
+
+// A flush of a table the kernel never made: sing-box adds the IPv6 rule but no IPv6 route, so
+// after it was killed there is nothing to flush and nothing left behind.
+bool tableWasAbsent(const CommandResult& result) {
+  return result.started && result.standardError.contains("FIB table does not exist");
+}
 
 }  // namespace
 
@@ -186,13 +194,16 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
       // only with rules of ours, or where the listing told nothing.
       if (!own || !own->isEmpty()) {
         const CommandResult flushed = co_await runner.run(flushTable(v6, kRouteTable));
-        if (!flushed.succeeded()) complete = false;
+        if (!flushed.succeeded() && !tableWasAbsent(flushed)) complete = false;
       }
     }
     _routesClean = complete;
   }
   // The interface is looked up on each call: that costs no process.
-  if (QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName))) {
+  const bool linkLeft = _options.sysClassNet.isEmpty()
+                            ? ::if_nametoindex(singbox::kInterfaceName.toLatin1().constData()) != 0
+                            : QFileInfo::exists(QDir(_options.sysClassNet).filePath(singbox::kInterfaceName));
+  if (linkLeft) {
     co_await runner.run(revertResolver());
     co_await runner.run(deleteLink());
   }
@@ -210,6 +221,12 @@ VpnEngineLinux::VpnEngineLinux(LinuxSingBoxOptions options, std::shared_ptr<Comm
   // them) would break traffic until the next start. The stop's cleanup runs now, in its turn.
   connect(this, &SingBoxDriver::exitedOnItsOwn, this,
           [this] { startWithoutWaiting(stop(), QStringLiteral("[VpnEngineLinux]")); });
+}
+
+QCoro::Task<std::optional<int>> VpnEngineLinux::measureConnect(QString host, int port,
+                                                               std::chrono::milliseconds limit) {
+  const QString interfaceName = probeInterfaceFor(host);
+  return measureTcpConnectOutside(std::move(host), port, limit, ProbeRoute{killswitch::engineMark(), interfaceName});
 }
 
 VpnEngine& platformVpnEngine() {

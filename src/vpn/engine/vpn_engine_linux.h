@@ -17,7 +17,9 @@ struct LinuxSingBoxOptions {
   // root a folder under `rootRuntimeBase`, else a per-user one under the temporary directory.
   QString stateDirectory;
   QString rootRuntimeBase = QStringLiteral("/run");
-  QString sysClassNet = QStringLiteral("/sys/class/net");
+  // A folder listing the interfaces by name, for tests; empty: ask the kernel, which answers for the
+  // network namespace the engine runs in (sysfs shows the one it was mounted from).
+  QString sysClassNet;
   // SIGTERM lets sing-box remove its own routes and rules; SIGKILL follows after this.
   std::chrono::milliseconds termGrace{5000};
 };
@@ -67,6 +69,10 @@ class VpnEngineLinux : public SingBoxDriver {
   explicit VpnEngineLinux(LinuxSingBoxOptions options = {},
                           std::shared_ptr<CommandRunner> runner = std::make_shared<ProcessCommandRunner>(),
                           QObject* parent = nullptr);
+
+  // With sing-box's own mark and bound to the default interface: outside the TUN, and through the
+  // kill switch's block.
+  QCoro::Task<std::optional<int>> measureConnect(QString host, int port, std::chrono::milliseconds limit) override;
 };
 
 }  // namespace orvex

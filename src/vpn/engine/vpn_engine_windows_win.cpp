@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "vpn/engine/latency_probe.h"
+#include "vpn/engine/singbox_config.h"
 #include "vpn/engine/windows_singbox_system.h"
 
 namespace orvex {
@@ -81,10 +83,15 @@ class Win32ProcessTable : public ProcessTable {
 }  // namespace
 
 VpnEngineWindows::VpnEngineWindows(QObject* parent)
-    : SingBoxDriver(std::make_unique<WindowsSingBoxSystem>(applicationDirectory(),
-                                                           QDir::toNativeSeparators(QDir::tempPath()),
-                                                           std::make_shared<Win32ProcessTable>()),
+    : SingBoxDriver(std::make_unique<WindowsSingBoxSystem>(applicationDirectory(), std::make_shared<Win32ProcessTable>()),
                     std::make_shared<ProcessCommandRunner>(), parent) {}
+
+QCoro::Task<std::optional<int>> VpnEngineWindows::measureConnect(QString host, int port,
+                                                                 std::chrono::milliseconds limit) {
+  ProbeRoute route;
+  route.interfaceIndex = physicalInterfaceIndex(singbox::kInterfaceName);
+  return measureTcpConnectOutside(std::move(host), port, limit, route);
+}
 
 VpnEngine& platformVpnEngine() {
   // Parented to the application so that a running sing-box is ended when the client exits.

@@ -10,6 +10,10 @@ class VpnEngineWindows : public SingBoxDriver {
 
  public:
   explicit VpnEngineWindows(QObject* parent = nullptr);
+
+  // Bound to the physical interface, outside the TUN; the kill switch lets the client's probes
+  // through to the endpoints' ports.
+  QCoro::Task<std::optional<int>> measureConnect(QString host, int port, std::chrono::milliseconds limit) override;
 };
 
 }  // namespace orvex

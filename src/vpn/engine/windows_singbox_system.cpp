@@ -20,18 +20,11 @@ QString joined(const QString& directory, const QString& name) {
 }
 }  // namespace
 
-WindowsSingBoxSystem::WindowsSingBoxSystem(QString applicationDirectory, QString tempDirectory,
-                                           std::shared_ptr<ProcessTable> processes)
-    : _executablePath(executablePathIn(applicationDirectory)),
-      _configDirectory(configDirectoryIn(tempDirectory)),
-      _processes(std::move(processes)) {}
+WindowsSingBoxSystem::WindowsSingBoxSystem(QString applicationDirectory, std::shared_ptr<ProcessTable> processes)
+    : _executablePath(executablePathIn(applicationDirectory)), _processes(std::move(processes)) {}
 
 QString WindowsSingBoxSystem::executablePathIn(const QString& applicationDirectory) {
   return joined(applicationDirectory, QStringLiteral("sing-box.exe"));
-}
-
-QString WindowsSingBoxSystem::configDirectoryIn(const QString& tempDirectory) {
-  return joined(tempDirectory, singbox::kConfigDirName);
 }
 
 bool WindowsSingBoxSystem::samePath(const QString& a, const QString& b) {
@@ -45,29 +38,20 @@ bool WindowsSingBoxSystem::samePath(const QString& a, const QString& b) {
   return normal(a).compare(normal(b), Qt::CaseInsensitive) == 0;
 }
 
-qint64 WindowsSingBoxSystem::pidIn(const QByteArray& pidFileText) {
-  bool ok = false;
-  const qint64 pid = pidFileText.trimmed().toLongLong(&ok);
-  return ok && pid > 0 && pid <= 0xFFFFFFFFLL ? pid : 0;
-}
-
-std::optional<qint64> WindowsSingBoxSystem::leftoverToEnd(const QByteArray& pidFileText, const QString& imageOfThatPid,
+std::optional<qint64> WindowsSingBoxSystem::leftoverToEnd(qint64 launchedPid, const QString& imageOfThatPid,
                                                           const QString& ourExecutable) {
-  const qint64 pid = pidIn(pidFileText);
-  if (pid == 0 || !samePath(imageOfThatPid, ourExecutable)) return std::nullopt;
-  return pid;
+  if (launchedPid <= 0 || launchedPid > 0xFFFFFFFFLL || !samePath(imageOfThatPid, ourExecutable)) return std::nullopt;
+  return launchedPid;
 }
-
-QString WindowsSingBoxSystem::pidFilePath() const { return joined(_configDirectory, kPidFileName); }
 
 void WindowsSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
   Q_UNUSED(configPath);
+  _launchedPid = pid;
   // Windows does not end a child with its parent: a client ended without its quit path would leave
   // sing-box holding the tunnel and the routes.
   if (_processes && !_processes->endWithThisProcess(pid))
     qCWarning(lcEngine).noquote() << logTag() + QStringLiteral(" sing-box (pid %1) could not be tied to the client; "
-                                                              "it is ended at quit or at the next start").arg(pid);
-  singbox::writeOwnerOnlyFile(_configDirectory, kPidFileName, QByteArray::number(pid) + '\n');
+                                                              "it is ended at disconnect or quit").arg(pid);
 }
 
 QList<EngineCommand> WindowsSingBoxSystem::routeCleanupCommands() {
@@ -100,24 +84,21 @@ void WindowsSingBoxSystem::endProcessNow(QProcess* process) {
 
 QCoro::Task<> WindowsSingBoxSystem::endLeftovers(CommandRunner& runner) {
   Q_UNUSED(runner);
-  QFile pidFile(pidFilePath());
-  if (!pidFile.open(QIODevice::ReadOnly)) co_return;
-  const QByteArray text = pidFile.read(64);
-  pidFile.close();
-  const qint64 pid = pidIn(text);
-  if (pid > 0 && _processes) {
-    const QString ours = _executablePath;
-    const bool ended = _processes->endIf(pid, [text, ours](const QString& image) {
-      return leftoverToEnd(text, image, ours).has_value();
-    });
-    if (ended) {
-      qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ended sing-box left by an earlier run (pid %1)").arg(pid);
-      QDeadlineTimer deadline(kExitWait);
-      while (samePath(_processes->imagePath(pid), ours) && !deadline.hasExpired())
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-    }
+  // A sing-box this run launched that outlived its process handle (the driver lost it while the
+  // tie to the job was refused): ended by the pid kept in memory, never by one read from a file.
+  const qint64 pid = _launchedPid;
+  _launchedPid = 0;
+  if (pid <= 0 || !_processes) co_return;
+  const QString ours = _executablePath;
+  const bool ended = _processes->endIf(pid, [pid, ours](const QString& image) {
+    return leftoverToEnd(pid, image, ours).has_value();
+  });
+  if (ended) {
+    qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ended sing-box left running (pid %1)").arg(pid);
+    QDeadlineTimer deadline(kExitWait);
+    while (samePath(_processes->imagePath(pid), ours) && !deadline.hasExpired())
+      co_await QCoro::sleepFor(std::chrono::milliseconds(50));
   }
-  QFile::remove(pidFilePath());
 }
 
 QCoro::Task<> WindowsSingBoxSystem::cleanupRoutes(CommandRunner& runner) {

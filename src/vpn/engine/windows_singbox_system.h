@@ -31,24 +31,24 @@ class ProcessTable {
 
 // How sing-box runs on Windows, as plain data and steps that build and run on every system, so
 // that the command lines and paths can be checked anywhere. VpnEngineWindows puts it to work.
+//
+// The elevated sing-box.exe gets its configuration on its standard input and nothing of it is kept
+// on disk: any file in the user's profile (%TEMP%, %LOCALAPPDATA%) can be replaced by the user's
+// unelevated programs between the client's write and sing-box's read. For the same reason the pid
+// of the running sing-box is kept in memory only; the job object ends it with the client.
 class WindowsSingBoxSystem : public SingBoxSystem {
  public:
   // `applicationDirectory`: the running executable's directory, symbolic links resolved, in
-  // native form; `tempDirectory`: the user's temporary directory, in native form; `processes`: how
-  // a sing-box left by an earlier run is found and ended (none: it is not looked for).
-  WindowsSingBoxSystem(QString applicationDirectory, QString tempDirectory,
-                       std::shared_ptr<ProcessTable> processes = {});
+  // native form; `processes`: how the running sing-box is tied to the client and ended.
+  explicit WindowsSingBoxSystem(QString applicationDirectory, std::shared_ptr<ProcessTable> processes = {});
 
-  static inline const QString kPidFileName = QStringLiteral("sing-box.pid");
   static QString executablePathIn(const QString& applicationDirectory);
-  static QString configDirectoryIn(const QString& tempDirectory);
   // The same file, whatever the case of its letters and the kind of its separators.
   static bool samePath(const QString& a, const QString& b);
-  // The process a cleanup ends: the one the PID file names, only while it runs this client's own
-  // sing-box.exe (`imageOfThatPid`). Never any other sing-box.exe on the machine.
-  static std::optional<qint64> leftoverToEnd(const QByteArray& pidFileText, const QString& imageOfThatPid,
+  // The process a cleanup ends: the one this run launched (`launchedPid`), only while it still runs
+  // this client's own sing-box.exe (`imageOfThatPid`). Never any other sing-box.exe on the machine.
+  static std::optional<qint64> leftoverToEnd(qint64 launchedPid, const QString& imageOfThatPid,
                                              const QString& ourExecutable);
-  static qint64 pidIn(const QByteArray& pidFileText);
   // Removes the two half-default routes of a full tunnel and disables the TUN interface.
   static QList<EngineCommand> routeCleanupCommands();
   static constexpr std::chrono::seconds kExitWait{5};
@@ -56,19 +56,21 @@ class WindowsSingBoxSystem : public SingBoxSystem {
   QString logTag() const override { return QStringLiteral("[VpnEngineWindows]"); }
   QString executablePath() const override { return _executablePath; }
   QString missingExecutableMessage() const override;
-  QString configDirectory() const override { return _configDirectory; }
+  QString configDirectory() const override { return {}; }
+  bool configOnStandardInput() const override { return true; }
   QCoro::Task<> endProcess(QProcess* process) override;
   void endProcessNow(QProcess* process) override;
   QCoro::Task<> endLeftovers(CommandRunner& runner) override;
   QCoro::Task<> cleanupRoutes(CommandRunner& runner) override;
   void processLaunched(qint64 pid, const QString& configPath) override;
 
-  QString pidFilePath() const;
+  // The sing-box this run launched last and has not seen ended, or 0.
+  qint64 launchedPid() const { return _launchedPid; }
 
  private:
   QString _executablePath;
-  QString _configDirectory;
   std::shared_ptr<ProcessTable> _processes;
+  qint64 _launchedPid = 0;
 };
 
 }  // namespace orvex

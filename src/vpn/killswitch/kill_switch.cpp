@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/one_shot.h"
+#include "platform/process_identity.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -29,6 +30,11 @@ QCoro::Task<> settleIfAlive(QPointer<KillSwitch> killSwitch) {
   if (killSwitch) co_await killSwitch->settle();
 }
 
+QString ownerPid(const killswitch::BlockFound& found) {
+  const auto owner = killswitch::parseOwnerRecord(found.ownerRecord);
+  return owner ? QString::number(owner->pid) : QStringLiteral("?");
+}
+
 }  // namespace
 
 KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_ptr<KillSwitchBackend> backend,
@@ -39,7 +45,8 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
       _backend(std::move(backend)),
       _apiHost(std::move(apiHost)),
       _reason(_backend->unavailableReasonKey()),
-      _lastEnabled(settings.killSwitch()) {
+      _lastEnabled(settings.killSwitch()),
+      _startTimeOf(&processStartTime) {
   connect(&_vpn, &VpnService::sessionRequested, this, [this] { _arm(true); });
   connect(&_vpn, &VpnService::sessionEnded, this, [this] { _arm(false); });
   connect(&_vpn, &VpnService::tunnelDropped, this, [this] {
@@ -54,6 +61,9 @@ KillSwitch::KillSwitch(SettingsService& settings, VpnService& vpn, std::unique_p
     // The tunnel interface exists now: a policy that names it is due at once, not at the next look.
     if (status.state == VpnConnectionState::connected && _engaged && _backend->outdated())
       startWithoutWaiting(_check(), QStringLiteral("[KillSwitch]"));
+  });
+  connect(&_vpn, &VpnService::reconnectingChanged, this, [this] {
+    if (_engaged) Q_EMIT changed();
   });
   connect(&_settings, &SettingsService::changed, this, &KillSwitch::_onSettingsChanged);
   // Other software can remove the block (a flush of the ruleset, a restart of the firewall
@@ -72,12 +82,14 @@ bool KillSwitch::enabled() const {
 }
 
 bool KillSwitch::blocking() const {
-  return _engaged && _vpn.status().state == VpnConnectionState::disconnected;
+  // Between two attempts to reconnect the block holds as well, but the user need not act on it.
+  return _engaged && _vpn.status().state == VpnConnectionState::disconnected && !_vpn.reconnecting();
 }
 
 QString KillSwitch::noteKey() const {
   if (!enabled()) return {};
   if (!enforceable()) return _reason;
+  if (_foreign && !_engaged) return kForeignKey;
   if (_failed && _engaged) return kKeptKey;
   if (_failed && _lost) return kLostKey;
   if (_failed) return kFailedKey;
@@ -91,23 +103,45 @@ void KillSwitch::setWatchPeriod(std::chrono::milliseconds period) {
 QCoro::Task<> KillSwitch::_check() {
   if (_checking || _reconciling || !_wanted()) co_return;
   if (!_engaged) {
-    // Removed from outside and refused since: tried again at every look.
-    if (_lost) _reconcileSoon();
+    // Removed from outside and refused since, or held by another client: tried again at every look.
+    if (_lost || _foreign) _reconcileSoon();
     co_return;
   }
   QPointer<KillSwitch> self(this);
   _checking = true;
-  const bool present = co_await _backend->present();
+  const killswitch::BlockFound found = co_await _backend->inspect();
   if (!self) co_return;
   _checking = false;
   if (_reconciling || !_engaged || !_wanted()) co_return;
-  if (present && !_backend->outdated()) co_return;
-  if (!present) {
+  const bool ours = found.present && found.ownerRecord == _ownRecord;
+  if (ours && !_backend->outdated()) co_return;
+  if (!found.present) {
     qCWarning(lcVpn).noquote() << "[KillSwitch] the block was removed by something else; putting it back";
+    _engaged = false;
+    _lost = true;
+  } else if (!ours) {
+    // A table or provider of our name that is not this engage's (emptied, or another's plan).
+    qCWarning(lcVpn).noquote() << "[KillSwitch] the block was replaced by something else; putting ours back";
     _engaged = false;
     _lost = true;
   }
   _reconcileSoon();
+}
+
+killswitch::BlockHolder KillSwitch::_holderOf(const killswitch::BlockFound& found) const {
+  return killswitch::holderOf(found, _ownRecord, _startTimeOf, currentProcessId());
+}
+
+void KillSwitch::_leaveForeign(const killswitch::BlockFound& found) {
+  if (!_foreign)
+    qCWarning(lcVpn).noquote() << "[KillSwitch] the block in place belongs to another running client (pid " +
+                                      ownerPid(found) + QStringLiteral("); leaving it alone");
+  _foreign = true;
+}
+
+QString KillSwitch::_newRecord() const {
+  const qint64 pid = currentProcessId();
+  return killswitch::ownerRecord(killswitch::newBlockOwner(pid, processStartTime(pid).value_or(0), currentUserId()));
 }
 
 void KillSwitch::_onSettingsChanged() {
@@ -154,6 +188,9 @@ QCoro::Task<killswitch::Exceptions> KillSwitch::_exceptions() {
   killswitch::Exceptions exceptions;
   exceptions.apiPort = _apiPort;
   exceptions.resolvers = _backend->systemResolvers();
+  QList<QPair<QString, int>> endpoints;
+  for (const server_config::Endpoint& endpoint : _vpn.endpoints()) endpoints.append({endpoint.host, endpoint.port});
+  exceptions.probeTargets = killswitch::probeTargetsOf(endpoints);
   const QHostAddress literal(_apiHost);
   if (!literal.isNull()) {
     exceptions.apiAddresses = killswitch::usableAddresses({literal});
@@ -190,23 +227,45 @@ QCoro::Task<> KillSwitch::_reconcile() {
         _again = true;
         continue;
       }
-      const bool ok = co_await _backend->engage(exceptions);
+      // A session's first engage does not take over a block that another running client holds;
+      // one this client holds, or had and lost, is its own to replace.
+      if (!_engaged && !_lost) {
+        const killswitch::BlockFound found = co_await _backend->inspect();
+        if (!self || _quitting) co_return;
+        if (_holderOf(found) == killswitch::BlockHolder::runningClient) {
+          _leaveForeign(found);
+          _watch->start();
+          Q_EMIT changed();
+          continue;
+        }
+      }
+      const QString record = _newRecord();
+      const bool ok = co_await _backend->engage(exceptions, record);
       if (!self || _quitting) co_return;
       _failed = !ok;
       // A refused replacement leaves the earlier table in force.
-      if (ok) _engaged = true;
-      if (ok) _lost = false;
+      if (ok) {
+        _engaged = true;
+        _lost = false;
+        _foreign = false;
+        _ownRecord = record;
+      }
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block engaged" : "[KillSwitch] could not engage the block");
     } else if (_engaged) {
       const bool ok = co_await _backend->lift();
       if (!self || _quitting) co_return;
-      if (ok) _engaged = false;
+      if (ok) {
+        _engaged = false;
+        _ownRecord.clear();
+      }
       qCDebug(lcVpn).noquote() << (ok ? "[KillSwitch] block lifted" : "[KillSwitch] could not lift the block");
     } else {
       _lost = false;
+      if (!_wanted()) _foreign = false;
     }
-    // Looked for while it should hold, and while it is being put back after a removal.
-    if (_wanted() && (_engaged || _lost))
+    // Looked for while it should hold, while it is being put back after a removal, and while
+    // another client's block stands in for it (when that one goes, this one engages its own).
+    if (_wanted() && (_engaged || _lost || _foreign))
       _watch->start();
     else
       _watch->stop();
@@ -223,12 +282,19 @@ QCoro::Task<> KillSwitch::settle() {
 QCoro::Task<> KillSwitch::adoptLeftover() {
   QPointer<KillSwitch> self(this);
   _checkingLeftover = true;
-  const bool leftover = co_await _backend->present();
+  const killswitch::BlockFound found = co_await _backend->inspect();
   if (!self) co_return;
   _checkingLeftover = false;
-  if (_quitting || !leftover) co_return;
+  if (_quitting || !found.present) co_return;
+  if (_holderOf(found) == killswitch::BlockHolder::runningClient) {
+    _leaveForeign(found);
+    Q_EMIT changed();
+    co_return;
+  }
   if (enabled() && _settings.autoConnect() && enforceable()) {
     qCDebug(lcVpn).noquote() << "[KillSwitch] keeping the block left by an earlier run";
+    // The launch connect engages it again under this client's own record.
+    _ownRecord = found.ownerRecord;
     _engaged = true;
     _armed = true;
     _watch->start();
@@ -251,6 +317,11 @@ void KillSwitch::liftBeforeQuit() {
   if (_watch) _watch->stop();
   if (!mayHold) return;
   _backend->endPending();
+  if (_holderOf(_backend->inspectNow()) == killswitch::BlockHolder::runningClient) {
+    qCDebug(lcVpn).noquote() << "[KillSwitch] the block in place is another running client's; left in place at quit";
+    _engaged = false;
+    return;
+  }
   if (_backend->liftNow()) _engaged = false;
   qCDebug(lcVpn).noquote() << (_engaged ? "[KillSwitch] could not lift the block at quit"
                                         : "[KillSwitch] block lifted at quit");
@@ -261,7 +332,7 @@ void KillSwitch::liftWhenApplicationQuits() {
           Qt::DirectConnection);
 }
 
-int runKillSwitchRecovery(KillSwitchBackend& backend) {
+int runKillSwitchRecovery(KillSwitchBackend& backend, const RecoveryOptions& options) {
   const QString reason = backend.unavailableReasonKey();
   if (reason == killswitch::kNeedsRightsKey) {
     std::fprintf(stderr,
@@ -272,11 +343,34 @@ int runKillSwitchRecovery(KillSwitchBackend& backend) {
     std::fprintf(stderr, "OrvexProxy: the system's firewall tool is missing, so no block of ours can be in place.\n");
     return 0;
   }
-  if (!backend.presentNow()) {
+  const killswitch::BlockFound found = backend.inspectNow();
+  if (!found.present) {
+    // Nothing blocks; what else of ours the system may keep (a provider without its sublayer, as
+    // an interrupted removal leaves it) goes too, as an uninstall expects.
+    backend.liftNow();
     std::fprintf(stdout, "OrvexProxy: no kill switch block is in place.\n");
     return 0;
   }
-  if (!backend.liftNow() || backend.presentNow()) {
+  if (killswitch::holderOf(found, {}, options.startTimeOf) == killswitch::BlockHolder::runningClient) {
+    const QByteArray pid = ownerPid(found).toLatin1();
+    if (!options.force) {
+      std::fprintf(stderr,
+                   "OrvexProxy: the kill switch's block belongs to a client that still runs (pid %s), so it was left "
+                   "in place. Quit that client, or run again with --force as an administrator to remove it anyway.\n",
+                   pid.constData());
+      return 1;
+    }
+    if (!options.administrator) {
+      std::fprintf(stderr,
+                   "OrvexProxy: --force removes the block of a running client (pid %s) only for an administrator "
+                   "(root on Linux).\n",
+                   pid.constData());
+      return 1;
+    }
+    std::fprintf(stdout, "OrvexProxy: removing the block of a client that still runs (pid %s), as --force asks.\n",
+                 pid.constData());
+  }
+  if (!backend.liftNow() || backend.inspectNow().present) {
     std::fprintf(stderr, "OrvexProxy: could not remove the kill switch's block.\n");
     return 1;
   }

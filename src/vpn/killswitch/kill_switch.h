@@ -32,12 +32,16 @@ class KillSwitch : public QObject {
   Q_PROPERTY(QString unavailableReasonKey READ unavailableReasonKey NOTIFY changed)
   // The policy is installed right now.
   Q_PROPERTY(bool engaged READ engaged NOTIFY changed)
-  // Installed with no tunnel and no connect under way: the internet is blocked until the user acts.
+  // Installed with no tunnel, no connect under way and no reconnecting: the internet is blocked
+  // until the user acts.
   Q_PROPERTY(bool blocking READ blocking NOTIFY changed)
   // The option is on but the system does not enforce it (no rights, or installing failed).
   Q_PROPERTY(bool unenforced READ unenforced NOTIFY changed)
   // The text key of the settings row's note: why the option is not enforced, or empty.
   Q_PROPERTY(QString noteKey READ noteKey NOTIFY changed)
+  // A warning shown on the option's row whatever its state: the elevated client runs from a
+  // folder that non-administrators can change. Empty when there is none.
+  Q_PROPERTY(QString installWarningKey READ installWarningKey NOTIFY changed)
 
  public:
   static constexpr std::chrono::seconds kLookupLimit{3};
@@ -46,6 +50,9 @@ class KillSwitch : public QObject {
   static inline const QString kKeptKey = QStringLiteral("killswitch.kept");
   // Something outside removed the block and it could not be put back.
   static inline const QString kLostKey = QStringLiteral("killswitch.lost");
+  // Another client that still runs holds the block in place: this one leaves it alone.
+  static inline const QString kForeignKey = QStringLiteral("killswitch.foreign");
+  static inline const QString kUnsafeFolderKey = QStringLiteral("killswitch.unsafeFolder");
   // How often the block is looked for while it should hold.
   static constexpr std::chrono::seconds kWatchPeriod{3};
 
@@ -60,6 +67,11 @@ class KillSwitch : public QObject {
   bool blocking() const;
   bool unenforced() const { return enabled() && (!enforceable() || (_failed && !_engaged)); }
   QString noteKey() const;
+  QString installWarningKey() const { return _unsafeFolder ? kUnsafeFolderKey : QString(); }
+  void setInstallFolderUnsafe(bool unsafe) {
+    _unsafeFolder = unsafe;
+    Q_EMIT changed();
+  }
   bool armed() const { return _armed; }
   // The block is up and will stay: the session still wants it (a release or a lift of the option
   // already under way does not count). What a notice about a dropped tunnel goes by.
@@ -82,6 +94,10 @@ class KillSwitch : public QObject {
   void setApiPort(quint16 port) { _apiPort = port; }
   // Tests look more often than every few seconds.
   void setWatchPeriod(std::chrono::milliseconds period);
+  // How a block's owner is told to be running; tests stand in for the system's process table.
+  void setStartTimeOf(killswitch::StartTimeOf startTimeOf) { _startTimeOf = std::move(startTimeOf); }
+  // The owner record of this client's block in force, or empty.
+  const QString& ownRecord() const { return _ownRecord; }
   // Calls liftBeforeQuit from the application's aboutToQuit: on Windows' end of session Qt emits
   // it but exec() never returns, so a lift placed after exec() would never run.
   void liftWhenApplicationQuits();
@@ -99,6 +115,9 @@ class KillSwitch : public QObject {
   QCoro::Task<killswitch::Exceptions> _exceptions();
   void _onSettingsChanged();
   QCoro::Task<> _check();
+  killswitch::BlockHolder _holderOf(const killswitch::BlockFound& found) const;
+  void _leaveForeign(const killswitch::BlockFound& found);
+  QString _newRecord() const;
 
   SettingsService& _settings;
   VpnService& _vpn;
@@ -118,10 +137,21 @@ class KillSwitch : public QObject {
   bool _again = false;
   bool _checkingLeftover = false;
   bool _quitting = false;
+  // Another running client's block was found in place and left alone.
+  bool _foreign = false;
+  bool _unsafeFolder = false;
+  QString _ownRecord;
+  killswitch::StartTimeOf _startTimeOf;
 };
 
-// `--disable-kill-switch`: removes any policy this client left and reports on stdout/stderr.
+// `--disable-kill-switch`: removes a policy this client left and reports on stdout/stderr. A block
+// whose engaging client still runs is left in place unless `force` is given by an administrator.
 // Returns the process exit code.
-int runKillSwitchRecovery(KillSwitchBackend& backend);
+struct RecoveryOptions {
+  bool force = false;
+  bool administrator = false;
+  killswitch::StartTimeOf startTimeOf;
+};
+int runKillSwitchRecovery(KillSwitchBackend& backend, const RecoveryOptions& options);
 
 }  // namespace orvex

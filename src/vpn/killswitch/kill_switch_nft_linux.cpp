@@ -21,9 +21,9 @@ namespace {
 constexpr int kCapNetAdmin = 12;
 constexpr int kNowLimitMs = 10000;
 
-bool runNow(const EngineCommand& command) {
+bool runNow(const EngineCommand& command, QByteArray* output = nullptr) {
   QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
   process.setChildProcessModifier(&NftKillSwitchBackend::raiseNetAdminForChild);
   process.start(command.program, command.arguments, QIODevice::ReadOnly);
   if (!process.waitForFinished(kNowLimitMs)) {
@@ -31,6 +31,7 @@ bool runNow(const EngineCommand& command) {
     process.waitForFinished(2000);
     return false;
   }
+  if (output) *output = process.readAllStandardOutput();
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 }  // namespace
@@ -126,8 +127,9 @@ QList<quint32> NftKillSwitchBackend::localResolverUids(const QByteArray& resolvC
   return uids;
 }
 
-killswitch::NftOwners NftKillSwitchBackend::_owners() const {
+killswitch::NftOwners NftKillSwitchBackend::_owners(const QString& ownerRecord) const {
   killswitch::NftOwners owners;
+  owners.ownerRecord = ownerRecord;
   owners.tunInterface = singbox::kInterfaceName;
   owners.clientUid = _options.clientUid.value_or(::geteuid());
   owners.engineMark = killswitch::engineMark();
@@ -140,9 +142,9 @@ killswitch::NftOwners NftKillSwitchBackend::_owners() const {
   return owners;
 }
 
-QCoro::Task<bool> NftKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
+QCoro::Task<bool> NftKillSwitchBackend::engage(killswitch::Exceptions exceptions, QString ownerRecord) {
   if (!unavailableReasonKey().isEmpty()) co_return false;
-  const EngineCommand command = _withNft(killswitch::nftEngageCommand(exceptions, _owners()));
+  const EngineCommand command = _withNft(killswitch::nftEngageCommand(exceptions, _owners(ownerRecord)));
   const CommandResult result = co_await _runner->run(command);
   if (!result.succeeded())
     qCWarning(lcVpn).noquote() << "[KillSwitch] nft refused the table, exit code" << result.exitCode << ":"
@@ -156,10 +158,19 @@ QCoro::Task<bool> NftKillSwitchBackend::lift() {
   co_return result.succeeded();
 }
 
-QCoro::Task<bool> NftKillSwitchBackend::present() {
-  if (_options.nftPath.isEmpty()) co_return false;
+namespace {
+killswitch::BlockFound foundIn(bool listed, const QByteArray& output) {
+  killswitch::BlockFound found;
+  found.present = listed;
+  if (listed) found.ownerRecord = killswitch::nftTableComment(output);
+  return found;
+}
+}  // namespace
+
+QCoro::Task<killswitch::BlockFound> NftKillSwitchBackend::inspect() {
+  if (_options.nftPath.isEmpty()) co_return killswitch::BlockFound{};
   const CommandResult result = co_await _runner->run(_withNft(killswitch::nftProbeCommand()));
-  co_return result.succeeded();
+  co_return foundIn(result.succeeded(), result.standardOutput);
 }
 
 void NftKillSwitchBackend::endPending() {
@@ -171,8 +182,11 @@ bool NftKillSwitchBackend::liftNow() {
   return !_options.nftPath.isEmpty() && runNow(_withNft(killswitch::nftLiftCommand()));
 }
 
-bool NftKillSwitchBackend::presentNow() {
-  return !_options.nftPath.isEmpty() && runNow(_withNft(killswitch::nftProbeCommand()));
+killswitch::BlockFound NftKillSwitchBackend::inspectNow() {
+  if (_options.nftPath.isEmpty()) return {};
+  QByteArray output;
+  const bool listed = runNow(_withNft(killswitch::nftProbeCommand()), &output);
+  return foundIn(listed, output);
 }
 
 QList<QHostAddress> NftKillSwitchBackend::systemResolvers() const {

@@ -44,17 +44,17 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   static QList<quint32> localResolverUids(const QByteArray& resolvConf);
 
   QString unavailableReasonKey() const override;
-  QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
+  QCoro::Task<bool> engage(killswitch::Exceptions exceptions, QString ownerRecord) override;
   QCoro::Task<bool> lift() override;
-  QCoro::Task<bool> present() override;
+  QCoro::Task<killswitch::BlockFound> inspect() override;
   void endPending() override;
   bool liftNow() override;
-  bool presentNow() override;
+  killswitch::BlockFound inspectNow() override;
   QList<QHostAddress> systemResolvers() const override;
 
  private:
   EngineCommand _withNft(EngineCommand command) const;
-  killswitch::NftOwners _owners() const;
+  killswitch::NftOwners _owners(const QString& ownerRecord) const;
 
   Options _options;
   std::shared_ptr<CommandRunner> _runner;

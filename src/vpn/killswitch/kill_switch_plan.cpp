@@ -1,12 +1,94 @@
 #include "vpn/killswitch/kill_switch_plan.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace orvex::killswitch {
 
 quint32 engineMark() {
   static const quint32 mark = 0x4f000000u | (QRandomGenerator::system()->bounded(0xffffu) + 1u);
   return mark;
+}
+
+BlockOwner newBlockOwner(qint64 pid, quint64 startTime, std::optional<quint32> uid) {
+  BlockOwner owner;
+  owner.pid = pid;
+  owner.startTime = startTime;
+  owner.uid = uid;
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  for (const quint32 word : words) owner.engageId += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+  return owner;
+}
+
+QString ownerRecord(const BlockOwner& owner) {
+  QString text = QStringLiteral("orvexproxy owner=1 pid=%1 start=%2").arg(owner.pid).arg(owner.startTime);
+  if (owner.uid) text += QStringLiteral(" uid=%1").arg(*owner.uid);
+  return text + QStringLiteral(" id=") + owner.engageId;
+}
+
+std::optional<BlockOwner> parseOwnerRecord(const QString& text) {
+  const QStringList words = text.split(u' ');
+  if (words.size() < 5 || words.size() > 6 || words.at(0) != QLatin1String("orvexproxy") ||
+      words.at(1) != QLatin1String("owner=1"))
+    return std::nullopt;
+  const auto valueOf = [&words](int index, QLatin1String key) -> std::optional<QString> {
+    if (index >= words.size() || !words.at(index).startsWith(key + u'=')) return std::nullopt;
+    return words.at(index).mid(key.size() + 1);
+  };
+  const auto digits = [](const QString& value) {
+    return !value.isEmpty() && value.size() <= 20 &&
+           std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  };
+  BlockOwner owner;
+  const auto pid = valueOf(2, QLatin1String("pid"));
+  const auto start = valueOf(3, QLatin1String("start"));
+  if (!pid || !start || !digits(*pid) || !digits(*start)) return std::nullopt;
+  bool ok = false;
+  owner.pid = pid->toLongLong(&ok);
+  if (!ok || owner.pid <= 0) return std::nullopt;
+  owner.startTime = start->toULongLong(&ok);
+  if (!ok) return std::nullopt;
+  int next = 4;
+  if (words.size() == 6) {
+    const auto uid = valueOf(next++, QLatin1String("uid"));
+    if (!uid || !digits(*uid)) return std::nullopt;
+    const qulonglong value = uid->toULongLong(&ok);
+    if (!ok || value > 0xFFFFFFFFull) return std::nullopt;
+    owner.uid = quint32(value);
+  }
+  const auto id = valueOf(next, QLatin1String("id"));
+  if (!id || id->size() != 32 ||
+      !std::all_of(id->cbegin(), id->cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }))
+    return std::nullopt;
+  owner.engageId = *id;
+  return owner;
+}
+
+BlockHolder holderOf(const BlockFound& found, const QString& ourRecord, const StartTimeOf& startTimeOf,
+                     qint64 selfPid) {
+  if (!found.present) return BlockHolder::none;
+  if (!ourRecord.isEmpty() && found.ownerRecord == ourRecord) return BlockHolder::thisClient;
+  const std::optional<BlockOwner> owner = parseOwnerRecord(found.ownerRecord);
+  if (!owner || !startTimeOf) return BlockHolder::nobody;
+  const std::optional<quint64> started = startTimeOf(owner->pid);
+  if (!started) return BlockHolder::nobody;
+  if (*started != kUnknownStartTime && *started != owner->startTime) return BlockHolder::nobody;
+  return owner->pid == selfPid && *started == owner->startTime ? BlockHolder::thisClient : BlockHolder::runningClient;
+}
+
+QString nftTableComment(const QByteArray& listOutput) {
+  // The table's own comment comes before its first chain or set, on a line of its own.
+  for (const QByteArray& rawLine : listOutput.split('\n')) {
+    const QByteArray line = rawLine.trimmed();
+    if (line.startsWith("chain ") || line.startsWith("set ") || line.startsWith("map ")) break;
+    if (!line.startsWith("comment \"") || !line.endsWith('"') || line.size() < 10) continue;
+    return QString::fromUtf8(line.mid(9, line.size() - 10));
+  }
+  return {};
 }
 
 QStringList localNetworksV4() {
@@ -131,8 +213,13 @@ QString nftTable(const Exceptions& exceptions, const NftOwners& owners) {
       QStringLiteral("reject with icmpx type admin-prohibited"),
   };
   const QString indent = QStringLiteral("\n    ");
-  return QStringLiteral("table %1 %2 {\n  chain output {%3\n  }\n  chain input {%4\n  }\n  chain forward {%5\n  }\n}\n")
-      .arg(kNftFamily, kNftTable, indent + out.join(indent), indent + in.join(indent), indent + forward.join(indent));
+  // The record is our own text of digits, letters and '='; anything else in it is left out.
+  QString record;
+  for (const QChar c : owners.ownerRecord)
+    if (c.isLetterOrNumber() || c == u' ' || c == u'=') record.append(c);
+  const QString comment = record.isEmpty() ? QString() : QStringLiteral("\n  comment \"%1\"").arg(record.left(127));
+  return QStringLiteral("table %1 %2 {%3\n  chain output {%4\n  }\n  chain input {%5\n  }\n  chain forward {%6\n  }\n}\n")
+      .arg(kNftFamily, kNftTable, comment, indent + out.join(indent), indent + in.join(indent), indent + forward.join(indent));
 }
 
 EngineCommand nftEngageCommand(const Exceptions& exceptions, const NftOwners& owners) {
@@ -149,6 +236,25 @@ EngineCommand nftLiftCommand() {
 
 EngineCommand nftProbeCommand() {
   return {QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), kNftFamily, kNftTable}};
+}
+
+QString windowsServiceSid(const QString& serviceName) {
+  const QString upper = serviceName.toUpper();
+  QByteArray utf16;
+  for (const QChar c : upper) {
+    const char16_t unit = c.unicode();
+    utf16.append(char(unit & 0xff));
+    utf16.append(char(unit >> 8));
+  }
+  const QByteArray digest = QCryptographicHash::hash(utf16, QCryptographicHash::Sha1);
+  QString sid = QStringLiteral("S-1-5-80");
+  for (int i = 0; i < 5; ++i)
+    sid += u'-' + QString::number(qFromLittleEndian<quint32>(digest.constData() + 4 * i));
+  return sid;
+}
+
+QString resolverServiceSddl() {
+  return QStringLiteral("O:SYG:SYD:(A;;CC;;;%1)").arg(windowsServiceSid(QStringLiteral("Dnscache")));
 }
 
 bool isV6Layer(WfpLayer layer) {
@@ -196,6 +302,11 @@ WfpCondition application(const QString& path) {
   condition.path = path;
   return condition;
 }
+WfpCondition user(const QString& sddl) {
+  WfpCondition condition{WfpField::user};
+  condition.sddl = sddl;
+  return condition;
+}
 WfpCondition onInterface(WfpField field, quint64 luid) {
   WfpCondition condition{field};
   condition.luid = luid;
@@ -213,6 +324,18 @@ QList<WfpCondition> localNetworks(WfpField field, bool v6) {
 }
 
 }  // namespace
+
+QList<ProbeTarget> probeTargetsOf(const QList<QPair<QString, int>>& endpoints) {
+  QList<ProbeTarget> targets;
+  for (const auto& [host, port] : endpoints) {
+    if (port <= 0 || port > 65535) continue;
+    const QList<QHostAddress> usable = usableAddresses({QHostAddress(host)});
+    if (usable.isEmpty() || usable.first().isNull()) continue;
+    const ProbeTarget target{usable.first(), quint16(port)};
+    if (!targets.contains(target)) targets.append(target);
+  }
+  return targets;
+}
 
 QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) {
   constexpr WfpLayer kLayers[] = {WfpLayer::connectV4, WfpLayer::connectV6, WfpLayer::acceptV4,
@@ -244,7 +367,8 @@ QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) 
 
     const bool connect = layer == WfpLayer::connectV4 || layer == WfpLayer::connectV6;
     permit(QStringLiteral("loopback"), 15, {flag(WfpField::loopbackFlag)});
-    if (!owners.enginePath.isEmpty()) permit(QStringLiteral("sing-box"), 14, {application(owners.enginePath)});
+    if (!owners.enginePath.isEmpty())
+      permit(QStringLiteral("sing-box"), 14, {application(owners.enginePath), user(owners.engineUserSddl)});
     if (owners.tunnelLuid != 0)
       permit(QStringLiteral("tunnel"), 13, {onInterface(WfpField::localInterface, owners.tunnelLuid)});
     // The client's side of DHCP: its own port locally, the server's remotely; requests go to the
@@ -269,15 +393,24 @@ QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) 
           permit(QStringLiteral("api ") + host.toString(), 11,
                  {address(WfpField::remoteAddress, host), number(WfpField::protocol, kTcp),
                   number(WfpField::remotePort, exceptions.apiPort), application(owners.clientPath)});
+      // The latency probes: TCP from the client itself to each endpoint's own port.
+      for (const ProbeTarget& target : exceptions.probeTargets)
+        if (!target.address.isNull() && sameFamily(target.address))
+          permit(QStringLiteral("probe ") + target.address.toString() + u':' + QString::number(target.port), 11,
+                 {address(WfpField::remoteAddress, target.address), number(WfpField::protocol, kTcp),
+                  number(WfpField::remotePort, target.port), application(owners.clientPath)});
     }
-    QList<WfpCondition> resolverUsers;
-    if (!owners.clientPath.isEmpty()) resolverUsers.append(application(owners.clientPath));
-    if (!owners.resolverServicePath.isEmpty()) resolverUsers.append(application(owners.resolverServicePath));
-    if (resolverUsers.isEmpty()) continue;
-    for (const QHostAddress& resolver : resolvers)
-      if (sameFamily(resolver))
-        permit(QStringLiteral("dns ") + resolver.toString(), 11,
-               QList{address(WfpField::remoteAddress, resolver), number(WfpField::remotePort, 53)} + resolverUsers);
+    // Two permits per name server: conditions on one field are alternatives, on different fields
+    // all must hold, so "the client, or svchost running as the DNS Client" takes two filters.
+    for (const QHostAddress& resolver : resolvers) {
+      if (!sameFamily(resolver)) continue;
+      const QList<WfpCondition> toResolver{address(WfpField::remoteAddress, resolver), number(WfpField::remotePort, 53)};
+      if (!owners.clientPath.isEmpty())
+        permit(QStringLiteral("dns ") + resolver.toString(), 11, toResolver + QList{application(owners.clientPath)});
+      if (!owners.resolverServicePath.isEmpty())
+        permit(QStringLiteral("dns client service ") + resolver.toString(), 11,
+               toResolver + QList{application(owners.resolverServicePath), user(owners.resolverUserSddl)});
+    }
   }
   return plan;
 }

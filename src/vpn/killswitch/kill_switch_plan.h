@@ -6,9 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 #include "vpn/engine/command_runner.h"
 
 namespace orvex::killswitch {
+
+// One of the client's own latency probes: TCP to a proxy endpoint's port.
+struct ProbeTarget {
+  QHostAddress address;
+  quint16 port = 0;
+  bool operator==(const ProbeTarget&) const = default;
+};
 
 // What stays reachable while the block is up, besides loopback, DHCP, neighbour discovery and the
 // directly connected private networks, which every plan lets through. Only the client itself
@@ -20,8 +30,15 @@ struct Exceptions {
   // The system's name servers, reachable on port 53 only: without them the API host's name
   // cannot be looked up again while the block is up.
   QList<QHostAddress> resolvers;
+  // Windows: the client's latency probes, bound to the physical interface, to these endpoints'
+  // ports only (on Linux they carry the engine's mark instead).
+  QList<ProbeTarget> probeTargets;
   bool operator==(const Exceptions&) const = default;
 };
+
+// The probe targets of proxy endpoints given as (host, port): addresses only (a name is not
+// looked up for this), usable ones, ports 1-65535, without duplicates.
+QList<ProbeTarget> probeTargetsOf(const QList<QPair<QString, int>>& endpoints);
 
 // The routing mark sing-box puts on its own sockets (the configuration's route.default_mark), so
 // that its traffic to the proxy servers passes the block on Linux. Chosen at random once per run,
@@ -42,6 +59,53 @@ QList<QHostAddress> usableAddresses(const QList<QHostAddress>& addresses);
 // The "nameserver" lines of resolv.conf text, as usable addresses.
 QList<QHostAddress> nameserversIn(const QByteArray& resolvConf);
 
+// ---- Who engaged the block ----
+
+// Kept in the block itself (the nft table's comment, the WFP provider's data), so that a client
+// tells its own block from another's, and a block whose engaging client still runs is left alone.
+struct BlockOwner {
+  qint64 pid = 0;
+  // The process's start time as the system counts it (Linux: clock ticks since boot; Windows: the
+  // creation time in 100 ns units): a pid used again later names another process.
+  quint64 startTime = 0;
+  // 32 hex digits, new at every engage: a block put back by anyone else never matches.
+  QString engageId;
+  // Linux: the engaging process's user.
+  std::optional<quint32> uid;
+  bool operator==(const BlockOwner&) const = default;
+};
+
+// A fresh owner for one engage, with a random id.
+BlockOwner newBlockOwner(qint64 pid, quint64 startTime, std::optional<quint32> uid = std::nullopt);
+// "orvexproxy owner=1 pid=... start=... uid=... id=...": short enough for an nft comment (128 bytes).
+QString ownerRecord(const BlockOwner& owner);
+// Only exactly what ownerRecord writes; anything else is no owner.
+std::optional<BlockOwner> parseOwnerRecord(const QString& text);
+
+// What a look at the system found.
+struct BlockFound {
+  bool present = false;
+  // The record the block carries; empty when it carries none (an older client's block, or a
+  // table of our name that someone else made or emptied).
+  QString ownerRecord;
+  bool operator==(const BlockFound&) const = default;
+};
+
+// Whose the block in place is.
+enum class BlockHolder {
+  none,           // no block
+  thisClient,     // the record of this client's own last engage
+  runningClient,  // another process that still runs: left alone
+  nobody,         // a leftover: its owner is gone, or it names no owner
+};
+// A process's start time, or nothing when no process has that pid. A process that exists but
+// whose start time cannot be read answers kUnknownStartTime, and counts as still running.
+using StartTimeOf = std::function<std::optional<quint64>(qint64 pid)>;
+inline constexpr quint64 kUnknownStartTime = ~quint64(0);
+// `selfPid`: this process; a record of any of its engages is this client's.
+BlockHolder holderOf(const BlockFound& found, const QString& ourRecord, const StartTimeOf& startTimeOf,
+                     qint64 selfPid = 0);
+
 // ---- Linux: one nftables table of our own ----
 
 inline const QString kNftFamily = QStringLiteral("inet");
@@ -56,8 +120,13 @@ struct NftOwners {
   // Other users whose name lookups are the client's own: systemd-resolved, when the system's
   // resolver is its local stub and the client's lookups reach the name servers through it.
   QList<quint32> resolverUids;
+  // The record the table carries as its comment; none when empty.
+  QString ownerRecord;
   bool operator==(const NftOwners&) const = default;
 };
+
+// The table's comment in `nft list table` output, or empty.
+QString nftTableComment(const QByteArray& listOutput);
 
 // The table as nft source: an output, an input and a forward chain that drop what the exceptions
 // do not name, with the tunnel interface and sing-box's own marked traffic let through.
@@ -85,6 +154,7 @@ enum class WfpField {
   forwardInterface,    // the interface a forwarded packet leaves by
   sourceAddress,       // a forwarded packet's source
   destinationAddress,  // a forwarded packet's destination
+  user,                // the process's token, matched against a security descriptor (SDDL)
 };
 
 struct WfpCondition {
@@ -96,6 +166,8 @@ struct WfpCondition {
   // With an address: the length of the network's prefix; -1 for the one address.
   int prefixLength = -1;
   QString path;
+  // For `user`: a security descriptor whose DACL lets through the tokens that match.
+  QString sddl;
   // An interface's LUID.
   quint64 luid = 0;
   bool operator==(const WfpCondition&) const = default;
@@ -112,16 +184,33 @@ struct WfpFilter {
   bool operator==(const WfpFilter&) const = default;
 };
 
+// The service SID of a Windows service ("NT SERVICE\\<name>"): S-1-5-80- and the SHA-1 of the
+// name in capitals (UTF-16LE) as five numbers.
+QString windowsServiceSid(const QString& serviceName);
+// Tokens that may match the user condition of sing-box.exe's permit: an elevated administrator's
+// (the token the elevated client hands its child) and the system's. An unelevated token holds the
+// Administrators group for deny only, and a standard user's not at all, so their own copy of
+// sing-box.exe does not pass. FWP_ACTRL_MATCH_FILTER is access right 1 ("CC").
+inline const QString kElevatedEngineSddl = QStringLiteral("O:BAG:BAD:(A;;CC;;;BA)(A;;CC;;;SY)");
+// The DNS Client service's token only, by its service SID.
+QString resolverServiceSddl();
+
 // Who the permits are for.
 struct WfpOwners {
   // The client's own executable: the API host and DNS are for it alone.
   QString clientPath;
-  // sing-box.exe: all of its traffic passes.
+  // sing-box.exe: all of its traffic passes, from the tokens `engineUserSddl` lets through.
   QString enginePath;
-  // svchost.exe, which hosts the DNS Client service: Windows sends the client's lookups through it.
+  QString engineUserSddl = kElevatedEngineSddl;
+  // svchost.exe hosting the DNS Client service (Dnscache): Windows sends the client's lookups
+  // through it. Matched by the image and the service's own SID, not by the image alone, which
+  // every service that svchost hosts shares.
   QString resolverServicePath;
+  QString resolverUserSddl = resolverServiceSddl();
   // The tunnel interface's LUID; 0 while it does not exist (sing-box has not created it yet).
   quint64 tunnelLuid = 0;
+  // The record stored as the provider's data.
+  QString ownerRecord;
   bool operator==(const WfpOwners&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <iphlpapi.h>
 #include <fwpmu.h>
+#include <sddl.h>
 // clang-format on
 
 #include <QCoreApplication>
@@ -56,6 +57,7 @@ constexpr GUID kConditionProtocol = {0x3971ef2b, 0x623e, 0x4f9a, {0x8c, 0xb1, 0x
 // For ICMP the local port field carries the type, the remote port field the code.
 constexpr GUID kConditionLocalPort = {0x0c1ba1af, 0x5765, 0x453f, {0xaf, 0x22, 0xa8, 0xf7, 0x91, 0xac, 0x77, 0x5b}};
 constexpr GUID kConditionRemotePort = {0xc35a604d, 0xd22b, 0x4e1a, {0x91, 0xb4, 0x68, 0xf6, 0x74, 0xee, 0x67, 0x4b}};
+constexpr GUID kConditionUserId = {0xaf043a0a, 0xb34d, 0x4f86, {0x97, 0x9c, 0xc9, 0x03, 0x71, 0xaf, 0x6e, 0x66}};
 constexpr UINT32 kPersistent = 0x00000001;  // the same bit for providers, sublayers and filters
 constexpr UINT32 kLoopbackFlag = 0x00000001;
 
@@ -103,8 +105,11 @@ struct ConditionStorage {
   std::deque<UINT64> luids;
   std::deque<FWP_RANGE0> ranges;
   std::vector<FWP_BYTE_BLOB*> appIds;
+  std::deque<FWP_BYTE_BLOB> descriptors;
+  std::vector<PSECURITY_DESCRIPTOR> descriptorMemory;
   ~ConditionStorage() {
     for (FWP_BYTE_BLOB* blob : appIds) FwpmFreeMemory0(reinterpret_cast<void**>(&blob));
+    for (PSECURITY_DESCRIPTOR memory : descriptorMemory) LocalFree(memory);
   }
 };
 
@@ -135,6 +140,22 @@ bool toCondition(const WfpCondition& source, ConditionStorage& storage, FWPM_FIL
       target.fieldKey = kConditionAppId;
       target.conditionValue.type = FWP_BYTE_BLOB_TYPE;
       target.conditionValue.byteBlob = appId;
+      return true;
+    }
+    case WfpField::user: {
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ULONG size = 0;
+      const std::wstring sddl = source.sddl.toStdWString();
+      if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, &size) ||
+          !descriptor)
+        return false;
+      storage.descriptorMemory.push_back(descriptor);
+      FWP_BYTE_BLOB& blob = storage.descriptors.emplace_back();
+      blob.size = UINT32(size);
+      blob.data = static_cast<UINT8*>(descriptor);
+      target.fieldKey = kConditionUserId;
+      target.conditionValue.type = FWP_SECURITY_DESCRIPTOR_TYPE;
+      target.conditionValue.sd = &blob;
       return true;
     }
     case WfpField::localAddress:
@@ -240,14 +261,18 @@ bool removeOurs(HANDLE engine) {
   return providerGone == ERROR_SUCCESS || providerGone == DWORD(FWP_E_PROVIDER_NOT_FOUND);
 }
 
-bool addOurs(HANDLE engine, const QList<WfpFilter>& plan) {
+bool addOurs(HANDLE engine, const QList<WfpFilter>& plan, const QString& ownerRecord) {
   GUID provider = kProviderKey;
   std::wstring providerName = L"OrvexProxy";
   std::wstring sublayerName = L"OrvexProxy kill switch";
+  // The owner record travels as the provider's data: the block says whose engage it is.
+  QByteArray record = ownerRecord.toUtf8();
   FWPM_PROVIDER0 providerObject = {};
   providerObject.providerKey = provider;
   providerObject.displayData.name = providerName.data();
   providerObject.flags = kPersistent;
+  providerObject.providerData.size = UINT32(record.size());
+  providerObject.providerData.data = record.isEmpty() ? nullptr : reinterpret_cast<UINT8*>(record.data());
   if (FwpmProviderAdd0(engine, &providerObject, nullptr) != ERROR_SUCCESS) return false;
 
   FWPM_SUBLAYER0 sublayer = {};
@@ -329,7 +354,8 @@ bool engageNow(const killswitch::Exceptions& exceptions, const killswitch::WfpOw
   if (!engine) return false;
   if (FwpmTransactionBegin0(engine.handle(), 0) != ERROR_SUCCESS) return false;
   // Old and new in one transaction: the earlier policy holds until the new one is complete.
-  const bool ok = removeOurs(engine.handle()) && addOurs(engine.handle(), killswitch::wfpPlan(exceptions, owners));
+  const bool ok = removeOurs(engine.handle()) &&
+                  addOurs(engine.handle(), killswitch::wfpPlan(exceptions, owners), owners.ownerRecord);
   if (!ok) {
     FwpmTransactionAbort0(engine.handle());
     return false;
@@ -348,13 +374,25 @@ bool liftOurs() {
   return FwpmTransactionCommit0(engine.handle()) == ERROR_SUCCESS;
 }
 
-bool oursPresent() {
+// The block is there while our sublayer is; its owner is in our provider's data.
+killswitch::BlockFound oursFound() {
+  killswitch::BlockFound found;
   Engine engine;
-  if (!engine) return false;
+  if (!engine) return found;
   GUID key = kSublayerKey;
   FWPM_SUBLAYER0* sublayer = nullptr;
-  const bool found = FwpmSubLayerGetByKey0(engine.handle(), &key, &sublayer) == ERROR_SUCCESS;
+  found.present = FwpmSubLayerGetByKey0(engine.handle(), &key, &sublayer) == ERROR_SUCCESS;
   if (sublayer) FwpmFreeMemory0(reinterpret_cast<void**>(&sublayer));
+  if (!found.present) return found;
+  GUID providerKey = kProviderKey;
+  FWPM_PROVIDER0* provider = nullptr;
+  if (FwpmProviderGetByKey0(engine.handle(), &providerKey, &provider) == ERROR_SUCCESS && provider) {
+    const FWP_BYTE_BLOB& data = provider->providerData;
+    // A record is short; anything long is not one of ours.
+    if (data.data && data.size > 0 && data.size <= 256)
+      found.ownerRecord = QString::fromUtf8(reinterpret_cast<const char*>(data.data), qsizetype(data.size));
+  }
+  if (provider) FwpmFreeMemory0(reinterpret_cast<void**>(&provider));
   return found;
 }
 
@@ -382,9 +420,10 @@ QString WfpKillSwitchBackend::unavailableReasonKey() const {
   return _elevated ? QString() : killswitch::kNeedsRightsKey;
 }
 
-QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions) {
+QCoro::Task<bool> WfpKillSwitchBackend::engage(killswitch::Exceptions exceptions, QString ownerRecord) {
   if (!_elevated) co_return false;
   killswitch::WfpOwners owners;
+  owners.ownerRecord = ownerRecord;
   owners.clientPath = clientExecutable();
   owners.enginePath = _enginePath;
   owners.resolverServicePath = resolverServiceExecutable();
@@ -413,9 +452,15 @@ QCoro::Task<bool> WfpKillSwitchBackend::lift() {
   co_return ok;
 }
 
-QCoro::Task<bool> WfpKillSwitchBackend::present() {
-  QCoro::Task<bool> running = offTheWindowThread(oursPresent);
-  co_return co_await running;
+QCoro::Task<killswitch::BlockFound> WfpKillSwitchBackend::inspect() {
+  auto found = std::make_shared<killswitch::BlockFound>();
+  std::function<bool()> work = [found] {
+    *found = oursFound();
+    return found->present;
+  };
+  QCoro::Task<bool> running = offTheWindowThread(std::move(work));
+  co_await running;
+  co_return killswitch::BlockFound(*found);
 }
 
 bool WfpKillSwitchBackend::liftNow() {
@@ -424,8 +469,8 @@ bool WfpKillSwitchBackend::liftNow() {
   return ok;
 }
 
-bool WfpKillSwitchBackend::presentNow() {
-  return oursPresent();
+killswitch::BlockFound WfpKillSwitchBackend::inspectNow() {
+  return oursFound();
 }
 
 bool WfpKillSwitchBackend::outdated() const {

@@ -16,11 +16,11 @@ class WfpKillSwitchBackend : public KillSwitchBackend {
   explicit WfpKillSwitchBackend(QString enginePath);
 
   QString unavailableReasonKey() const override;
-  QCoro::Task<bool> engage(killswitch::Exceptions exceptions) override;
+  QCoro::Task<bool> engage(killswitch::Exceptions exceptions, QString ownerRecord) override;
   QCoro::Task<bool> lift() override;
-  QCoro::Task<bool> present() override;
+  QCoro::Task<killswitch::BlockFound> inspect() override;
   bool liftNow() override;
-  bool presentNow() override;
+  killswitch::BlockFound inspectNow() override;
   QList<QHostAddress> systemResolvers() const override;
   // The tunnel interface came or went since the filters were installed.
   bool outdated() const override;

@@ -43,6 +43,8 @@ class TstAuthService : public QObject {
   QStringList openedLinks;
   bool approveOnOpen = true;
   bool openerFails = false;
+  // What the system answers when asked to open a link.
+  bool openerAnswer = true;
 
   void build(const QString& baseUrl) {
     tokens = std::make_unique<TokenStore>(&f.secure, f.preferences.get());
@@ -54,7 +56,7 @@ class TstAuthService : public QObject {
           openedLinks << link;
           if (openerFails) return openerThatThrows();
           if (approveOnOpen) f.backend->approveTelegramLogin(loginOf(link));
-          return opened(true);
+          return opened(openerAnswer);
         },
         *tokens);
     auth->setPollIntervalForTesting(std::chrono::milliseconds(100));
@@ -76,6 +78,7 @@ class TstAuthService : public QObject {
     openedLinks.clear();
     approveOnOpen = true;
     openerFails = false;
+    openerAnswer = true;
     build(f.backend->baseUrl());
   }
   void cleanup() {
@@ -281,6 +284,83 @@ class TstAuthService : public QObject {
     f.backend->setTelegramAutoApproveDelay(200);
     runTask(auth->signInWithTelegram());
     QCOMPARE(openedLinks.size(), 1);
+    QCOMPARE(auth->status(), AuthStatus::signedIn);
+  }
+
+  // What the screen learns of the link: the link itself when a person may open it by hand, and
+  // whether the system took it (a handler that answers no, or fails, did not open it).
+  void linkTriedTellsWhetherTheSystemOpenedIt_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opener");  // "yes", "no", "throws"
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("opened");
+    const QString https = QStringLiteral("https://t.me/orvex_bot?start=abc");
+    QTest::newRow("opened") << https << "yes" << https << true;
+    QTest::newRow("no handler") << https << "no" << https << false;
+    QTest::newRow("handler failed") << https << "throws" << https << false;
+    QTest::newRow("link not fit to hand out") << "file:///etc/passwd" << "yes" << "" << false;
+    QTest::newRow("no link") << "" << "yes" << "" << false;
+  }
+  void linkTriedTellsWhetherTheSystemOpenedIt() {
+    QFETCH(QString, link);
+    QFETCH(QString, opener);
+    approveOnOpen = false;
+    openerAnswer = opener == u"yes";
+    openerFails = opener == u"throws";
+    wire::Json session{{"token", "login-1"}, {"deep_link", link.toStdString()}, {"expires_in", 30}};
+    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session"),
+                        answer(201, QByteArray::fromStdString(session.dump())));
+    const QString token = f.backend->issueToken(QStringLiteral("u_demo"));
+    f.backend->addFault(QStringLiteral("/api/v1/app/auth/telegram/session/*"),
+                        answer(200, "{\"status\":\"approved\",\"access_token\":\"" + token.toUtf8() + "\"}"));
+    QSignalSpy tried(auth.get(), &AuthService::telegramLinkTried);
+    runTask(auth->signInWithTelegram());
+    QCOMPARE(tried.size(), 1);
+    QTEST(tried[0][0].toString(), "offered");
+    QTEST(tried[0][1].toBool(), "opened");
+    // Not opened or opened, the sign-in goes on.
+    QCOMPARE(auth->status(), AuthStatus::signedIn);
+  }
+
+  // A cancel while the approval is waited for: the service is free at once (the e-mail path
+  // works), the waiting call ends as cancelled, polling stops and nothing of it lands later.
+  void cancelWhileWaitingForTheApproval() {
+    approveOnOpen = false;
+    runTask(auth->restoreSession());
+    std::exception_ptr ended;
+    bool finished = false;
+    auto waiting = [](QCoro::Task<> task, std::exception_ptr& out, bool& done) -> QCoro::Task<> {
+      try {
+        co_await std::move(task);
+      } catch (...) {
+        out = std::current_exception();
+      }
+      done = true;
+    }(auth->signInWithTelegram(), ended, finished);
+    QTRY_VERIFY(requestsTo("/api/v1/app/auth/telegram/session/") >= 1);
+    QVERIFY(auth->signingIn());
+    QSignalSpy changed(auth.get(), &AuthService::changed);
+    auth->cancelTelegramSignIn();
+    QVERIFY(!auth->signingIn());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(auth->status(), AuthStatus::signedOut);
+    // The e-mail path, right away.
+    runTask(auth->requestEmailCode(QStringLiteral("demo@orvex.test")));
+    const QString code = *f.backend->lastEmailCode(QStringLiteral("demo@orvex.test"));
+    auto emailSignIn = auth->signInWithEmailCode(QStringLiteral("demo@orvex.test"), code);
+    QVERIFY(auth->signingIn());
+    runTask(std::move(emailSignIn));
+    QCOMPARE(auth->status(), AuthStatus::signedIn);
+    QTRY_VERIFY(finished);
+    QVERIFY(ended);
+    QVERIFY_THROWS_EXCEPTION(TelegramSignInCancelled, std::rethrow_exception(ended));
+    QVERIFY(!auth->signingIn());
+    QCOMPARE(auth->status(), AuthStatus::signedIn);
+    const int polls = requestsTo("/api/v1/app/auth/telegram/session/");
+    spin(std::chrono::milliseconds(400));
+    QCOMPARE(requestsTo("/api/v1/app/auth/telegram/session/"), polls);
+    // Nothing to cancel now.
+    auth->cancelTelegramSignIn();
     QCOMPARE(auth->status(), AuthStatus::signedIn);
   }
 

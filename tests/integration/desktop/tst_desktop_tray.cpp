@@ -21,6 +21,7 @@
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/vpn_server.h"
 #include "vpn/vpn_service.h"
 
 using namespace orvex;
@@ -199,7 +200,8 @@ class TestDesktopTray : public QObject {
     QCOMPARE(client.tray->connectAction()->text(), texts[1]);
     const QString tip = client.tray->toolTip();
     QVERIFY2(tip.contains(texts[4]), qPrintable(tip));
-    QVERIFY2(tip.contains(client.vpn->status().server->name), qPrintable(tip));
+    // In the interface language, as the home screen names it.
+    QVERIFY2(tip.contains(serverName(language, *client.vpn->status().server)), qPrintable(tip));
     QVERIFY(imageOf(client.tray->trayIcon()->icon()) != offIcon);
 
     client.tray->connectAction()->trigger();
@@ -284,6 +286,183 @@ class TestDesktopTray : public QObject {
     QVERIFY(!unblock->isVisible());
     QVERIFY2(client.tray->toolTip().contains(texts[2]), qPrintable(client.tray->toolTip()));
     client.tray.reset();
+  }
+
+  // The tooltip names the group the home screen's picker shows, in the interface language, also
+  // while a tunnel chosen on the sheet runs.
+  void tooltipNamesWhatHomeShows_data() {
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<QString>("chosenTag");  // "" for Auto
+    QTest::addColumn<bool>("connect");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Stealth connected") << AppLanguage::en << QStringLiteral("Стелс § 1") << true << "Stealth";
+    QTest::newRow("Stealth connected, Russian") << AppLanguage::ru << QStringLiteral("Стелс § 1") << true << "Стелс";
+    QTest::newRow("Fast chosen, disconnected") << AppLanguage::en << QStringLiteral("Быстрый") << false << "Fast";
+    QTest::newRow("Auto connected") << AppLanguage::en << QString() << true << "Auto";
+  }
+
+  void tooltipNamesWhatHomeShows() {
+    QFETCH(AppLanguage, language);
+    QFETCH(QString, chosenTag);
+    QFETCH(bool, connect);
+    QFETCH(QString, name);
+    Client client;
+    test::runTask(client.settings.settings->setAppLanguage(language));
+    client.makeTray(true);
+    test::runTask(client.vpn->prefetchServers());
+    test::runTask(client.vpn->changeServer(chosenTag.isEmpty() ? std::nullopt : std::optional<QString>(chosenTag)));
+    if (connect) {
+      test::runTask(client.vpn->connect());
+      QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    }
+    const QStringList lines = client.tray->toolTip().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[2], name);
+    QCOMPARE(client.tray->trayIcon()->toolTip(), client.tray->toolTip());
+  }
+
+  // The menu's server groups are the sheet's: the same groups, order, names and checked one,
+  // before and after the backend named its options; choosing one does what the sheet does.
+  void serverMenuFollowsTheSheet_data() {
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<QStringList>("allGroups");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("English") << AppLanguage::en
+                             << QStringList{"Auto", "Fast", "Mobile", "Secure", "Stealth", "Max Stealth"}
+                             << QStringList{"Auto", "Fast", "Stealth"};
+    QTest::newRow("Russian") << AppLanguage::ru
+                             << QStringList{"Авто", "Быстрый", "Мобильный", "Защищённый", "Стелс", "Макс Стелс"}
+                             << QStringList{"Авто", "Быстрый", "Стелс"};
+  }
+
+  void serverMenuFollowsTheSheet() {
+    QFETCH(AppLanguage, language);
+    QFETCH(QStringList, allGroups);
+    QFETCH(QStringList, offered);
+    Client client;
+    test::runTask(client.settings.settings->setAppLanguage(language));
+    client.makeTray(true);
+    QMenu* menu = client.tray->serverMenu();
+    QVERIFY(client.tray->menu()->actions().contains(menu->menuAction()));
+    QCOMPARE(menu->title(), language == AppLanguage::en ? QStringLiteral("Server") : QStringLiteral("Сервер"));
+    const auto shown = [menu] {
+      QStringList texts;
+      for (QAction* action : menu->actions()) texts << action->text() + (action->isChecked() ? "*" : "");
+      return texts;
+    };
+    const auto modelTexts = [&client] {
+      QStringList texts;
+      for (const tray::ServerItem& item : client.tray->model().servers) texts << item.text + (item.checked ? "*" : "");
+      return texts;
+    };
+    // No options from the backend yet: every group, Auto chosen.
+    QStringList expected = allGroups;
+    expected[0] += u'*';
+    QCOMPARE(modelTexts(), expected);
+    QCOMPARE(shown(), expected);
+
+    test::runTask(client.vpn->prefetchServers());
+    expected = offered;
+    expected[0] += u'*';
+    QCOMPARE(modelTexts(), expected);
+    QCOMPARE(shown(), expected);
+
+    // Chosen with the tunnel down: stored for the next connect, as the sheet's choice is.
+    menu->actions()[2]->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(client.settings.settings->selectedServerTag().value_or(QString()),
+                              QStringLiteral("Стелс § 2"), 3000);
+    QCOMPARE(shown(), (QStringList{offered[0], offered[1], offered[2] + u'*'}));
+    QCOMPARE(client.tray->toolTip().split(u'\n').value(2), offered[2]);
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::disconnected);
+
+    // A second click on the checked group leaves it checked; nothing restarts.
+    menu->actions()[2]->trigger();
+    QCOMPARE(shown(), (QStringList{offered[0], offered[1], offered[2] + u'*'}));
+
+    // With the tunnel up, the choice restarts it on the new group; the groups are closed meanwhile.
+    test::runTask(client.vpn->connect());
+    const qint64 before = client.driver->processId();
+    QSignalSpy switching(client.vpn.get(), &VpnService::changed);
+    bool closedWhileSwitching = false;
+    QObject::connect(client.vpn.get(), &VpnService::changed, menu, [&] {
+      if (client.vpn->switchingTo() && !menu->isEnabled()) closedWhileSwitching = true;
+    });
+    menu->actions()[0]->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.vpn->switchingTo() && client.vpn->status().state == VpnConnectionState::connected,
+                             10000);
+    QVERIFY(closedWhileSwitching);
+    QVERIFY(menu->isEnabled());
+    QVERIFY(!client.settings.settings->selectedServerTag());
+    QVERIFY(client.driver->processId() != before);
+    QCOMPARE(client.api.calls.last().serverTag, std::nullopt);
+    QCOMPARE(shown(), (QStringList{offered[0] + u'*', offered[1], offered[2]}));
+  }
+
+  // sing-box (the stand-in) ends on its own: the tray says "Reconnecting…" and offers to end it,
+  // a new sing-box comes up, and the tunnel is back. When the new one ends as soon as it came up
+  // too, the retries stop and the service says why.
+  void reconnectsAfterSingBoxExits_data() {
+    QTest::addColumn<bool>("keepsDropping");
+    QTest::newRow("one drop") << false;
+    QTest::newRow("drops again right after coming up") << true;
+  }
+
+  void reconnectsAfterSingBoxExits() {
+    QFETCH(bool, keepsDropping);
+    using namespace std::chrono_literals;
+    qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "400");
+    Client client;
+    test::runTask(client.settings.settings->setAutoReconnect(true));
+    ReconnectSchedule schedule;
+    schedule.delays = {300ms};
+    schedule.steady = 300ms;
+    client.vpn->setReconnectSchedule(schedule);
+    client.makeTray(true);
+    QStringList tips;
+    QObject::connect(client.vpn.get(), &VpnService::changed, client.tray.get(), [&] {
+      const QString state = client.tray->toolTip().split(u'\n').value(1);
+      if (tips.isEmpty() || tips.last() != state) tips << state;
+    });
+    QSignalSpy notices(client.tray.get(), &DesktopTray::noticeShown);
+    test::runTask(client.vpn->connect());
+    const qint64 first = client.driver->processId();
+    if (!keepsDropping) qunsetenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS");
+
+    QTRY_VERIFY_WITH_TIMEOUT(client.vpn->reconnecting(), 5000);
+    QCOMPARE(client.tray->toolTip().split(u'\n').value(1), QStringLiteral("Reconnecting…"));
+    QCOMPARE(client.tray->connectAction()->text(), QStringLiteral("Disconnect"));
+    QVERIFY(client.tray->connectAction()->isEnabled());
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).value<DesktopNotice>().message,
+             QStringLiteral("The tunnel stopped without your request. Reconnecting…"));
+    QVERIFY(!alive(first));
+
+    QTRY_COMPARE_WITH_TIMEOUT(client.vpn->status().state, VpnConnectionState::connected, 10000);
+    const qint64 second = client.driver->processId();
+    QVERIFY(second != first);
+    QVERIFY(alive(second));
+    if (!keepsDropping) {
+      QVERIFY(!client.vpn->reconnecting());
+      QTest::qWait(800);
+      QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+      QCOMPARE(tips.join(u'|'), QStringList({"Connecting…", "Connected", "Reconnecting…", "Connected"}).join(u'|'));
+      test::runTask(client.vpn->disconnect());
+      QTRY_VERIFY_WITH_TIMEOUT(!alive(second), 10000);
+      return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client.vpn->status().state == VpnConnectionState::disconnected &&
+                                 !client.vpn->reconnecting(),
+                             10000);
+    QVERIFY(!alive(second));
+    QVERIFY2(client.vpn->lastError().value_or(QString()).contains(QStringLiteral("stopped reconnecting")),
+             qPrintable(client.vpn->lastError().value_or(QString())));
+    QTest::qWait(800);
+    QCOMPARE(client.api.calls.size(), 2);
+    QCOMPARE(tips, (QStringList{"Connecting…", "Connected", "Reconnecting…", "Connected", "Disconnected"}));
+    // The second drop is announced as a drop, then the end of the retries with why.
+    QCOMPARE(notices.count(), 3);
+    QCOMPARE(notices.at(2).at(0).value<DesktopNotice>().title, QStringLiteral("Reconnecting stopped"));
+    QCOMPARE(client.tray->connectAction()->text(), QStringLiteral("Connect"));
   }
 };
 

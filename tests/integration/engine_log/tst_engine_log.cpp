@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/client_log.h"
+#include "screens/settings/engine_log_file.h"
 #include "settings/settings_service.h"
+#include "vpn/engine/log_mask.h"
 #include "support/await.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -104,6 +107,40 @@ class TestEngineLog : public QObject {
     test::runTask(client.vpn->disconnect());
     QCOMPARE(client.vpn->status().state, VpnConnectionState::disconnected);
     QVERIFY(!client.vpn->engineLog().join(u'\n').contains(secret));
+  }
+
+  // "Save to file" writes the lines the page shows, and the client's own, with the secrets sing-box
+  // quoted masked in both.
+  void savedFileIsMaskedAsThePage() {
+    qputenv("SINGBOX_STANDIN_PRINT_SECRETS", "1");
+    QTemporaryDir dir;
+    ClientLog log;
+    QVERIFY(log.start(dir.filePath(QStringLiteral("logs"))));
+    Client client;
+    const QString secret = QStringLiteral("tr0jan-Pa55-7f3c91");
+    outboundTagged(client.api.config, QStringLiteral("Стелс § 1"))["password"] = secret.toStdString();
+    QObject::connect(client.vpn.get(), &VpnService::statusEmitted, client.vpn.get(), [&](const VpnStatus&) {
+      if (client.vpn->currentConfig())
+        log.setMask([mask = singbox::LogMask(*client.vpn->currentConfig())](const QString& line) {
+          return mask.apply(line);
+        });
+    });
+    test::runTask(client.vpn->connect());
+    QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
+    // A line of the client's own that quotes the secret, as a careless one might.
+    qWarning("[test] the server refused %s", qPrintable(secret));
+
+    EngineLogFile saver([&log] { return log.lines(); }, [&client] { return client.vpn->engineLog(); });
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    QCOMPARE(saver.saveTo(path), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    log.stop();
+    QVERIFY2(!text.contains(secret), qPrintable(text));
+    for (const QString& line : client.vpn->engineLog()) QVERIFY2(text.contains(line + u'\n'), qPrintable(line));
+    QVERIFY2(text.contains(QStringLiteral("[test] the server refused [hidden]")), qPrintable(text));
+    test::runTask(client.vpn->disconnect());
   }
 
   // A start that fails quotes sing-box's last lines in the error the home screen shows.

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/process_identity.h"
 #include "support/run_command.h"
 #include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
@@ -52,6 +53,25 @@ bool ip(const QStringList& arguments) {
 
 bool tablePresent() {
   return runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
+}
+
+// The owner record the table in place carries.
+QString tableRecord() {
+  QByteArray listing;
+  if (runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}, &listing) != 0) return {};
+  return killswitch::nftTableComment(listing);
+}
+
+// A record of a client that engaged and is gone: a process that ran and ended.
+QString recordOfAnEndedProcess() {
+  QProcess gone;
+  gone.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  if (!gone.waitForStarted(5000)) return {};
+  const qint64 pid = gone.processId();
+  const quint64 started = processStartTime(pid).value_or(0);
+  gone.kill();
+  gone.waitForFinished(5000);
+  return killswitch::ownerRecord(killswitch::newBlockOwner(pid, started, 0u));
 }
 
 // Runs a shell line as root or, through setpriv, as another user, while the event loop serves
@@ -114,6 +134,8 @@ class TestKillSwitchNetns : public QObject {
   void routedContainerIsBlockedToo();
   void exceptionsServeOnlyTheClient();
   void flushedBlockComesBack();
+  void replacedBlockIsPutBack_data();
+  void replacedBlockIsPutBack();
 
  private:
   struct Session {
@@ -326,8 +348,23 @@ void TestKillSwitchNetns::leftoverOfACrashIsRemovedByTheFlag() {
   QVERIFY(tablePresent());
   QVERIFY(!reachable(kInternetAddress, port));
 
+  // Its record names this process, which still runs: the flag leaves it alone and says why;
+  // --force, from root, removes it anyway.
+  QByteArray output;
+  QCOMPARE(runCommand(QStringLiteral(ORVEX_CLIENT_EXE), {"--disable-kill-switch"}, &output), 1);
+  QVERIFY2(output.contains("belongs to a client that still runs (pid " + QByteArray::number(::getpid()) + ")"),
+           output.constData());
+  QVERIFY(tablePresent());
+  QVERIFY(!reachable(kInternetAddress, port));
+  QCOMPARE(runCommand(QStringLiteral(ORVEX_CLIENT_EXE), {"--disable-kill-switch", "--force"}, &output), 0);
+  QVERIFY2(output.contains("as --force asks") && output.contains("was removed"), output.constData());
+  QVERIFY(!tablePresent());
+
+  // A block whose client ended is a leftover: the flag alone removes it.
+  NftKillSwitchBackend backend(NftKillSwitchBackend::Options{});
+  QVERIFY(test::runTask(backend.engage({}, recordOfAnEndedProcess())));
+  QVERIFY(tablePresent());
   for (int pass = 0; pass < 2; ++pass) {
-    QByteArray output;
     QCOMPARE(runCommand(QStringLiteral(ORVEX_CLIENT_EXE), {"--disable-kill-switch"}, &output), 0);
     QVERIFY2(output.contains(pass == 0 ? "was removed" : "no kill switch block is in place"), output.constData());
   }
@@ -428,6 +465,46 @@ void TestKillSwitchNetns::flushedBlockComesBack() {
   QVERIFY(s.killSwitch->blocking());
   QCOMPARE(s.killSwitch->noteKey(), QString());
   QVERIFY(!reachable(kInternetAddress, port));
+  QVERIFY(!containerReaches(kInternetAddress, port));
+
+  s.killSwitch->release();
+  s.settle();
+  QVERIFY(!tablePresent());
+  QVERIFY(reachable(kInternetAddress, port));
+}
+
+// Another table of our name in place of ours (another client's plan, an emptied one, a saved
+// ruleset restored): the watch tells it from its own by the record and puts its own back.
+void TestKillSwitchNetns::replacedBlockIsPutBack_data() {
+  QTest::addColumn<QString>("replacement");
+  QTest::newRow("emptied") << "delete table inet orvex_killswitch\nadd table inet orvex_killswitch\n";
+  QTest::newRow("an open table with another engage's record")
+      << "delete table inet orvex_killswitch\n"
+         "table inet orvex_killswitch {\n  comment \"orvexproxy owner=1 pid=1 start=1 id=0123456789abcdef0123456789abcdef\"\n"
+         "  chain output { type filter hook output priority filter; policy accept; }\n}\n";
+}
+
+void TestKillSwitchNetns::replacedBlockIsPutBack() {
+  QFETCH(QString, replacement);
+  Session s(true, _root, _internet.serverPort());
+  const quint16 port = _internet.serverPort();
+  test::runTask(s.service->connect());
+  s.settle();
+  QVERIFY(s.killEngine());
+  s.settle();
+  QVERIFY(!reachable(kInternetAddress, port));
+  const QString ours = tableRecord();
+  QVERIFY(!ours.isEmpty());
+
+  QCOMPARE(runCommand(NftKillSwitchBackend::findNft(), {replacement}), 0);
+  QVERIFY(tablePresent());
+  QVERIFY(tableRecord() != ours);
+  QVERIFY(reachable(kInternetAddress, port));
+  // Put back within a few looks (every 200 ms here), under a new record of this client's.
+  QTRY_VERIFY_WITH_TIMEOUT(!reachable(kInternetAddress, port), 5000);
+  s.settle();
+  QVERIFY(!tableRecord().isEmpty());
+  QVERIFY(s.killSwitch->blocking());
   QVERIFY(!containerReaches(kInternetAddress, port));
 
   s.killSwitch->release();

@@ -2,6 +2,7 @@
 // interface commands go to a recording runner: nothing here touches the machine's network.
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -153,6 +154,8 @@ class TestSingBoxDriver : public QObject {
   void writesTheInboundTheVersionAccepts();
   void startFailures_data();
   void startFailures();
+  void standInTakesLegacyFieldsAsSingBoxDoes_data();
+  void standInTakesLegacyFieldsAsSingBoxDoes();
   void missingExecutable();
   void noisyOutput_data();
   void noisyOutput();
@@ -283,13 +286,12 @@ void TestSingBoxDriver::startFailures_data() {
                       "Bad state: sing-box failed: panic: runtime error: invalid memory address or nil "
                       "pointer dereference\npanic: runtime error")
       << false;
-  // Without a readable version the inbound is written as older versions need it, which a
-  // current sing-box refuses with its own words.
-  QTest::newRow("unreadable version meets a current sing-box")
-      << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.13.3"}}
-      << prefix + QStringLiteral(
-                      "Bad state: sing-box failed: FATAL[0000] legacy inbound fields are deprecated in "
-                      "sing-box 1.11.0 and removed in sing-box 1.13.0")
+  // Without a readable version the inbound is written as current versions take it: an old
+  // sing-box then refuses the rule actions with its own words instead of a current one silently
+  // ignoring the legacy fields.
+  QTest::newRow("unreadable version meets an old sing-box")
+      << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.10.7"}}
+      << prefix + QStringLiteral("Bad state: sing-box failed: FATAL[0000] decode config at ")
       << false;
 }
 
@@ -519,36 +521,50 @@ void TestSingBoxDriver::leftoversEndedForeignLeftAlone() {
   QVERIFY(foreign.waitForFinished(5000));
 }
 
+// Every file below `root`, relative to it.
+QStringList filesBelow(const QString& root) {
+  QStringList files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.append(QDir(root).relativeFilePath(it.next()));
+  files.sort();
+  return files;
+}
+
+// The elevated sing-box.exe reads its configuration from the client's pipe: nothing of it, nor
+// its pid, is ever written where the user's unelevated programs could replace it.
 void TestSingBoxDriver::windowsStepsRunEndToEnd() {
   QTemporaryDir root;
   const QString appDir = root.filePath(QStringLiteral("app"));
   QDir().mkpath(appDir);
   QVERIFY(QFile::link(kStandIn, QDir(appDir).filePath(QStringLiteral("sing-box.exe"))));
   auto runner = std::make_shared<test::RecordingCommandRunner>();
-  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))), runner);
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir), runner);
   qInstallMessageHandler(captureMessages);
+  // The stand-in refuses an empty or unreadable input as sing-box does, so "connected" means it
+  // decoded the whole configuration from the pipe.
   QCOMPARE(startFailure(driver), QString());
-  const QString config = root.filePath(QStringLiteral("temp/vuzevavo/singbox-config.json"));
-  QCOMPARE(driver.configPath(), config);
-  QVERIFY(QFile::exists(config));
+  QCOMPARE(driver.configPath(), QString());
   QCOMPARE(driver.currentStatus(), QStringLiteral("connected"));
   const qint64 pid = driver.processId();
+  QCOMPARE(commandLineOf(pid).mid(1), (QStringList{"run", "-c", "stdin", "--disable-color"}));
+  QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("app/sing-box.exe")});
   test::runTask(driver.stop());
   qInstallMessageHandler(nullptr);
   QVERIFY(!alive(pid));
-  QVERIFY(!QFile::exists(config));
+  QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("app/sing-box.exe")});
 
   // No command that names sing-box.exe: that would end every user's and every tool's.
   const QStringList stopSteps{"route delete 0.0.0.0 mask 128.0.0.0", "route delete 128.0.0.0 mask 128.0.0.0",
                               "netsh interface ip set interface orvex-tun admin=disable"};
   QCOMPARE(runner->recorded(), stopSteps + stopSteps + stopSteps);
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] starting ") +
-                             QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c ") + config));
+                             QDir(appDir).filePath(QStringLiteral("sing-box.exe")) + QStringLiteral(" -c stdin")));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] tunnel up")));
 }
 
-// An earlier run's sing-box.exe is ended by the pid it left, and only while that pid still runs
-// this client's own sing-box.exe; another copy of sing-box.exe on the machine is never touched.
+// The sing-box.exe this run launched is tied to the client; one that outlived the driver's handle
+// is ended by the pid kept in memory, and only while that pid still runs this client's own
+// sing-box.exe; another copy of sing-box.exe on the machine is never touched.
 void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   QTemporaryDir root;
   const QString appDir = root.filePath(QStringLiteral("app"));
@@ -560,26 +576,26 @@ void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   QVERIFY(QFile::copy(kStandIn, ours) && QFile::copy(kStandIn, theirs));
   auto processes = std::make_shared<test::ProcProcessTable>();
   auto runner = std::make_shared<test::RecordingCommandRunner>();
-  SingBoxDriver driver(
-      std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp")), processes), runner);
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, processes), runner);
   auto& system = static_cast<WindowsSingBoxSystem&>(driver.system());
   QCOMPARE(startFailure(driver), QString());
-  QCOMPARE(readText(system.pidFilePath()).trimmed(), QString::number(driver.processId()));
+  QCOMPARE(system.launchedPid(), driver.processId());
   // Tied to the client, so that it ends however the client ends.
   QCOMPARE(processes->tied, QList<qint64>{driver.processId()});
 
-  // Other sing-box.exe processes: one of another tool, one of ours from an earlier run.
+  // Another tool's sing-box.exe, with a configuration of its own.
   const QString config = root.filePath(QStringLiteral("standalone.json"));
-  QVERIFY(QFile::copy(driver.configPath(), config));
+  {
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true)));
+  }
   QProcess foreign;
   foreign.start(theirs, {"run", "-c", config, "--disable-color"});
   QVERIFY(foreign.waitForStarted());
   test::runTask(driver.stop());
-  QVERIFY(!QFile::exists(system.pidFilePath()));
+  QCOMPARE(system.launchedPid(), qint64(0));
 
-  // A PID file naming the other tool's process (a reused pid, or a planted file): left alone.
-  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
-                                      QByteArray::number(foreign.processId())));
   // A tie the system refuses is said, not hidden; the tunnel still comes up.
   processes->canTie = false;
   gMessages.clear();
@@ -587,20 +603,24 @@ void TestSingBoxDriver::windowsLeftoverEndedOnlyWhenItIsOurs() {
   QCOMPARE(startFailure(driver), QString());
   QVERIFY(alive(foreign.processId()));
   QVERIFY(gMessages.contains(QStringLiteral("[VpnEngineWindows] sing-box (pid %1) could not be tied to the client; "
-                                            "it is ended at quit or at the next start")
+                                            "it is ended at disconnect or quit")
                                  .arg(driver.processId())));
   processes->canTie = true;
   qInstallMessageHandler(nullptr);
   test::runTask(driver.stop());
 
-  // Its own folder: two stand-ins running from one folder contend for the TUN name.
-  const QString leftoverConfig = root.filePath(QStringLiteral("earlier-run/singbox-config.json"));
+  // A pid that now names the other tool's process (a reused pid): left alone.
+  system.processLaunched(foreign.processId(), {});
+  test::runTask(system.endLeftovers(*runner));
+  QVERIFY(alive(foreign.processId()));
+
+  // Our own sing-box.exe that outlived its handle: ended before the next start.
+  const QString leftoverConfig = root.filePath(QStringLiteral("earlier/config.json"));
   QVERIFY(QDir().mkpath(QFileInfo(leftoverConfig).absolutePath()) && QFile::copy(config, leftoverConfig));
   QProcess leftover;
   leftover.start(ours, {"run", "-c", leftoverConfig, "--disable-color"});
   QVERIFY(leftover.waitForStarted());
-  QVERIFY(singbox::writeOwnerOnlyFile(system.configDirectory(), WindowsSingBoxSystem::kPidFileName,
-                                      QByteArray::number(leftover.processId())));
+  system.processLaunched(leftover.processId(), {});
   QCOMPARE(startFailure(driver), QString());
   QTRY_COMPARE(leftover.state(), QProcess::NotRunning);
   QVERIFY(alive(foreign.processId()));
@@ -657,8 +677,7 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
   QVERIFY(notRunnable.open(QIODevice::WriteOnly));
   notRunnable.write("not a program");
   notRunnable.close();
-  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir, root.filePath(QStringLiteral("temp"))),
-                       std::make_shared<test::RecordingCommandRunner>());
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir), std::make_shared<test::RecordingCommandRunner>());
   bool launchError = false;
   try {
     test::runTask(driver.start(configText()));
@@ -668,23 +687,64 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
   QVERIFY(launchError);
   // It keeps its own kind, and the engine is not left "connecting".
   QCOMPARE(driver.currentStatus(), QStringLiteral("disconnected"));
-  QVERIFY(!QFile::exists(driver.configPath()));
+  QCOMPARE(filesBelow(root.path()), QStringList{QStringLiteral("app/sing-box.exe")});
 }
 
 void TestSingBoxDriver::failedVersionProbeIsAskedAgain() {
   // The first `sing-box version` fails (a virus scan holding the first run up, say): that start
-  // writes the legacy inbound and a current sing-box refuses it.
-  qputenv("SINGBOX_STANDIN_VERSION", "1.13.3");
+  // writes the current form, which an old sing-box refuses.
+  qputenv("SINGBOX_STANDIN_VERSION", "1.10.7");
   qputenv("SINGBOX_STANDIN_VERSION_BROKEN", "1");
   LinuxFixture f;
-  QVERIFY(startFailure(*f.driver).contains(QStringLiteral("legacy inbound fields")));
+  // A backend that predates rule actions sends none.
+  ordered_json config = test::sampleVpnConfig();
+  config["route"] = ordered_json::parse(R"({"final":"Select"})");
+  QVERIFY(startFailure(*f.driver, configText(config)).contains(QStringLiteral("unknown field \"action\"")));
   // The next connect asks again and writes what this version accepts.
   qunsetenv("SINGBOX_STANDIN_VERSION_BROKEN");
-  QCOMPARE(startFailure(*f.driver), QString());
+  QCOMPARE(startFailure(*f.driver, configText(config)), QString());
   const ordered_json written = ordered_json::parse(readText(f.driver->configPath()).toStdString());
-  QVERIFY(!written["inbounds"][0].contains("sniff"));
+  QVERIFY(written["inbounds"][0].contains("sniff"));
+  QVERIFY(!written["route"].contains("rules"));
   QCOMPARE(f.driver->currentStatus(), QStringLiteral("connected"));
   test::runTask(f.driver->stop());
+}
+
+// Real sing-box from 1.13.1 on still decodes the legacy inbound fields and then ignores them: no
+// FATAL, the stand-in starts as it does.
+void TestSingBoxDriver::standInTakesLegacyFieldsAsSingBoxDoes_data() {
+  QTest::addColumn<QByteArray>("version");
+  QTest::newRow("1.12.25") << QByteArray("1.12.25");
+  QTest::newRow("1.13.2") << QByteArray("1.13.2");
+  QTest::newRow("1.13.3") << QByteArray("1.13.3");
+}
+
+void TestSingBoxDriver::standInTakesLegacyFieldsAsSingBoxDoes() {
+  QFETCH(QByteArray, version);
+  const std::string text = singbox::buildDesktopConfig(configText(), singbox::tunInbound(false), false);
+  QTemporaryDir root;
+  const QString path = root.filePath(QStringLiteral("legacy.json"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(text));
+  file.close();
+  QProcess standIn;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("SINGBOX_STANDIN_VERSION"), QString::fromLatin1(version));
+  standIn.setProcessEnvironment(environment);
+  standIn.setProcessChannelMode(QProcess::MergedChannels);
+  standIn.start(kStandIn, {QStringLiteral("run"), QStringLiteral("-c"), path, QStringLiteral("--disable-color")});
+  QByteArray output;
+  const bool started = QTest::qWaitFor(
+      [&] {
+        output += standIn.readAll();
+        return output.contains("sing-box started") || standIn.state() == QProcess::NotRunning;
+      },
+      5000);
+  standIn.kill();
+  standIn.waitForFinished(2000);
+  QVERIFY2(started && output.contains("sing-box started"), output.constData());
+  QVERIFY2(!output.contains("FATAL"), output.constData());
 }
 
 void TestSingBoxDriver::logSectionCannotHideTheStart_data() {

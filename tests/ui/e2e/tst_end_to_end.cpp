@@ -11,8 +11,12 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <optional>
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include "api/credential_stores.h"
 #include "platform/external_link.h"
@@ -265,9 +269,21 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY2(!laterTime.isEmpty() && laterTime != firstTime, qPrintable(firstTime + " -> " + laterTime));
     shoot(QStringLiteral("home-connected"));
 
+    // sing-box killed under the client: the home screen says it is reconnecting, and the client
+    // brings the tunnel back with a sing-box of its own.
+    QVERIFY(::kill(pid_t(firstPid.toLongLong()), SIGKILL) == 0);
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Reconnecting…", "Переподключение…"), 10000),
+             qPrintable(textOf(QStringLiteral("homeStatusLabel"))));
+    shoot(QStringLiteral("home-reconnecting"));
+    QVERIFY2(waitForText(QStringLiteral("homeStatusLabel"), said("Connected", "Подключено")),
+             qPrintable(textOf(QStringLiteral("homeStatusLabel")) + " / " + textOf(QStringLiteral("homeLastError"))));
+    const QString backPid = singBoxPid();
+    QVERIFY2(!backPid.isEmpty() && backPid != firstPid, qPrintable(firstPid + " -> " + backPid));
+    QVERIFY2(textOf(QStringLiteral("homeLastError")).isEmpty(), qPrintable(textOf(QStringLiteral("homeLastError"))));
+
     // Switch group twice: the overlay names the target while the tunnel restarts, each time
     // through a fresh configuration request that carries the device identifier.
-    switchGroup(QStringLiteral("stealth"), firstPid, 1, true);
+    switchGroup(QStringLiteral("stealth"), backPid, 1, true);
     switchGroup(QStringLiteral("fast"), singBoxPid(), 2, false);
 
     QVERIFY(click(QStringLiteral("homePlanet")));
@@ -326,6 +342,15 @@ class TstEndToEnd : public QObject, test::ClientFixture {
                  .value(QStringLiteral("settings.adsBlock")).toString(),
              QStringLiteral("true"));
     QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=block\\)")), 15000));
+
+    // Start at login: the row asks the system for its entry, and the choice is stored once it exists.
+    QVERIFY(click(QStringLiteral("settingsStartAtLoginRowToggle")));
+    QTRY_COMPARE_WITH_TIMEOUT(startAtLoginEntries, QList<bool>{true}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings(_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
+                                  .value(QStringLiteral("settings.startAtLogin")).toString(),
+                              QStringLiteral("true"), 5000);
+    QVERIFY(click(QStringLiteral("settingsStartAtLoginRowToggle")));
+    QTRY_COMPARE_WITH_TIMEOUT(startAtLoginEntries, (QList<bool>{true, false}), 5000);
 
     // A legal document from settings, in the interface language.
     QVERIFY(click(QStringLiteral("settingsTermsRow")));

@@ -177,6 +177,40 @@ class TstSupportLegalLanguage : public QObject {
     QCOMPARE(textOf(QStringLiteral("supportContactField")), QStringLiteral("@reply_here"));
   }
 
+  // Wherever the empty message box is clicked, the caret goes there and what is typed lands in
+  // the message.
+  void aClickAnywhereInTheMessageBoxTypesIntoIt_data() {
+    QTest::addColumn<qreal>("across");
+    QTest::addColumn<qreal>("down");
+    QTest::newRow("first line") << 0.5 << 0.1;
+    QTest::newRow("middle") << 0.5 << 0.5;
+    QTest::newRow("bottom right") << 0.95 << 0.95;
+    QTest::newRow("panel margin below") << 0.5 << 1.1;
+  }
+  void aClickAnywhereInTheMessageBoxTypesIntoIt() {
+    QFETCH(qreal, across);
+    QFETCH(qreal, down);
+    _auth.setUser(AppUser{});
+    useBackendAs(_backend->issueToken(QString::fromLatin1(dev::DevBackend::kFreeAccountId)), _backend->baseUrl());
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    QVERIFY(show(QStringLiteral("support/SupportScreen.qml")));
+    QTRY_VERIFY(!_screen->property("loadingThreads").toBool());
+    QQuickItem* field = one(QStringLiteral("supportMessageField"));
+    QVERIFY(field);
+    // The box: the scrolling area the field sits in.
+    QQuickItem* box = field->parentItem()->parentItem();
+    QVERIFY(box && box->inherits("QQuickFlickable"));
+    QTest::qWait(600);  // the form's entry animation
+    const QPointF inBox(box->width() * across, box->height() * down);
+    const QPoint at = box->mapToScene(inBox).toPoint();
+    QTest::mouseClick(_window.get(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const char c : QByteArrayLiteral("vpn drops")) QTest::keyClick(_window.get(), c);
+    QCOMPARE(textOf(QStringLiteral("supportMessageField")), QStringLiteral("vpn drops"));
+    _window->hide();
+  }
+
   void legalDocumentFollowsTheLanguage() {
     _settings->changeAppLanguage(QStringLiteral("ru"));
     QTRY_COMPARE(_settings->appLanguage(), AppLanguage::ru);

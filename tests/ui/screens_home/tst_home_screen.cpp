@@ -24,6 +24,7 @@
 #include "unit/billing/billing_fakes.h"
 #include "core/one_shot.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/reconnect.h"
 #include "vpn/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
@@ -34,6 +35,7 @@ using namespace orvex::testing;
 using State = VpnConnectionState;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(orvex::AppLanguage)
 
 namespace {
 
@@ -241,6 +243,52 @@ class HomeScreenTest : public QObject {
     click(find(QStringLiteral("homeKillSwitchUnblock")));
     QTRY_VERIFY(!killSwitchBackend->installed);
     QTRY_VERIFY(!line->isVisible());
+  }
+
+  // After a drop the home screen says "Reconnecting…" while the block holds without asking the user
+  // to lift it; a tap on the planet ends the retries and the session.
+  void reconnectingShownAndThePlanetEndsIt_data() {
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<QString>("reconnecting");
+    QTest::addColumn<QString>("disconnected");
+    QTest::newRow("English") << AppLanguage::en << QStringLiteral("Reconnecting…") << QStringLiteral("Disconnected");
+    QTest::newRow("Russian") << AppLanguage::ru << QStringLiteral("Переподключение…")
+                             << QStringLiteral("Не подключено");
+  }
+
+  void reconnectingShownAndThePlanetEndsIt() {
+    QFETCH(AppLanguage, language);
+    QFETCH(QString, reconnecting);
+    QFETCH(QString, disconnected);
+    killSwitchReason = QString();
+    build();
+    test::runTask(settings->settings->setAppLanguage(language));
+    test::runTask(settings->settings->setAutoReconnect(true));
+    ReconnectSchedule schedule;
+    schedule.delays = {std::chrono::milliseconds(100)};
+    schedule.steady = std::chrono::seconds(60);
+    vpn->setReconnectSchedule(schedule);
+    test::runTask(vpn->connect());
+    test::runTask(killSwitch->settle());
+    // The backend cannot be reached: the attempts fail and the client waits for the next one.
+    vpnApi->failure = std::make_exception_ptr(ApiException(QStringLiteral("Network error. Check your connection.")));
+    engine->engineStatus = engine_status::disconnected;
+    test::runTask(vpn->syncWithNative());
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), reconnecting);
+    QTRY_COMPARE(vpnApi->calls.size(), 2);
+    QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), reconnecting);
+    QVERIFY(vpn->reconnecting());
+    QVERIFY(killSwitchBackend->installed);
+    QVERIFY(!find(QStringLiteral("homeKillSwitch"))->isVisible());
+    QVERIFY(find(QStringLiteral("homePlanet"))->property("active").toBool());
+    shoot(QStringLiteral("home-reconnecting-") + appLanguageCode(language));
+
+    click(find(QStringLiteral("homePlanet")));
+    QTRY_VERIFY(!vpn->reconnecting());
+    QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), disconnected);
+    test::runTask(killSwitch->settle());
+    QVERIFY(!killSwitchBackend->installed);
+    QCOMPARE(vpnApi->calls.size(), 2);
   }
 
   void killSwitchWithoutRightsSaysSo() {
@@ -470,6 +518,44 @@ class HomeScreenTest : public QObject {
     QTRY_COMPARE(vpn->selectedServer().tag, QStringLiteral("secure"));
     QCOMPARE(settings->settings->selectedServerTag(), std::optional<QString>());
     QTRY_VERIFY(!find(QStringLiteral("serverRow_secure")) || !find(QStringLiteral("serverRow_secure"))->isVisible());
+  }
+
+  // What users see is measured: the sheet's first opening in a run measures the visible groups,
+  // its refresh measures them again, and it leads on to the servers screen.
+  void serverSheetMeasuresAndLeadsOn() {
+    build();
+    auth->setUser(activeUser());
+    QTcpServer endpoint;
+    QVERIFY(endpoint.listen(QHostAddress::LocalHost));
+    int accepted = 0;
+    QObject::connect(&endpoint, &QTcpServer::newConnection, &endpoint, [&] {
+      while (QTcpSocket* socket = endpoint.nextPendingConnection()) {
+        ++accepted;
+        socket->deleteLater();
+      }
+    });
+    vpnApi->config = test::sampleVpnConfig(QStringLiteral("127.0.0.1"), endpoint.serverPort());
+    test::runTask(vpn->prefetchServers());
+    click(find(QStringLiteral("homeServerPicker")));
+    QTRY_VERIFY(find(QStringLiteral("serverSheetRefresh")));
+    // "Быстрый" (the fast group) has the listening endpoint: three connects.
+    QTRY_COMPARE(accepted, 3);
+    QVERIFY(vpn->measuredPing(QStringLiteral("Быстрый")) >= 0);
+    click(find(QStringLiteral("serverSheetRefresh")));
+    QTRY_COMPARE(accepted, 6);
+    QVERIFY(find(QStringLiteral("serverSheetAllServers"))->isVisible());
+    shoot(QStringLiteral("home-server-sheet-measured-en"));
+    test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
+    QTRY_COMPARE(find(QStringLiteral("serverSheetAllServers"))->property("accessibleName").toString(),
+                 QStringLiteral("Все серверы"));
+    shoot(QStringLiteral("home-server-sheet-measured-ru"));
+    click(find(QStringLiteral("serverSheetAllServers")));
+    QTRY_COMPARE(AppRouter::published ? AppRouter::published->location() : QString(), QStringLiteral("/servers"));
+    // A second opening in the same run measures nothing by itself.
+    click(find(QStringLiteral("homeServerPicker")));
+    QTRY_VERIFY(find(QStringLiteral("serverSheetRefresh")) && find(QStringLiteral("serverSheetRefresh"))->isVisible());
+    QTest::qWait(300);
+    QCOMPARE(accepted, 6);
   }
 
   // The service notifies every second while connected; the open sheet's rows must live through

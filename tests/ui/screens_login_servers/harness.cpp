@@ -1,4 +1,6 @@
 #include "harness.h"
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QTimer>
 
@@ -19,9 +21,22 @@ QCoro::Task<> ScriptedSignIn::_wait() {
 
 QCoro::Task<> ScriptedSignIn::signInWithTelegram() {
   ++telegramCalls;
+  _telegramCancelled = false;
+  if (telegramLink) Q_EMIT telegramLinkTried(telegramLink->first, telegramLink->second);
   co_await _wait();
+  if (_telegramCancelled) throw TelegramSignInCancelled();
   if (telegramFailure == QStringLiteral("plain")) throw std::runtime_error("no telegram here");
   if (!telegramFailure.isEmpty()) throw ApiException(telegramFailure);
+}
+
+void ScriptedSignIn::cancelTelegramSignIn() {
+  ++telegramCancels;
+  _telegramCancelled = true;
+}
+
+QString ScreensHarness::clipboardText() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard ? clipboard->text() : QString();
 }
 
 QCoro::Task<> ScriptedSignIn::requestEmailCode(QString email) {

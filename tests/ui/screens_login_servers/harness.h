@@ -33,8 +33,12 @@ class ScriptedSignIn : public AuthService {
   QCoro::Task<> signInWithTelegram() override;
   QCoro::Task<> requestEmailCode(QString email) override;
   QCoro::Task<> signInWithEmailCode(QString email, QString code) override;
+  void cancelTelegramSignIn() override;
 
   int telegramCalls = 0;
+  int telegramCancels = 0;
+  // What the sign-in reports of its link before it waits: nothing unless set.
+  std::optional<std::pair<QString, bool>> telegramLink;
   QStringList codeRequests;
   QStringList codeSignIns;
   // Telegram: "" succeeds, "plain" raises a failure without a message, anything else an
@@ -46,6 +50,7 @@ class ScriptedSignIn : public AuthService {
   QCoro::Task<> _wait();
   AuthStatus _status = AuthStatus::signedOut;
   std::optional<AppUser> _user;
+  bool _telegramCancelled = false;
 };
 
 // The services the two screens read, published to QML as the root publishes them: settings, a
@@ -61,6 +66,10 @@ class ScreensHarness : public QObject {
   Q_INVOKABLE void setBackendFails(bool fails);
   // Telegram outcome: see ScriptedSignIn::telegramFailure.
   Q_INVOKABLE void setTelegramFailure(const QString& failure);
+  // The link the next Telegram sign-in reports, and whether the system opened it.
+  Q_INVOKABLE void setTelegramLink(const QString& link, bool opened) { _auth.telegramLink = {{link, opened}}; }
+  Q_INVOKABLE int telegramCancels() const { return _auth.telegramCancels; }
+  Q_INVOKABLE QString clipboardText() const;
   Q_INVOKABLE void holdSignIn();
   Q_INVOKABLE void releaseSignIn();
   Q_INVOKABLE int telegramCalls() const { return _auth.telegramCalls; }

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QKeyEvent>
 #include <QQuickView>
 
 #include <cstdio>
@@ -119,6 +120,24 @@ int main(int argc, char* argv[]) {
     QMetaObject::invokeMethod(screen->findChild<QObject*>(QStringLiteral("loginTelegramButton")), "tapped");
   };
 
+  // The Telegram wait when the system would not open the link: the note, the link, the cancel.
+  auto telegramLinkNotOpened = [&harness](QQuickItem* screen) {
+    harness.setTelegramFailure(QString());
+    harness.setTelegramLink(QStringLiteral("https://t.me/orvexproxy_bot?start=login-5f2c9a"), false);
+    harness.holdSignIn();
+    QMetaObject::invokeMethod(screen->findChild<QObject*>(QStringLiteral("loginTelegramButton")), "tapped");
+  };
+  // Tab reaches the second legal link: its own mark, around it alone.
+  auto privacyLinkFocused = [](QQuickItem* screen) {
+    QQuickItem* terms = findItem(screen, QStringLiteral("loginTermsFocus"));
+    if (!terms) return;
+    terms->forceActiveFocus(Qt::TabFocusReason);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen->window(), &tab);
+    QKeyEvent tabUp(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen->window(), &tabUp);
+  };
+
   bool ok = true;
   for (const QString& lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
     orvex::QmlInstance<orvex::SettingsService>::current->changeAppLanguage(lang);
@@ -127,6 +146,11 @@ int main(int argc, char* argv[]) {
     ok &= shoot(engine, p + "login.png", login, 430, 900);
     ok &= shoot(engine, p + "login-code.png", login, 430, 900, codePhase);
     ok &= shoot(engine, p + "login-error.png", login, 430, 900, failedTelegram);
+    ok &= shoot(engine, p + "login-telegram-link.png", login, 430, 900, telegramLinkNotOpened);
+    harness.releaseSignIn();
+    pump(100);
+    harness.setTelegramFailure(QStringLiteral("plain"));
+    ok &= shoot(engine, p + "login-privacy-focus.png", login, 430, 900, privacyLinkFocused);
     ok &= shoot(engine, p + "servers.png", servers, 430, 900);
     ok &= shoot(engine, p + "sheet-list.png", sheet, 430, 720, {}, 398);
     ok &= shoot(engine, p + "picker.png", picker, 430, 200);

@@ -121,6 +121,104 @@ Item {
             tryVerify(() => harness.telegramCalls() === calls + 2)
         }
 
+        // The Telegram wait shows on the Telegram button; the e-mail button is only held back.
+        function test_telegramWaitShowsOnItsOwnButton() {
+            const screen = createTemporaryObject(screenComponent, root)
+            const primary = find(screen, "loginPrimaryButton")
+            harness.setTelegramFailure("")
+            harness.setTelegramLink("https://t.me/orvex_bot?start=abc", true)
+            harness.holdSignIn()
+            mouseClick(find(screen, "loginTelegramButton"))
+            tryCompare(find(screen, "loginTelegramSpinner"), "visible", true)
+            compare(find(screen, "loginPrimarySpinner").visible, false)
+            compare(primary.text, "Send code")
+            compare(primary.active, false, "the e-mail path waits for the Telegram sign-in")
+            compare(find(screen, "loginTelegramWait").visible, true)
+            compare(find(screen, "loginTelegramStatus").text, "Waiting for you to confirm in Telegram…")
+            compare(find(screen, "loginTelegramLink").visible, false, "an opened link is not offered again")
+            harness.releaseSignIn()
+            tryCompare(screen, "busy", false)
+            compare(find(screen, "loginTelegramSpinner").visible, false)
+            compare(find(screen, "loginTelegramWait").visible, false)
+        }
+
+        function test_linkTheSystemDidNotOpen_data() {
+            return [
+                { tag: "link to copy", link: "https://t.me/orvex_bot?start=abc", offered: true },
+                { tag: "no link fit to hand out", link: "", offered: false },
+            ]
+        }
+        function test_linkTheSystemDidNotOpen(data) {
+            const screen = createTemporaryObject(screenComponent, root)
+            harness.setTelegramFailure("")
+            harness.setTelegramLink(data.link, false)
+            harness.holdSignIn()
+            mouseClick(find(screen, "loginTelegramButton"))
+            const status = find(screen, "loginTelegramStatus")
+            tryCompare(status, "text", "Telegram did not open on this computer.")
+            verify(status.visible)
+            const link = find(screen, "loginTelegramLink")
+            compare(link.visible, data.offered)
+            if (data.offered) {
+                compare(link.text, data.link)
+                compare(link.textFormat, TextEdit.PlainText)
+                mouseClick(find(screen, "loginTelegramCopy"))
+                compare(harness.clipboardText(), data.link)
+                tryCompare(find(screen, "loginSnackBar"), "shown", true)
+                compare(snackText(screen), "Copied")
+            }
+            harness.releaseSignIn()
+            tryCompare(screen, "busy", false)
+        }
+
+        // Cancel ends the wait at once, with no message, and the e-mail path works again; the
+        // cancelled sign-in that ends later changes nothing.
+        function test_cancelTheTelegramWait() {
+            const screen = createTemporaryObject(screenComponent, root)
+            const primary = find(screen, "loginPrimaryButton")
+            const cancels = harness.telegramCancels()
+            harness.setTelegramFailure("")
+            harness.setTelegramLink("https://t.me/orvex_bot?start=abc", false)
+            harness.holdSignIn()
+            mouseClick(find(screen, "loginTelegramButton"))
+            tryCompare(find(screen, "loginTelegramWait"), "visible", true)
+            mouseClick(find(screen, "loginTelegramCancel"))
+            compare(harness.telegramCancels(), cancels + 1)
+            compare(screen.busy, false)
+            compare(find(screen, "loginTelegramWait").visible, false)
+            compare(primary.active, true)
+            compare(find(screen, "loginSnackBar").shown, false)
+
+            const requests = harness.codeRequests().length
+            typeInto(find(screen, "loginEmailField"), "demo@orvex.test")
+            mouseClick(primary)
+            compare(harness.codeRequests().length, requests + 1)
+            tryCompare(find(screen, "loginPrimarySpinner"), "visible", true)
+            harness.releaseSignIn()
+            tryCompare(find(screen, "loginCodeField"), "visible", true)
+            tryCompare(screen, "busy", false)
+            wait(50)
+            compare(find(screen, "loginSnackBar").shown, false, "the cancelled sign-in reports nothing")
+        }
+
+        // Each legal link is its own Tab stop with its own focus mark, around the link alone.
+        function test_legalLinksHaveTheirOwnFocusMarks() {
+            const screen = createTemporaryObject(screenComponent, root)
+            const terms = find(screen, "loginTermsFocus")
+            const privacy = find(screen, "loginPrivacyFocus")
+            const termsBox = terms.mapToItem(screen, 0, 0, terms.width, terms.height)
+            const privacyBox = privacy.mapToItem(screen, 0, 0, privacy.width, privacy.height)
+            const apart = termsBox.x + termsBox.width <= privacyBox.x || privacyBox.x + privacyBox.width <= termsBox.x
+                          || termsBox.y + termsBox.height <= privacyBox.y || privacyBox.y + privacyBox.height <= termsBox.y
+            verify(apart, "the marks do not overlap: " + JSON.stringify(termsBox) + " " + JSON.stringify(privacyBox))
+            const paragraph = find(screen, "loginTerms")
+            verify(termsBox.width < paragraph.width && privacyBox.width < paragraph.width,
+                   "each mark is narrower than the paragraph")
+            // Each one opens its own document.
+            terms.activated()
+            privacy.activated()
+        }
+
         function test_russianLabels() {
             SettingsService.changeAppLanguage("ru")
             tryCompare(L10n, "language", "ru")

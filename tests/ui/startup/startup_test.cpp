@@ -257,6 +257,62 @@ class StartupTest : public QObject {
     QVERIFY2(output.contains("first frame after"), output.constData());
     QVERIFY2(output.contains("taking over a name nobody answers on"), output.constData());
   }
+
+  // What the installer and uninstaller call: the entry is made and removed, the settings row's
+  // choice stored with it, and nothing else starts (no window, no single-instance claim).
+  void startAtLoginSwitch() {
+    QTemporaryDir home;
+    const QString entry = home.filePath(QStringLiteral("config/autostart/orvexproxy.desktop"));
+    const QString prefs = home.filePath(QStringLiteral("config/OrvexProxy/OrvexProxy.conf"));
+    const auto run = [&home](const QStringList& arguments) {
+      QProcess client;
+      client.setProcessEnvironment(clientEnvironment(home));
+      client.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), arguments);
+      if (!client.waitForFinished(20000)) client.kill();
+      return std::pair<int, QString>(client.exitCode(),
+                                     QString::fromUtf8(client.readAllStandardOutput() + client.readAllStandardError()));
+    };
+    auto [code, output] = run({QStringLiteral("--start-at-login"), QStringLiteral("on")});
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("Start at login is on.")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("Start at login: writing ") + entry), qPrintable(output));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("Exec=" + QByteArray(ORVEX_CLIENT_EXECUTABLE) + " --at-login\n"), text.constData());
+    file.close();
+    QFile settings(prefs);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(settings.readAll().contains("settings.startAtLogin=true"));
+    settings.close();
+
+    std::tie(code, output) = run({QStringLiteral("--start-at-login"), QStringLiteral("off")});
+    QVERIFY2(code == 0, qPrintable(output));
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(settings.readAll().contains("settings.startAtLogin=false"));
+
+    std::tie(code, output) = run({QStringLiteral("--start-at-login"), QStringLiteral("maybe")});
+    QCOMPARE(code, 2);
+    QVERIFY2(output.contains(QStringLiteral("takes on or off")), qPrintable(output));
+  }
+
+  // Started by the entry where no tray exists (offscreen has none): the window shows as at any start.
+  void startedAtLoginWithoutATrayShowsTheWindow() {
+    QTemporaryDir home;
+    QProcess client;
+    QProcessEnvironment env = clientEnvironment(home);
+    env.insert(QStringLiteral("ORVEX_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(ORVEX_CLIENT_EXECUTABLE), {QStringLiteral("--at-login")});
+    QVERIFY2(client.waitForStarted(10000), qPrintable(client.errorString()));
+    if (!client.waitForFinished(60000)) {
+      client.kill();
+      QFAIL("the client did not draw a first frame within 60 s");
+    }
+    const QString output = QString::fromUtf8(client.readAllStandardError() + client.readAllStandardOutput());
+    QVERIFY2(output.contains(QStringLiteral("first frame after")), qPrintable(output));
+  }
 };
 
 QTEST_GUILESS_MAIN(StartupTest)

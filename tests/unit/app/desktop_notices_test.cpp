@@ -20,38 +20,82 @@ class DesktopNoticesTest : public QObject {
     QTest::addColumn<bool>("notificationsOn");
     QTest::addColumn<AppLanguage>("language");
     QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("reconnecting");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
-    QTest::newRow("on, English") << true << AppLanguage::en << false << "VPN connection lost"
+    QTest::newRow("on, English") << true << AppLanguage::en << false << false << "VPN connection lost"
                                  << "The tunnel stopped without your request. Your traffic is no longer protected.";
-    QTest::newRow("on, Russian") << true << AppLanguage::ru << false << "VPN-соединение потеряно"
+    QTest::newRow("on, Russian") << true << AppLanguage::ru << false << false << "VPN-соединение потеряно"
                                  << "Туннель остановился без вашей команды. Ваш трафик больше не защищён.";
-    QTest::newRow("off") << false << AppLanguage::en << false << QString() << QString();
+    QTest::newRow("off") << false << AppLanguage::en << false << false << QString() << QString();
     // Claiming "no longer protected" while the block holds would be as wrong as the reverse.
     QTest::newRow("blocked, English")
-        << true << AppLanguage::en << true << "VPN connection lost"
+        << true << AppLanguage::en << true << false << "VPN connection lost"
         << "The tunnel stopped without your request. The kill switch is blocking the internet until you reconnect or "
            "choose Unblock.";
     QTest::newRow("blocked, Russian")
-        << true << AppLanguage::ru << true << "VPN-соединение потеряно"
+        << true << AppLanguage::ru << true << false << "VPN-соединение потеряно"
         << "Туннель остановился без вашей команды. Kill Switch блокирует интернет, пока вы не переподключитесь или "
            "не выберете «Разблокировать».";
-    QTest::newRow("blocked, off") << false << AppLanguage::en << true << QString() << QString();
+    QTest::newRow("blocked, off") << false << AppLanguage::en << true << false << QString() << QString();
+    // While the client brings the tunnel back, the notice says so rather than asking the user to act.
+    QTest::newRow("reconnecting, English")
+        << true << AppLanguage::en << false << true << "VPN connection lost"
+        << "The tunnel stopped without your request. Reconnecting…";
+    QTest::newRow("reconnecting, Russian")
+        << true << AppLanguage::ru << false << true << "VPN-соединение потеряно"
+        << "Туннель остановился без вашей команды. Переподключение…";
+    QTest::newRow("reconnecting, blocked, English")
+        << true << AppLanguage::en << true << true << "VPN connection lost"
+        << "The tunnel stopped without your request. Reconnecting; the kill switch keeps the internet blocked until "
+           "the tunnel is back.";
+    QTest::newRow("reconnecting, blocked, Russian")
+        << true << AppLanguage::ru << true << true << "VPN-соединение потеряно"
+        << "Туннель остановился без вашей команды. Идёт переподключение; Kill Switch блокирует интернет, пока туннель "
+           "не восстановится.";
+    QTest::newRow("reconnecting, off") << false << AppLanguage::en << true << true << QString() << QString();
   }
 
   void tunnelDropped() {
     QFETCH(bool, notificationsOn);
     QFETCH(AppLanguage, language);
     QFETCH(bool, blocked);
+    QFETCH(bool, reconnecting);
     QFETCH(QString, title);
     QFETCH(QString, message);
     DesktopNoticeRules rules;
     // Every drop is news, so a second one is announced too.
     for (int i = 0; i < 2; ++i) {
-      const auto notice = rules.tunnelDropped(notificationsOn, language, blocked);
+      const auto notice = rules.tunnelDropped(notificationsOn, language, blocked, reconnecting);
       QCOMPARE(notice.has_value(), !title.isEmpty());
       if (notice) QCOMPARE(*notice, (DesktopNotice{title, message}));
     }
+  }
+
+  // The retries after a drop gave up by themselves: said once, with why, in the interface language.
+  void reconnectGaveUp_data() {
+    QTest::addColumn<bool>("notificationsOn");
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("repeating, English")
+        << true << AppLanguage::en << true << "Reconnecting stopped"
+        << "The connection dropped again right after it came back up. Connect again when you are ready.";
+    QTest::newRow("refused, Russian") << true << AppLanguage::ru << false << "Переподключение остановлено"
+                                      << "Сервис не принял этот аккаунт. Откройте OrvexProxy, чтобы узнать причину.";
+    QTest::newRow("off") << false << AppLanguage::en << true << QString() << QString();
+  }
+
+  void reconnectGaveUp() {
+    QFETCH(bool, notificationsOn);
+    QFETCH(AppLanguage, language);
+    QFETCH(bool, repeating);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    const auto notice = DesktopNoticeRules().reconnectGaveUp(notificationsOn, language, repeating);
+    QCOMPARE(notice.has_value(), !title.isEmpty());
+    if (notice) QCOMPARE(*notice, (DesktopNotice{title, message}));
   }
 
   // The plan's end against "now" (noon of a fixed day), with the notifications setting.

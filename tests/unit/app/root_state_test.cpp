@@ -44,6 +44,16 @@ class FakeAuth : public AuthService {
   QCoro::Task<> requestEmailCode(QString) override { co_return; }
   QCoro::Task<> signInWithEmailCode(QString, QString) override { co_return; }
 
+  // A status change as the real service makes it: user and status together, then one notice.
+  void become(AuthStatus status) {
+    _status = status;
+    if (status == AuthStatus::signedIn)
+      _user = AppUser{};
+    else
+      _user.reset();
+    Q_EMIT changed();
+  }
+
  private:
   CallLog& _log;
   AuthStatus _afterRestore;
@@ -68,6 +78,7 @@ class FakeVpn : public VpnServiceInterface {
     _log.calls << "prefetch";
     co_return;
   }
+  void forgetAccount() override { _log.calls << "forgetServers"; }
   VpnConnectionState state = VpnConnectionState::disconnected;
   VpnConnectionState stateAfterSync = VpnConnectionState::disconnected;
 
@@ -82,6 +93,7 @@ class FakeSubscription : public SubscriptionServiceInterface {
     _log.calls << "refreshSubscription";
     co_return;
   }
+  void forgetAccount() override { _log.calls << "forgetSubscription"; }
 
  private:
   CallLog& _log;
@@ -257,6 +269,34 @@ class RootStateTest : public QObject {
       QTest::qWait(250);
       QVERIFY(rig.log.calls.isEmpty());
     }
+  }
+
+  // Each session's end forgets its account once, whether the user signed out or the session was
+  // dropped (an account deleted, a sign-in that replaced it failing); a failed sign-in from the
+  // login screen has nothing to forget.
+  void sessionEndForgetsTheAccount_data() {
+    QTest::addColumn<AuthStatus>("afterRestore");
+    QTest::addColumn<QList<AuthStatus>>("then");
+    QTest::addColumn<int>("forgets");
+    using A = AuthStatus;
+    QTest::newRow("sign out") << A::signedIn << QList<A>{A::signedOut} << 1;
+    QTest::newRow("sign out, a failed sign-in after it") << A::signedIn << QList<A>{A::signedOut, A::signedOut} << 1;
+    QTest::newRow("two sessions, each ended") << A::signedIn << QList<A>{A::signedOut, A::signedIn, A::signedOut} << 2;
+    QTest::newRow("profile refreshed, still signed in") << A::signedIn << QList<A>{A::signedIn, A::signedIn} << 0;
+    QTest::newRow("never signed in") << A::signedOut << QList<A>{A::signedOut} << 0;
+    QTest::newRow("signed in after start, then out") << A::signedOut << QList<A>{A::signedIn, A::signedOut} << 1;
+  }
+  void sessionEndForgetsTheAccount() {
+    QFETCH(AuthStatus, afterRestore);
+    QFETCH(QList<AuthStatus>, then);
+    QFETCH(int, forgets);
+    Rig rig(afterRestore);
+    rig.state.setPeriods(1h, 1h);
+    rig.bootstrap();
+    rig.log.calls.clear();
+    for (const AuthStatus status : then) rig.auth.become(status);
+    QCOMPARE(rig.log.count("forgetSubscription"), forgets);
+    QCOMPARE(rig.log.count("forgetServers"), forgets);
   }
 
   void disposalStopsTimers() {

@@ -24,6 +24,7 @@ class FakeBillingApi : public ApiClient {
   // Either a profile or the failure fetchProfile raises.
   std::function<AppProfile()> profile = [] { return AppProfile{}; };
   int profileCalls = 0;
+  std::chrono::milliseconds profileDelay{0};
 
   std::function<void(const QString&)> referralOutcome = [](const QString&) {};
   QList<QString> referralCodes;
@@ -35,6 +36,7 @@ class FakeBillingApi : public ApiClient {
 
   QCoro::Task<AppProfile> fetchProfile() override {
     ++profileCalls;
+    if (profileDelay.count() > 0) co_await QCoro::sleepFor(profileDelay);
     co_return profile();
   }
 

@@ -232,6 +232,83 @@ class SubscriptionServiceTest : public QObject {
     QTEST(service->balanceRub(), "balanceAfterTopUpAndPromo");
   }
 
+  // Signing out leaves nothing of the account: the next one starts as on a fresh start.
+  void forgetAccountLeavesNothingOfIt() {
+    api->profile = profileWithPlan;
+    runTask(service->refreshFromBackend());
+    runTask(service->topUp(100));
+    runTask(service->redeemPromo(QStringLiteral("nope")));
+    QVERIFY(service->planName());
+    QVERIFY(service->pendingNotice());
+    QSignalSpy changed(service, &SubscriptionService::changed);
+
+    service->forgetAccount();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(service->balanceRub(), 2500);
+    QCOMPARE(service->referralEarningsRub(), 200);
+    QVERIFY(!service->referralsTotal());
+    QVERIFY(!service->referralsConfirmed());
+    QVERIFY(!service->referralRewardRub());
+    QVERIFY(!service->planName());
+    QVERIFY(!service->daysLeft());
+    QVERIFY(!service->trafficUsedGb());
+    QVERIFY(!service->trafficLimitGb());
+    QVERIFY(!service->devicesUsed());
+    QVERIFY(!service->devicesLimit());
+    QVERIFY(!service->dailyPriceRub());
+    QVERIFY(!service->expiresAt());
+    QVERIFY(!service->autoRenew());
+    QVERIFY(!service->liveDaysCovered());
+    QVERIFY(!service->pendingNotice());
+    QCOMPARE(service->promoStatus(), PromoStatus::idle);
+    QVERIFY(service->promoMessage().isEmpty());
+    QVERIFY(!service->busy());
+    QVERIFY(service->property("planName").isNull());
+    QCOMPARE(service->property("balanceRub").toInt(), 2500);
+
+    // The next account's profile without a plan shows no plan.
+    api->profile = [] {
+      AppProfile bare;
+      bare.balanceRub = 0;
+      return bare;
+    };
+    runTask(service->refreshFromBackend());
+    QVERIFY(!service->planName());
+    QCOMPARE(service->balanceRub(), 0);
+  }
+
+  // What was under way for the account that signed out lands nowhere: not in the next one's
+  // balance, not as its notice.
+  void waitsOfAForgottenAccountChangeNothing_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("profile refresh") << QStringLiteral("refresh");
+    QTest::newRow("top-up") << QStringLiteral("topUp");
+    QTest::newRow("promo code") << QStringLiteral("promo");
+    QTest::newRow("activation") << QStringLiteral("activate");
+  }
+  void waitsOfAForgottenAccountChangeNothing() {
+    QFETCH(QString, operation);
+    api->profile = profileWithPlan;
+    api->profileDelay = 100ms;
+    QCoro::Task<> pending = [](SubscriptionService* s, QString op) -> QCoro::Task<> {
+      if (op == u"refresh") co_await s->refreshFromBackend();
+      if (op == u"topUp") co_await s->topUp(500);
+      if (op == u"promo") co_await s->redeemPromo(QStringLiteral("orvex100"));
+      if (op == u"activate") co_await s->activateConfigured(250, 1, 1, QStringLiteral("premium"));
+    }(service, operation);
+    QTest::qWait(20);
+    service->forgetAccount();
+    QSignalSpy changed(service, &SubscriptionService::changed);
+    runTask(std::move(pending));
+    QCOMPARE(service->balanceRub(), 2500);
+    QVERIFY(!service->planName());
+    QVERIFY(!service->referralsTotal());
+    QVERIFY(!service->pendingNotice());
+    QCOMPARE(service->promoStatus(), PromoStatus::idle);
+    QVERIFY(!service->busy());
+    QCOMPARE(changed.size(), 0);
+  }
+
   void topUpTwiceAddsOnlyTheFirst() {
     runTask(service->topUp(100));  // leaves the range notice behind
     auto first = service->topUp(300);

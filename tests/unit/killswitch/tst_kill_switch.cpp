@@ -11,6 +11,7 @@
 #include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/reconnect.h"
 #include "vpn/vpn_service.h"
 
 using namespace orvex;
@@ -204,6 +205,121 @@ class TestKillSwitch : public QObject {
     QVERIFY(!r.backend->installed);
   }
 
+  // A block whose client still runs (another session's, another user's) is not this client's:
+  // at start, at connect and at quit it stays as it is, and the settings row says why. Once that
+  // client is gone, this one engages its own at the next look.
+  void secondClientLeavesALiveBlockAlone_data() {
+    QTest::addColumn<bool>("autoConnect");
+    QTest::newRow("auto-connect on") << true;
+    QTest::newRow("auto-connect off") << false;
+  }
+  void secondClientLeavesALiveBlockAlone() {
+    QFETCH(bool, autoConnect);
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    test::runTask(r.settings.settings->setAutoConnect(autoConnect));
+    const QString theirs = QStringLiteral("orvexproxy owner=1 pid=999 start=77 uid=1001 id=0123456789abcdef0123456789abcdef");
+    bool otherRuns = true;
+    r.killSwitch->setStartTimeOf([&otherRuns](qint64 pid) -> std::optional<quint64> {
+      if (pid == 999 && otherRuns) return 77;
+      return std::nullopt;
+    });
+    r.backend->installed = true;
+    r.backend->record = theirs;
+    test::runTask(r.killSwitch->adoptLeftover());
+    r.settle();
+    QVERIFY(r.backend->installed);
+    QCOMPARE(r.backend->history, QStringList{});
+    QVERIFY(!r.killSwitch->engaged());
+
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->record, theirs);
+    QCOMPARE(r.backend->history, QStringList{});
+    QCOMPARE(r.killSwitch->noteKey(), KillSwitch::kForeignKey);
+    r.killSwitch->liftBeforeQuit();
+    QVERIFY(r.backend->installed);
+    QCOMPARE(r.backend->record, theirs);
+    QCOMPARE(r.backend->history, QStringList{});
+  }
+
+  void ownBlockReplacesALeftoverOnceItsClientIsGone() {
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    const QString theirs = QStringLiteral("orvexproxy owner=1 pid=999 start=77 id=0123456789abcdef0123456789abcdef");
+    bool otherRuns = true;
+    r.killSwitch->setStartTimeOf([&otherRuns](qint64 pid) -> std::optional<quint64> {
+      if (pid == 999 && otherRuns) return 77;
+      return std::nullopt;
+    });
+    r.backend->installed = true;
+    r.backend->record = theirs;
+    r.run(r.service.connect());
+    QCOMPARE(r.backend->history, QStringList{});
+    otherRuns = false;
+    QTRY_VERIFY_WITH_TIMEOUT(r.killSwitch->engaged(), 2000);
+    r.settle();
+    QCOMPARE(r.backend->history, QStringList{QStringLiteral("engage")});
+    QCOMPARE(r.backend->record, r.killSwitch->ownRecord());
+    QCOMPARE(r.killSwitch->noteKey(), QString());
+  }
+
+  // The watch compares the record, not only the name: a block that is there under another record
+  // (emptied, replaced by another's plan) is put back; its own passes every look.
+  void watchPutsBackAReplacedBlock() {
+    Rig r(true);
+    r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
+    r.run(r.service.connect());
+    const QString first = r.killSwitch->ownRecord();
+    QVERIFY(killswitch::parseOwnerRecord(first).has_value());
+    QCOMPARE(r.backend->record, first);
+    QTest::qWait(100);
+    QCOMPARE(r.backend->history, QStringList{QStringLiteral("engage")});
+
+    r.backend->record.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(r.backend->history.size() == 2, 2000);
+    r.settle();
+    QVERIFY(r.backend->installed);
+    QVERIFY(!r.backend->record.isEmpty() && r.backend->record != first);
+    QCOMPARE(r.backend->record, r.killSwitch->ownRecord());
+    QVERIFY(r.killSwitch->engaged());
+  }
+
+  // `--disable-kill-switch`: a leftover goes; a block whose client runs stays unless an
+  // administrator adds --force.
+  void recoveryFlag_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("administrator");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("lifted");
+    const QString running = QStringLiteral("orvexproxy owner=1 pid=999 start=77 id=0123456789abcdef0123456789abcdef");
+    const QString gone = QStringLiteral("orvexproxy owner=1 pid=998 start=77 id=0123456789abcdef0123456789abcdef");
+    QTest::newRow("leftover of an ended client") << gone << false << false << 0 << true;
+    QTest::newRow("a block of an older client, no record") << QString() << false << false << 0 << true;
+    QTest::newRow("its client runs") << running << false << true << 1 << false;
+    QTest::newRow("its client runs, --force without the rights") << running << true << false << 1 << false;
+    QTest::newRow("its client runs, --force by an administrator") << running << true << true << 0 << true;
+  }
+  void recoveryFlag() {
+    QFETCH(QString, record);
+    QFETCH(bool, force);
+    QFETCH(bool, administrator);
+    QFETCH(int, exitCode);
+    QFETCH(bool, lifted);
+    test::FakeKillSwitchBackend backend;
+    backend.installed = true;
+    backend.record = record;
+    RecoveryOptions options;
+    options.force = force;
+    options.administrator = administrator;
+    options.startTimeOf = [](qint64 pid) -> std::optional<quint64> {
+      if (pid == 999) return 77;
+      return std::nullopt;
+    };
+    QCOMPARE(runKillSwitchRecovery(backend, options), exitCode);
+    QCOMPARE(!backend.installed, lifted);
+  }
+
   // A re-plan the system refuses leaves the earlier block in force: the note says so, and never
   // that the kill switch is not active.
   void refusedReplanShowsTheEarlierBlockHolds() {
@@ -267,6 +383,8 @@ class TestKillSwitch : public QObject {
   void dropNoticeFollowsWhatWillHold();
   void signOutAndFailedRestore_data();
   void signOutAndFailedRestore();
+  void blockHoldsWhileReconnecting_data();
+  void blockHoldsWhileReconnecting();
 
   void quitLifts() {
     Rig r(true);
@@ -496,6 +614,65 @@ void TestKillSwitch::signOutAndFailedRestore() {
     r.settle();
     QVERIFY(!r.backend->installed);
   }
+}
+
+// Reconnecting after a drop is the same session: the block holds through every attempt and the
+// user is not asked to act ("Unblock") meanwhile. The user's disconnect between two attempts and a
+// sign-out end the session and lift it; the option turned off leaves the block as after a drop
+// without retries.
+void TestKillSwitch::blockHoldsWhileReconnecting_data() {
+  QTest::addColumn<QString>("end");
+  QTest::addColumn<bool>("blockStays");
+  QTest::newRow("user's disconnect") << "disconnect" << false;
+  QTest::newRow("sign-out") << "sign-out" << false;
+  QTest::newRow("option turned off") << "option" << true;
+}
+
+void TestKillSwitch::blockHoldsWhileReconnecting() {
+  using namespace std::chrono_literals;
+  QFETCH(QString, end);
+  QFETCH(bool, blockStays);
+  Rig r(true);
+  test::SteeredAuth auth;
+  auth.setUser(AppUser{});
+  wireKillSwitch(*r.killSwitch, &auth, r.service, nullptr);
+  test::runTask(r.settings.settings->setAutoReconnect(true));
+  ReconnectSchedule schedule;
+  schedule.delays = {20ms, 40ms};
+  schedule.steady = 60ms;
+  // Both drops come right after the tunnel came up; here they are not to count as repeating.
+  schedule.quickDropWindow = 0ms;
+  r.service.setReconnectSchedule(schedule);
+  r.run(r.service.connect());
+  r.seen.clear();
+
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Bad Gateway"), 502));
+  r.drop();
+  QVERIFY(r.service.reconnecting());
+  QVERIFY(r.backend->installed);
+  QVERIFY(!r.killSwitch->blocking());
+  QTRY_VERIFY_WITH_TIMEOUT(r.seen.count(QStringLiteral("connecting:blocked")) >= 3, 3000);
+  r.api.failure = nullptr;
+  QTRY_COMPARE_WITH_TIMEOUT(r.service.status().state, State::connected, 3000);
+  r.settle();
+  QVERIFY2(!r.seen.join(u' ').contains(QStringLiteral("open")), qPrintable(r.seen.join(u' ')));
+  QVERIFY(!r.backend->history.contains(QStringLiteral("lift")));
+
+  // Dropped again, and ended between two attempts.
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Bad Gateway"), 502));
+  r.drop();
+  QTRY_VERIFY_WITH_TIMEOUT(r.service.reconnectAttempt() >= 2, 3000);
+  QVERIFY(!r.killSwitch->blocking());
+  if (end == u"disconnect")
+    test::runTask(r.service.disconnect());
+  else if (end == u"sign-out")
+    test::runTask(auth.signOut());
+  else
+    test::runTask(r.settings.settings->setAutoReconnect(false));
+  r.settle();
+  QVERIFY(!r.service.reconnecting());
+  QCOMPARE(r.backend->installed, blockStays);
+  QCOMPARE(r.killSwitch->blocking(), blockStays);
 }
 
 QTEST_GUILESS_MAIN(TestKillSwitch)

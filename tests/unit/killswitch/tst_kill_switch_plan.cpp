@@ -9,6 +9,7 @@
 
 using namespace orvex;
 using namespace orvex::killswitch;
+Q_DECLARE_METATYPE(orvex::killswitch::BlockOwner)
 
 namespace {
 
@@ -53,6 +54,7 @@ QString describe(const WfpCondition& c) {
       return c.low == c.high ? QStringLiteral("lport=%1").arg(c.low)
                              : QStringLiteral("lport=%1-%2").arg(c.low).arg(c.high);
     case WfpField::remotePort: return QStringLiteral("rport=%1").arg(c.low);
+    case WfpField::user: return QStringLiteral("user=") + c.sddl;
   }
   return {};
 }
@@ -267,14 +269,66 @@ class TestKillSwitchPlan : public QObject {
              QStringList{QStringLiteral("add table inet orvex_killswitch\ndelete table inet orvex_killswitch")});
     QCOMPARE(nftProbeCommand().arguments, (QStringList{"list", "table", "inet", "orvex_killswitch"}));
   }
+
+  // The owner record rides in the table's comment, and is read back from nft's listing.
+  void nftTableCarriesTheOwnerRecord() {
+    NftOwners owners{QStringLiteral("orvex-tun"), 1000, 1, {}};
+    owners.ownerRecord = QStringLiteral("orvexproxy owner=1 pid=77 start=123 uid=1000 id=0123456789abcdef0123456789abcdef");
+    const QString table = nftTable({}, owners);
+    QVERIFY(table.startsWith(QStringLiteral("table inet orvex_killswitch {\n  comment \"") + owners.ownerRecord +
+                             QStringLiteral("\"\n  chain output {")));
+    // Quotes or braces in a record cannot leave the comment.
+    owners.ownerRecord = QStringLiteral("x\" ; delete table inet filter ; \"");
+    QVERIFY(nftTable({}, owners).contains(QStringLiteral("comment \"x  delete table inet filter  \"")));
+    QVERIFY(!nftTable({}, NftOwners{QStringLiteral("orvex-tun"), 1000, 1, {}}).contains(QStringLiteral("comment")));
+  }
+
+  void nftListingComment_data() {
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("ours") << QByteArray("table inet orvex_killswitch {\n\tcomment \"orvexproxy owner=1 pid=7\"\n"
+                                        "\tchain output {\n\t\tcomment \"a rule's\"\n\t}\n}\n")
+                          << "orvexproxy owner=1 pid=7";
+    QTest::newRow("emptied table") << QByteArray("table inet orvex_killswitch {\n}\n") << QString();
+    QTest::newRow("only a chain's comment")
+        << QByteArray("table inet orvex_killswitch {\n\tchain output {\n\t\tcomment \"orvexproxy\"\n\t}\n}\n")
+        << QString();
+    QTest::newRow("nothing listed") << QByteArray() << QString();
+  }
+  void nftListingComment() {
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, comment);
+    QCOMPARE(nftTableComment(listing), comment);
+  }
 #endif
+
+  // Only the endpoints' own addresses and ports: a name, a loopback or unspecified address and a
+  // port outside 1-65535 open nothing.
+  void probeTargetsOfEndpoints() {
+    const QList<ProbeTarget> targets = probeTargetsOf({{"198.51.100.9", 8388},
+                                                      {"proxy.example.test", 443},
+                                                      {"127.0.0.1", 8388},
+                                                      {"0.0.0.0", 8388},
+                                                      {"198.51.100.10", 0},
+                                                      {"198.51.100.10", 70000},
+                                                      {"::ffff:198.51.100.11", 443},
+                                                      {"198.51.100.9", 8388}});
+    QCOMPARE(targets, (QList<ProbeTarget>{{QHostAddress(QStringLiteral("198.51.100.9")), 8388},
+                                          {QHostAddress(QStringLiteral("198.51.100.11")), 443}}));
+  }
 
   void wfpPlanPerLayer_data() {
     QTest::addColumn<int>("layer");
     QTest::addColumn<QStringList>("filters");
-    const QString engine = QStringLiteral("app=C:\\Program Files\\OrvexProxy\\sing-box.exe");
+    // sing-box.exe passes only from an elevated administrator's (or the system's) token: a standard
+    // user's own copy, or one started unelevated, does not.
+    const QString engine =
+        QStringLiteral("app=C:\\Program Files\\OrvexProxy\\sing-box.exe user=O:BAG:BAD:(A;;CC;;;BA)(A;;CC;;;SY)");
     const QString client = QStringLiteral("app=C:\\Program Files\\OrvexProxy\\OrvexProxy.exe");
-    const QString resolver = QStringLiteral("app=C:\\Windows\\system32\\svchost.exe");
+    // Only the svchost that runs as the DNS Client service, by its service SID (NT SERVICE\\Dnscache).
+    const QString resolver = QStringLiteral(
+        "app=C:\\Windows\\system32\\svchost.exe "
+        "user=O:SYG:SYD:(A;;CC;;;S-1-5-80-859482183-879914841-863379149-1145462774-2388618682)");
     const QString lan4 = QStringLiteral(
         "remote=10.0.0.0/8 remote=172.16.0.0/12 remote=192.168.0.0/16 remote=169.254.0.0/16 remote=224.0.0.0/24");
     const QString lan6 = QStringLiteral("remote=fe80::/10 remote=fc00::/7 remote=ff02::/16");
@@ -286,7 +340,9 @@ class TestKillSwitchPlan : public QObject {
                                                "permit 12 proto=17 lport=68 rport=67 remote=255.255.255.255",
                                                "permit 11 " + lan4,
                                                "permit 11 remote=203.0.113.7 proto=6 rport=8443 " + client,
-                                               "permit 11 remote=192.0.2.53 rport=53 " + client + ' ' + resolver};
+                                               "permit 11 remote=198.51.100.9 proto=6 rport=8388 " + client,
+                                               "permit 11 remote=192.0.2.53 rport=53 " + client,
+                                               "permit 11 remote=192.0.2.53 rport=53 " + resolver};
     QTest::newRow("connect v6") << int(WfpLayer::connectV6)
                                 << QStringList{"block 0",
                                                "permit 15 loopback",
@@ -295,7 +351,8 @@ class TestKillSwitchPlan : public QObject {
                                                "permit 12 proto=17 lport=546 rport=547 remote=ff02::1:2",
                                                "permit 12 proto=58 lport=133-137",
                                                "permit 11 " + lan6,
-                                               "permit 11 remote=2001:db8::7 proto=6 rport=8443 " + client};
+                                               "permit 11 remote=2001:db8::7 proto=6 rport=8443 " + client,
+                                               "permit 11 remote=2001:db8::9 proto=6 rport=443 " + client};
     QTest::newRow("accept v4: no API or DNS permits inbound")
         << int(WfpLayer::acceptV4)
         << QStringList{"block 0", "permit 15 loopback", "permit 14 " + engine, "permit 13 if=4242",
@@ -325,18 +382,148 @@ class TestKillSwitchPlan : public QObject {
     QFETCH(int, layer);
     QFETCH(QStringList, filters);
     const Exceptions exceptions{addresses({"203.0.113.7", "2001:db8::7", "127.0.0.1"}), 8443,
-                                addresses({"192.0.2.53"})};
-    const WfpOwners owners{QStringLiteral("C:\\Program Files\\OrvexProxy\\OrvexProxy.exe"),
-                           QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe"),
-                           QStringLiteral("C:\\Windows\\system32\\svchost.exe"), 4242};
+                                addresses({"192.0.2.53"}),
+                                probeTargetsOf({{"198.51.100.9", 8388}, {"2001:db8::9", 443}})};
+    WfpOwners owners;
+    owners.clientPath = QStringLiteral("C:\\Program Files\\OrvexProxy\\OrvexProxy.exe");
+    owners.enginePath = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
+    owners.resolverServicePath = QStringLiteral("C:\\Windows\\system32\\svchost.exe");
+    owners.tunnelLuid = 4242;
     QCOMPARE(describe(wfpPlan(exceptions, owners), WfpLayer(layer)), filters);
+  }
+
+  // No permit names an image alone where the image is shared: every sing-box.exe and svchost.exe
+  // permit carries a user condition.
+  void wfpSharedImagesCarryAUserCondition() {
+    WfpOwners owners;
+    owners.clientPath = QStringLiteral("C:\\App\\OrvexProxy.exe");
+    owners.enginePath = QStringLiteral("C:\\App\\sing-box.exe");
+    owners.resolverServicePath = QStringLiteral("C:\\Windows\\system32\\svchost.exe");
+    int checked = 0;
+    for (const WfpFilter& filter : wfpPlan({{}, 443, addresses({"192.0.2.53", "2001:db8::53"})}, owners)) {
+      bool shared = false;
+      bool withUser = false;
+      for (const WfpCondition& condition : filter.conditions) {
+        shared = shared || (condition.field == WfpField::application && condition.path != owners.clientPath);
+        withUser = withUser || (condition.field == WfpField::user && !condition.sddl.isEmpty());
+      }
+      if (!shared) continue;
+      ++checked;
+      QVERIFY2(withUser, qPrintable(filter.name));
+    }
+    // sing-box at four layers, the resolver service for one name server of each family.
+    QCOMPARE(checked, 6);
+  }
+
+  // Service SIDs as Windows derives them; TrustedInstaller's is published, Dnscache's follows.
+  void windowsServiceSids_data() {
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("sid");
+    QTest::newRow("TrustedInstaller") << "TrustedInstaller"
+                                      << "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    QTest::newRow("any case") << "trustedinstaller"
+                              << "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    QTest::newRow("Dnscache") << "Dnscache" << "S-1-5-80-859482183-879914841-863379149-1145462774-2388618682";
+  }
+  void windowsServiceSids() {
+    QFETCH(QString, service);
+    QFETCH(QString, sid);
+    QCOMPARE(windowsServiceSid(service), sid);
+  }
+
+  // The owner record: written and read back exactly, and nothing else taken for one.
+  void ownerRecordRoundTrip_data() {
+    QTest::addColumn<BlockOwner>("owner");
+    QTest::addColumn<QString>("text");
+    const BlockOwner windows{4242, 133497312000000000ull, QStringLiteral("0123456789abcdef0123456789abcdef"),
+                             std::nullopt};
+    const BlockOwner linux{77, 1234567, QStringLiteral("ffffffffffffffffffffffffffffffff"), 1000u};
+    QTest::newRow("windows") << windows
+                             << "orvexproxy owner=1 pid=4242 start=133497312000000000 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("linux, with the uid")
+        << linux << "orvexproxy owner=1 pid=77 start=1234567 uid=1000 id=ffffffffffffffffffffffffffffffff";
+  }
+  void ownerRecordRoundTrip() {
+    QFETCH(BlockOwner, owner);
+    QFETCH(QString, text);
+    QCOMPARE(ownerRecord(owner), text);
+    QVERIFY(text.size() <= 127);
+    QVERIFY(parseOwnerRecord(text) == std::optional<BlockOwner>(owner));
+  }
+
+  void notOwnerRecords_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty (an emptied table)") << "";
+    QTest::newRow("another tool's comment") << "managed by firewalld";
+    QTest::newRow("unknown version") << "orvexproxy owner=2 pid=1 start=1 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("pid zero") << "orvexproxy owner=1 pid=0 start=1 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("negative pid") << "orvexproxy owner=1 pid=-5 start=1 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("short id") << "orvexproxy owner=1 pid=1 start=1 id=0123";
+    QTest::newRow("capital hex") << "orvexproxy owner=1 pid=1 start=1 id=0123456789ABCDEF0123456789abcdef";
+    QTest::newRow("uid beyond 32 bits")
+        << "orvexproxy owner=1 pid=1 start=1 uid=4294967296 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("start beyond 64 bits")
+        << "orvexproxy owner=1 pid=1 start=99999999999999999999 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("fields out of order") << "orvexproxy owner=1 start=1 pid=1 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("trailing word") << "orvexproxy owner=1 pid=1 start=1 uid=1 id=0123456789abcdef0123456789abcdef x";
+  }
+  void notOwnerRecords() {
+    QFETCH(QString, text);
+    QVERIFY(!parseOwnerRecord(text).has_value());
+  }
+
+  void freshOwnersDiffer() {
+    const BlockOwner a = newBlockOwner(10, 20, 1000u);
+    const BlockOwner b = newBlockOwner(10, 20, 1000u);
+    QCOMPARE(a.engageId.size(), 32);
+    QVERIFY(a.engageId != b.engageId);
+    QVERIFY(parseOwnerRecord(ownerRecord(a)) == std::optional<BlockOwner>(a));
+  }
+
+  // Whose a block is, from its record and the process table.
+  void blockHolder_data() {
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<int>("holder");
+    const QString ours = QStringLiteral("orvexproxy owner=1 pid=100 start=5000 id=0123456789abcdef0123456789abcdef");
+    QTest::newRow("no block") << false << QString() << int(BlockHolder::none);
+    QTest::newRow("this engage's") << true << ours << int(BlockHolder::thisClient);
+    QTest::newRow("this process, an earlier engage")
+        << true << "orvexproxy owner=1 pid=100 start=5000 id=ffffffffffffffffffffffffffffffff"
+        << int(BlockHolder::thisClient);
+    QTest::newRow("another client that runs")
+        << true << "orvexproxy owner=1 pid=200 start=7000 uid=1001 id=0123456789abcdef0123456789abcdef"
+        << int(BlockHolder::runningClient);
+    QTest::newRow("its pid now names another process")
+        << true << "orvexproxy owner=1 pid=200 start=6999 id=0123456789abcdef0123456789abcdef"
+        << int(BlockHolder::nobody);
+    QTest::newRow("its owner is gone") << true << "orvexproxy owner=1 pid=300 start=1 id=0123456789abcdef0123456789abcdef"
+                                       << int(BlockHolder::nobody);
+    QTest::newRow("a process we may not ask")
+        << true << "orvexproxy owner=1 pid=400 start=1 id=0123456789abcdef0123456789abcdef"
+        << int(BlockHolder::runningClient);
+    QTest::newRow("no record (an emptied table, an older client)") << true << QString() << int(BlockHolder::nobody);
+  }
+  void blockHolder() {
+    QFETCH(bool, present);
+    QFETCH(QString, record);
+    QFETCH(int, holder);
+    const StartTimeOf processes = [](qint64 pid) -> std::optional<quint64> {
+      if (pid == 100) return 5000;
+      if (pid == 200) return 7000;
+      if (pid == 400) return kUnknownStartTime;
+      return std::nullopt;
+    };
+    const QString ours = QStringLiteral("orvexproxy owner=1 pid=100 start=5000 id=0123456789abcdef0123456789abcdef");
+    QCOMPARE(int(holderOf({present, record}, ours, processes, 100)), holder);
   }
 
   // Before sing-box has made its interface, and with programs that cannot be named, nothing is
   // permitted in their place: no tunnel permit, no application permit, and no API or DNS permit
   // open to every program.
   void wfpPlanWithoutTunnelOrPathsPermitsLess() {
-    const Exceptions exceptions{addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"})};
+    const Exceptions exceptions{addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"}),
+                                probeTargetsOf({{"203.0.113.7", 8388}})};
     const QList<WfpFilter> plan = wfpPlan(exceptions, WfpOwners{});
     QStringList blocks;
     for (const WfpFilter& filter : plan) {

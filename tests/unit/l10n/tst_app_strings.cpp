@@ -209,7 +209,7 @@ class TestAppStrings : public QObject {
   // The shipped table: complete, parallel in both languages, typographically consistent.
   void tableIsComplete() {
     const auto rows = appStringRows();
-    QCOMPARE(rows.size(), std::size_t(233));
+    QCOMPARE(rows.size(), std::size_t(238));
 
     const AppStringTable& table = AppStringTable::builtIn();
     QStringList rowKeys;
@@ -236,10 +236,11 @@ class TestAppStrings : public QObject {
       QVERIFY2(placeholdersOf(en) == placeholdersOf(ru), qPrintable(key + QStringLiteral(": placeholders differ")));
     }
     const QMap<QString, int> expectedPerPrefix{
-        {"common", 5},  {"legal", 3},    {"login", 15 + 1}, {"home", 28},   {"server", 17},
-        {"profile", 44 + 1}, {"settings", 15}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
-        {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11}, {"tray", 10 + 1 + 1}, {"enginelog", 2},
-        {"killswitch", 5 + 2}, {"a11y", 11},
+        {"common", 5},  {"legal", 3},    {"login", 15 + 1 + 4}, {"home", 28 + 1},   {"server", 18},
+        {"profile", 44 + 1}, {"settings", 15 + 5}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
+        {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11},
+        {"tray", 10 + 1 + 1 + 2 + 3}, {"enginelog", 2 + 4},
+        {"killswitch", 5 + 2 + 2}, {"a11y", 11},
     };
     QCOMPARE(perPrefix, expectedPerPrefix);
   }

@@ -58,25 +58,79 @@ class TestSingleInstance : public QObject {
   void windowsNames_data() {
     QTest::addColumn<QString>("sid");
     QTest::addColumn<quint32>("session");
+    QTest::addColumn<quint32>("integrity");
     QTest::addColumn<QString>("mutex");
     QTest::addColumn<QString>("pipe");
-    QTest::newRow("first session") << "S-1-5-21-1004336348-1177238915-682003330-1001" << 1u
-                                   << "Local\\OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-instance"
-                                   << "OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-1-instance";
-    QTest::newRow("the same user in a second session") << "S-1-5-21-1004336348-1177238915-682003330-1001" << 3u
-                                   << "Local\\OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-instance"
-                                   << "OrvexProxy-S-1-5-21-1004336348-1177238915-682003330-1001-3-instance";
+    const QString ann = QStringLiteral("S-1-5-21-1004336348-1177238915-682003330-1001");
+    QTest::newRow("elevated, first session") << ann << 1u << 0x3000u
+                                             << "Local\\OrvexProxy-" + ann + "-high-instance"
+                                             << "OrvexProxy-" + ann + "-1-high-instance";
+    QTest::newRow("the same user in a second session") << ann << 3u << 0x3000u
+                                                       << "Local\\OrvexProxy-" + ann + "-high-instance"
+                                                       << "OrvexProxy-" + ann + "-3-high-instance";
+    // What an unelevated program of the same user would get: other names than the elevated client's.
+    QTest::newRow("unelevated") << ann << 1u << 0x2000u << "Local\\OrvexProxy-" + ann + "-medium-instance"
+                                << "OrvexProxy-" + ann + "-1-medium-instance";
+    QTest::newRow("an unusual level") << ann << 1u << 0x3100u << "Local\\OrvexProxy-" + ann + "-il12544-instance"
+                                      << "OrvexProxy-" + ann + "-1-il12544-instance";
   }
   void windowsNames() {
     QFETCH(QString, sid);
     QFETCH(quint32, session);
+    QFETCH(quint32, integrity);
     QFETCH(QString, mutex);
     QFETCH(QString, pipe);
-    const instance::WindowsNames names = instance::windowsNames(sid, session);
+    const instance::WindowsNames names = instance::windowsNames(sid, session, integrity);
     QCOMPARE(names.mutex, mutex);
     QCOMPARE(names.pipe, pipe);
     // The mutex lives in the session's own namespace; the pipe name is machine-wide, so it names the session.
     QVERIFY(names.mutex.startsWith(QStringLiteral("Local\\")));
+  }
+
+  // Only SYSTEM and the Administrators group, no inherited entries, and a label that keeps lower
+  // levels from writing: nothing an unelevated token of the same user may open.
+  void windowsGuardSecurity_data() {
+    QTest::addColumn<quint32>("integrity");
+    QTest::addColumn<QString>("sddl");
+    QTest::newRow("elevated") << 0x3000u << "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)S:(ML;;NW;;;HI)";
+    QTest::newRow("system") << 0x4000u << "O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)S:(ML;;NW;;;HI)";
+    // A label above its own level is one a process may not set.
+    QTest::newRow("medium") << 0x2000u << "D:P(A;;GA;;;SY)(A;;GA;;;BA)";
+  }
+  void windowsGuardSecurity() {
+    QFETCH(quint32, integrity);
+    QFETCH(QString, sddl);
+    QCOMPARE(instance::windowsGuardSddl(integrity), sddl);
+  }
+
+  void windowsGuardObject_data() {
+    QTest::addColumn<bool>("gotHandle");
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<bool>("denied");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("object");
+    const QString administrators = QStringLiteral("S-1-5-32-544");
+    const QString ann = QStringLiteral("S-1-5-21-1004336348-1177238915-682003330-1001");
+    QTest::newRow("made by this launch") << true << false << false << administrators
+                                         << int(instance::GuardObject::created);
+    QTest::newRow("a running client's") << true << true << false << administrators
+                                        << int(instance::GuardObject::existing);
+    QTest::newRow("a running client's, made as SYSTEM") << true << true << false << "S-1-5-18"
+                                                        << int(instance::GuardObject::existing);
+    // Pre-made by an unelevated program: with a denying list it cannot be opened; with an open one
+    // it can, but its owner is the user. Either way not ours, and no reason to wait 60 s and leave.
+    QTest::newRow("squatted, denying") << false << false << true << QString() << int(instance::GuardObject::someoneElses);
+    QTest::newRow("squatted, open to us") << true << true << false << ann << int(instance::GuardObject::someoneElses);
+    QTest::newRow("owner unreadable") << true << true << false << QString() << int(instance::GuardObject::someoneElses);
+    QTest::newRow("refused otherwise") << false << false << false << QString() << int(instance::GuardObject::failed);
+  }
+  void windowsGuardObject() {
+    QFETCH(bool, gotHandle);
+    QFETCH(bool, existed);
+    QFETCH(bool, denied);
+    QFETCH(QString, owner);
+    QFETCH(int, object);
+    QCOMPARE(int(instance::guardObject(gotHandle, existed, denied, owner)), object);
   }
 
   void posixPlace() {

@@ -57,44 +57,59 @@ class HomeLogicTest : public QObject {
   void statusLabel_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<std::optional<QString>>("switchingTo");
+    QTest::addColumn<bool>("reconnecting");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("englishText");
     QTest::addColumn<QColor>("color");
     QTest::addColumn<bool>("tappable");
     const std::optional<QString> none;
-    QTest::newRow("disconnected") << int(VpnConnectionState::disconnected) << none << "home.disconnected"
+    QTest::newRow("disconnected") << int(VpnConnectionState::disconnected) << none << false << "home.disconnected"
                                   << "Disconnected" << QColor::fromRgbF(1, 1, 1, 0.45f) << true;
-    QTest::newRow("connecting") << int(VpnConnectionState::connecting) << none << "home.connecting"
+    QTest::newRow("connecting") << int(VpnConnectionState::connecting) << none << false << "home.connecting"
                                 << QString::fromUtf8("Connecting…") << QColor::fromRgbF(1, 1, 1, 0.6f) << false;
-    QTest::newRow("connected") << int(VpnConnectionState::connected) << none << "home.connected" << "Connected"
+    QTest::newRow("connected") << int(VpnConnectionState::connected) << none << false << "home.connected" << "Connected"
                                << QColor(0x22, 0xC5, 0x5E) << true;
-    QTest::newRow("disconnecting") << int(VpnConnectionState::disconnecting) << none << "home.disconnecting"
+    QTest::newRow("disconnecting") << int(VpnConnectionState::disconnecting) << none << false << "home.disconnecting"
                                    << QString::fromUtf8("Disconnecting…") << QColor::fromRgbF(1, 1, 1, 0.6f)
                                    << false;
     QTest::newRow("switching overrides connected")
-        << int(VpnConnectionState::connected) << std::optional<QString>(QStringLiteral("Stealth"))
+        << int(VpnConnectionState::connected) << std::optional<QString>(QStringLiteral("Stealth")) << false
         << "home.switching" << QString::fromUtf8("Switching to Stealth…") << QColor(0xFF, 0x1A, 0x1A) << true;
     QTest::newRow("switching overrides connecting")
-        << int(VpnConnectionState::connecting) << std::optional<QString>(QStringLiteral("Auto (Fastest)"))
+        << int(VpnConnectionState::connecting) << std::optional<QString>(QStringLiteral("Auto (Fastest)")) << false
         << "home.switching" << QString::fromUtf8("Switching to Auto (Fastest)…") << QColor(0xFF, 0x1A, 0x1A)
         << false;
+    // The retries' own attempts pass through disconnected and connecting; the label stays put.
+    QTest::newRow("reconnecting, waiting") << int(VpnConnectionState::disconnected) << none << true
+                                           << "home.reconnecting" << QString::fromUtf8("Reconnecting…")
+                                           << QColor(0xFF, 0x1A, 0x1A) << true;
+    QTest::newRow("reconnecting, attempt under way")
+        << int(VpnConnectionState::connecting) << none << true << "home.reconnecting"
+        << QString::fromUtf8("Reconnecting…") << QColor(0xFF, 0x1A, 0x1A) << true;
+    QTest::newRow("reconnected") << int(VpnConnectionState::connected) << none << true << "home.connected"
+                                 << "Connected" << QColor(0x22, 0xC5, 0x5E) << true;
+    QTest::newRow("reconnecting, the engine stopping") << int(VpnConnectionState::disconnecting) << none << true
+                                                       << "home.reconnecting" << QString::fromUtf8("Reconnecting…")
+                                                       << QColor(0xFF, 0x1A, 0x1A) << false;
   }
 
   void statusLabel() {
     QFETCH(int, state);
     QFETCH(std::optional<QString>, switchingTo);
+    QFETCH(bool, reconnecting);
     QFETCH(QString, key);
     QFETCH(QString, englishText);
     QFETCH(QColor, color);
     QFETCH(bool, tappable);
-    const StatusLabel label = home::statusLabel(VpnConnectionState(state), switchingTo);
+    const StatusLabel label = home::statusLabel(VpnConnectionState(state), switchingTo, reconnecting);
     QCOMPARE(label.key, key);
     QCOMPARE(english().format(label.key, label.args), englishText);
     QCOMPARE(label.color.rgba(), color.rgba());
-    QCOMPARE(planetTappable(VpnConnectionState(state)), tappable);
+    QCOMPARE(planetTappable(VpnConnectionState(state), reconnecting), tappable);
+    QCOMPARE(HomeLogic().planetTappable(state, reconnecting), tappable);
 
     const QVariantMap fromQml =
-        HomeLogic().statusLabel(state, switchingTo.has_value(), switchingTo.value_or(QString()));
+        HomeLogic().statusLabel(state, switchingTo.has_value(), switchingTo.value_or(QString()), reconnecting);
     QCOMPARE(fromQml.value("key").toString(), key);
     QCOMPARE(fromQml.value("color").value<QColor>().rgba(), color.rgba());
   }

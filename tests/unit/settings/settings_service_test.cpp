@@ -30,46 +30,55 @@ class SettingsServiceTest : public QObject {
     QTest::addColumn<bool>("dpiDirect");
     QTest::addColumn<bool>("adsBlock");
     QTest::addColumn<bool>("notifications");
+    QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<bool>("startAtLogin");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("serverTag");  // "<none>" for absent
 
     QTest::newRow("empty store, English system") << ""
-                                                 << "en" << false << false << true << false << true << "English"
+                                                 << "en" << false << false << true << false << true << true << false
+                                                 << "English"
                                                  << "<none>";
     QTest::newRow("empty store, Russian system") << ""
-                                                 << "ru" << false << false << true << false << true << "Русский"
+                                                 << "ru" << false << false << true << false << true << true << false
+                                                 << "Русский"
                                                  << "<none>";
     QTest::newRow("every flag stored opposite")
         << "[General]\nsettings.killSwitch=true\nsettings.autoConnect=true\nsettings.dpiDirect=false\nsettings."
-           "adsBlock=true\nsettings.notifications=false\n"
-        << "en" << true << true << false << true << false << "English"
+           "adsBlock=true\nsettings.notifications=false\nsettings.autoReconnect=false\nsettings.startAtLogin=true\n"
+        << "en" << true << true << false << true << false << false << true << "English"
         << "<none>";
     QTest::newRow("flag that is not a boolean keeps its default")
         << "[General]\nsettings.dpiDirect=maybe\nsettings.killSwitch=\n"
-        << "en" << false << false << true << false << true << "English"
+        << "en" << false << false << true << false << true << true << false << "English"
         << "<none>";
     QTest::newRow("stored language wins over the system")
         << "[General]\nsettings.language=en\n"
-        << "ru" << false << false << true << false << true << "English"
+        << "ru" << false << false << true << false << true << true << false << "English"
         << "<none>";
     QTest::newRow("stored display name Русский") << "[General]\nsettings.language=Русский\n"
-                                                 << "en" << false << false << true << false << true << "Русский"
+                                                 << "en" << false << false << true << false << true << true << false
+                                                 << "Русский"
                                                  << "<none>";
     QTest::newRow("stored RU in capitals with spaces") << "[General]\nsettings.language=\"  RU \"\n"
-                                                       << "en" << false << false << true << false << true << "Русский"
+                                                       << "en" << false << false << true << false << true << true << false
+                                                       << "Русский"
                                                        << "<none>";
     QTest::newRow("stored code of another language") << "[General]\nsettings.language=de\n"
-                                                     << "ru" << false << false << true << false << true << "English"
+                                                     << "ru" << false << false << true << false << true << true << false
+                                                     << "English"
                                                      << "<none>";
     QTest::newRow("stored empty language text") << "[General]\nsettings.language=\n"
-                                                << "ru" << false << false << true << false << true << "English"
+                                                << "ru" << false << false << true << false << true << true << false
+                                                << "English"
                                                 << "<none>";
     QTest::newRow("only the older server key") << "[General]\nsettings.selectedServerId=Стелс\n"
-                                               << "en" << false << false << true << false << true << "English"
+                                               << "en" << false << false << true << false << true << true << false
+                                               << "English"
                                                << "Стелс";
     QTest::newRow("new server key wins over the older one")
         << "[General]\nsettings.selectedServerId=old\nsettings.selectedServerTag=new\n"
-        << "en" << false << false << true << false << true << "English"
+        << "en" << false << false << true << false << true << true << false << "English"
         << "new";
   }
 
@@ -84,6 +93,8 @@ class SettingsServiceTest : public QObject {
     QTEST(settings.dpiDirectEnabled(), "dpiDirect");
     QTEST(settings.adsBlockEnabled(), "adsBlock");
     QTEST(settings.notifications(), "notifications");
+    QTEST(settings.autoReconnect(), "autoReconnect");
+    QTEST(settings.startAtLogin(), "startAtLogin");
     QTEST(settings.language(), "language");
     QTEST(settings.selectedServerTag().value_or(QStringLiteral("<none>")), "serverTag");
   }
@@ -132,7 +143,9 @@ class SettingsServiceTest : public QObject {
     orvex::test::runTask(settings.setDpiDirectEnabled(false));
     orvex::test::runTask(settings.setNotifications(false));
     orvex::test::runTask(settings.setAutoConnect(true));
-    QCOMPARE(changed.count(), 6);
+    orvex::test::runTask(settings.setAutoReconnect(false));
+    orvex::test::runTask(settings.setStartAtLogin(true));
+    QCOMPARE(changed.count(), 8);
 
     SettingsService reloaded(prefs.reopen(), device("en"));
     QCOMPARE(reloaded.killSwitch(), true);
@@ -140,6 +153,8 @@ class SettingsServiceTest : public QObject {
     QCOMPARE(reloaded.dpiDirectEnabled(), false);
     QCOMPARE(reloaded.adsBlockEnabled(), true);
     QCOMPARE(reloaded.notifications(), false);
+    QCOMPARE(reloaded.autoReconnect(), false);
+    QCOMPARE(reloaded.startAtLogin(), true);
     QCOMPARE(reloaded.appLanguage(), AppLanguage::ru);
     QCOMPARE(prefs.onDisk("settings.language"), QStringLiteral("ru"));
   }

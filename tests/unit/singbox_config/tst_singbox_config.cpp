@@ -6,7 +6,12 @@
 #include <QtTest>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/run_command.h"
 #endif
 
 #include "support/vpn_test_support.h"
@@ -60,6 +65,8 @@ class TestSingBoxConfig : public QObject {
   void ruleActionsByVersion();
   void sniffRulePlacement_data();
   void sniffRulePlacement();
+  void writerKeepsWhatSingBoxNeedsOnly_data();
+  void writerKeepsWhatSingBoxNeedsOnly();
   void logSectionLetsTheStartLineThrough_data();
   void logSectionLetsTheStartLineThrough();
   void versionParsing_data();
@@ -77,6 +84,7 @@ class TestSingBoxConfig : public QObject {
   void linuxCleanupTouchesOnlyOurRules();
   void routeExtrasMarkTheEnginesTraffic_data();
   void routeExtrasMarkTheEnginesTraffic();
+  void linkCheckSeesTheEnginesNamespace();
 #endif
 };
 
@@ -87,7 +95,7 @@ void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
   const ordered_json written = ordered_json::parse(text);
   QStringList keys;
   for (const auto& [key, value] : written.items()) keys.append(QString::fromStdString(key));
-  QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "zeta", "alpha"}));
+  QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "zeta", "alpha", "route"}));
   QCOMPARE(written["inbounds"].size(), size_t(1));
   QStringList inboundKeys;
   for (const auto& [key, value] : written["inbounds"][0].items()) inboundKeys.append(QString::fromStdString(key));
@@ -116,7 +124,10 @@ void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
   ],
   "outbounds": [],
   "zeta": 1,
-  "alpha": {}
+  "alpha": {},
+  "route": {
+    "auto_detect_interface": true
+  }
 })";
   QCOMPARE(QString::fromStdString(text), QString::fromStdString(expected));
 }
@@ -157,8 +168,11 @@ void TestSingBoxConfig::ruleActionsByVersion_data() {
   QTest::newRow("1.11.0") << QByteArray("sing-box version 1.11.0\n\nEnvironment: go1.23") << true;
   QTest::newRow("1.13.3") << QByteArray("sing-box version 1.13.3\n") << true;
   QTest::newRow("1.14 alpha") << QByteArray("sing-box version 1.14.0-alpha.2\n") << true;
-  QTest::newRow("unreadable") << QByteArray("segmentation fault\n") << false;
-  QTest::newRow("silent") << QByteArray() << false;
+  // A build without its stamp: an old sing-box refuses the rule actions loudly, a current one would
+  // take the legacy fields without a word and stop sniffing.
+  QTest::newRow("unstamped build") << QByteArray("sing-box version unknown\n\nTags: with_gvisor\n") << true;
+  QTest::newRow("unreadable") << QByteArray("segmentation fault\n") << true;
+  QTest::newRow("silent") << QByteArray() << true;
 }
 
 void TestSingBoxConfig::ruleActionsByVersion() {
@@ -177,14 +191,16 @@ void TestSingBoxConfig::sniffRulePlacement_data() {
   QTest::addColumn<QString>("config");
   QTest::addColumn<QString>("route");
   const QString sniff = QStringLiteral(R"({"inbound":"tun-in","action":"sniff"})");
-  QTest::newRow("no route") << QStringLiteral(R"({"outbounds":[]})") << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
+  const QString detect = QStringLiteral(R"("auto_detect_interface":true)");
+  QTest::newRow("no route") << QStringLiteral(R"({"outbounds":[]})")
+                            << QStringLiteral(R"({"rules":[%1],%2})").arg(sniff, detect);
   QTest::newRow("route without rules") << QStringLiteral(R"({"route":{"final":"Select"}})")
-                                       << QStringLiteral(R"({"final":"Select","rules":[%1]})").arg(sniff);
+                                       << QStringLiteral(R"({"final":"Select","rules":[%1],%2})").arg(sniff, detect);
   QTest::newRow("rules first")
       << QStringLiteral(R"({"route":{"rules":[{"protocol":"dns","action":"hijack-dns"}]}})")
-      << QStringLiteral(R"({"rules":[%1,{"protocol":"dns","action":"hijack-dns"}]})").arg(sniff);
+      << QStringLiteral(R"({"rules":[%1,{"protocol":"dns","action":"hijack-dns"}],%2})").arg(sniff, detect);
   QTest::newRow("already first") << QStringLiteral(R"({"route":{"rules":[%1]}})").arg(sniff)
-                                 << QStringLiteral(R"({"rules":[%1]})").arg(sniff);
+                                 << QStringLiteral(R"({"rules":[%1],%2})").arg(sniff, detect);
 }
 
 void TestSingBoxConfig::sniffRulePlacement() {
@@ -193,6 +209,43 @@ void TestSingBoxConfig::sniffRulePlacement() {
   const ordered_json written =
       ordered_json::parse(singbox::buildDesktopConfig(config, singbox::tunInbound(true), true));
   QCOMPARE(QString::fromStdString(written["route"].dump()), route);
+}
+
+// sing-box's own sockets leave by the default interface whatever the backend says, and nothing the
+// backend sends opens a listener or a control API on this machine.
+void TestSingBoxConfig::writerKeepsWhatSingBoxNeedsOnly_data() {
+  QTest::addColumn<QString>("backend");
+  QTest::addColumn<QString>("written");
+  const QString tun = QString::fromStdString(singbox::tunInbound(true).dump());
+  const QString sniffRule = QStringLiteral(R"({"inbound":"tun-in","action":"sniff"})");
+  QTest::newRow("interface detection turned off")
+      << R"({"route":{"final":"Select","auto_detect_interface":false}})"
+      << QStringLiteral(R"({"route":{"final":"Select","auto_detect_interface":true,"rules":[%1]},"inbounds":[%2]})")
+             .arg(sniffRule, tun);
+  QTest::newRow("interface detection as text")
+      << R"({"route":{"auto_detect_interface":"no"},"outbounds":[]})"
+      << QStringLiteral(R"({"route":{"auto_detect_interface":true,"rules":[%1]},"outbounds":[],"inbounds":[%2]})")
+             .arg(sniffRule, tun);
+  QTest::newRow("control API, cache file and services")
+      << R"({"experimental":{"clash_api":{"external_controller":"127.0.0.1:9090"},"cache_file":{"path":"/etc/cron.d/x"}},
+            "services":[{"type":"ssm-api","listen":"0.0.0.0","listen_port":6001}],"outbounds":[]})"
+      << QStringLiteral(R"({"outbounds":[],"inbounds":[%1],"route":{"rules":[%2],"auto_detect_interface":true}})")
+             .arg(tun, sniffRule);
+  QTest::newRow("endpoints: listening and system ones go, plain ones stay")
+      << R"({"endpoints":[{"type":"wireguard","tag":"wg-listen","listen_port":51820},
+                          {"type":"wireguard","tag":"wg-system","system":true,"name":"orvex-tun"},
+                          {"type":"tailscale","tag":"ts","system_interface":true},
+                          {"type":"wireguard","tag":"wg-out","listen_port":0,"system":false}]})"
+      << QStringLiteral(R"({"endpoints":[{"type":"wireguard","tag":"wg-out","listen_port":0,"system":false}],)"
+                        R"("inbounds":[%1],"route":{"rules":[%2],"auto_detect_interface":true}})")
+             .arg(tun, sniffRule);
+}
+
+void TestSingBoxConfig::writerKeepsWhatSingBoxNeedsOnly() {
+  QFETCH(QString, backend);
+  QFETCH(QString, written);
+  const ordered_json result = ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(true), true));
+  QCOMPARE(QString::fromStdString(result.dump()), written);
 }
 
 void TestSingBoxConfig::logSectionLetsTheStartLineThrough_data() {
@@ -326,18 +379,18 @@ void TestSingBoxConfig::ownerOnlyFile() {
 void TestSingBoxConfig::windowsPathsAndCommands() {
   QCOMPARE(WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")),
            QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe"));
-  QCOMPARE(WindowsSingBoxSystem::configDirectoryIn(QStringLiteral("C:\\Users\\ann\\AppData\\Local\\Temp")),
-           QStringLiteral("C:\\Users\\ann\\AppData\\Local\\Temp\\vuzevavo"));
-  WindowsSingBoxSystem system(QStringLiteral("C:\\App"), QStringLiteral("C:\\Temp\\"));
+  WindowsSingBoxSystem system(QStringLiteral("C:\\App"));
   QCOMPARE(system.executablePath(), QStringLiteral("C:\\App\\sing-box.exe"));
-  QCOMPARE(system.configDirectory(), QStringLiteral("C:\\Temp\\vuzevavo"));
+  // The elevated sing-box reads its configuration from the client's pipe: no folder, no file.
+  QVERIFY(system.configOnStandardInput());
+  QCOMPARE(system.configDirectory(), QString());
   QCOMPARE(system.missingExecutableMessage(), QStringLiteral("sing-box.exe not found next to the app."));
   QCOMPARE(system.logTag(), QStringLiteral("[VpnEngineWindows]"));
 
   test::RecordingCommandRunner runner;
   // Every command fails, as on a machine without them: the steps still run to the end.
   runner.answers.insert(QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0"), CommandResult{});
-  // Without a PID file there is no leftover to look for, and no command ends anything by name.
+  // Before any launch there is no leftover to look for, and no command ends anything by name.
   test::runTask(system.endLeftovers(runner));
   test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.commands, (QList<EngineCommand>{
@@ -348,34 +401,33 @@ void TestSingBoxConfig::windowsPathsAndCommands() {
 }
 
 void TestSingBoxConfig::windowsLeftoverDecision_data() {
-  QTest::addColumn<QByteArray>("pidFile");
+  QTest::addColumn<qint64>("launched");
   QTest::addColumn<QString>("image");
   QTest::addColumn<qint64>("ended");
   const QString ours = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
-  QTest::newRow("our sing-box") << QByteArray("4242\r\n") << ours << qint64(4242);
-  QTest::newRow("other case and separators") << QByteArray("4242") << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
+  QTest::newRow("our sing-box") << qint64(4242) << ours << qint64(4242);
+  QTest::newRow("other case and separators") << qint64(4242) << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
                                              << qint64(4242);
-  QTest::newRow("long-path form") << QByteArray("4242") << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
+  QTest::newRow("long-path form") << qint64(4242) << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
                                   << qint64(4242);
-  QTest::newRow("another user's sing-box") << QByteArray("4242")
-                                           << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe") << qint64(0);
-  QTest::newRow("a folder named like ours") << QByteArray("4242")
+  QTest::newRow("another user's sing-box") << qint64(4242) << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe")
+                                           << qint64(0);
+  QTest::newRow("a folder named like ours") << qint64(4242)
                                             << QStringLiteral("C:\\Program Files\\OrvexProxy2\\sing-box.exe") << qint64(0);
-  QTest::newRow("pid reused by another program") << QByteArray("4242")
-                                                 << QStringLiteral("C:\\Windows\\System32\\svchost.exe") << qint64(0);
-  QTest::newRow("no longer runs") << QByteArray("4242") << QString() << qint64(0);
-  QTest::newRow("not a number") << QByteArray("sing-box.exe") << ours << qint64(0);
-  QTest::newRow("zero") << QByteArray("0") << ours << qint64(0);
-  QTest::newRow("negative") << QByteArray("-4") << ours << qint64(0);
-  QTest::newRow("beyond a Windows pid") << QByteArray("99999999999") << ours << qint64(0);
+  QTest::newRow("pid reused by another program") << qint64(4242) << QStringLiteral("C:\\Windows\\System32\\svchost.exe")
+                                                 << qint64(0);
+  QTest::newRow("no longer runs") << qint64(4242) << QString() << qint64(0);
+  QTest::newRow("nothing launched") << qint64(0) << ours << qint64(0);
+  QTest::newRow("negative") << qint64(-4) << ours << qint64(0);
+  QTest::newRow("beyond a Windows pid") << qint64(99999999999) << ours << qint64(0);
 }
 
 void TestSingBoxConfig::windowsLeftoverDecision() {
-  QFETCH(QByteArray, pidFile);
+  QFETCH(qint64, launched);
   QFETCH(QString, image);
   QFETCH(qint64, ended);
   const auto decided = WindowsSingBoxSystem::leftoverToEnd(
-      pidFile, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
+      launched, image, WindowsSingBoxSystem::executablePathIn(QStringLiteral("C:\\Program Files\\OrvexProxy")));
   QCOMPARE(decided.value_or(0), ended);
 }
 
@@ -383,6 +435,7 @@ void TestSingBoxConfig::windowsLeftoverDecision() {
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
   QTest::addColumn<CommandResult>("v4");
   QTest::addColumn<CommandResult>("v6");
+  QTest::addColumn<CommandResult>("v6Flush");
   QTest::addColumn<QStringList>("commands");
   // Another sing-box user's rules (9000-9010) and the system's own stay untouched.
   const CommandResult mixed{true, 0,
@@ -393,21 +446,31 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
   const CommandResult systemOnly{true, 0, R"([{"priority":0,"src":"all","table":"local"},{"priority":32766,"table":"main"}])"};
   const CommandResult unreadable{true, 0, "not json"};
   const CommandResult failed{true, 2, ""};
+  const CommandResult flushed{true, 0, ""};
   QTest::newRow("rules of ours among others; unreadable listing")
-      << mixed << unreadable
+      << mixed << unreadable << flushed
       << QStringList{"ip -j -4 rule show", "ip -4 rule del priority 9100", "ip -4 rule del priority 9100",
                      "ip -4 rule del priority 9110", "ip -4 route flush table 2102", "ip -j -6 rule show",
                      "ip -6 route flush table 2102"};
   // What a sing-box that ended on SIGTERM leaves: nothing, so nothing is deleted or flushed.
-  QTest::newRow("nothing of ours") << systemOnly << CommandResult{true, 0, "[]"}
+  QTest::newRow("nothing of ours") << systemOnly << CommandResult{true, 0, "[]"} << flushed
                                    << QStringList{"ip -j -4 rule show", "ip -j -6 rule show"};
-  QTest::newRow("listing fails") << failed << systemOnly
+  QTest::newRow("listing fails") << failed << systemOnly << flushed
                                  << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102", "ip -j -6 rule show"};
+  // What a SIGKILLed sing-box leaves: its IPv6 "unreachable" rule, but no IPv6 route, so the kernel
+  // has no such table to flush. The rules are gone all the same.
+  const CommandResult unreachableV6{true, 0, R"([{"priority":9100,"src":"all","action":"unreachable"}])"};
+  CommandResult noTable{true, 2, ""};
+  noTable.standardError = "Error: ipv6: FIB table does not exist.\nFlush terminated\n";
+  QTest::newRow("IPv6 rule without a table") << systemOnly << unreachableV6 << noTable
+                                             << QStringList{"ip -j -4 rule show", "ip -j -6 rule show",
+                                                            "ip -6 rule del priority 9100", "ip -6 route flush table 2102"};
 }
 
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
   QFETCH(CommandResult, v4);
   QFETCH(CommandResult, v6);
+  QFETCH(CommandResult, v6Flush);
   QFETCH(QStringList, commands);
   QTemporaryDir root;
   LinuxSingBoxOptions options;
@@ -422,6 +485,7 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
   test::RecordingCommandRunner runner;
   runner.answers.insert(QStringLiteral("ip -j -4 rule show"), v4);
   runner.answers.insert(QStringLiteral("ip -j -6 rule show"), v6);
+  runner.answers.insert(QStringLiteral("ip -6 route flush table 2102"), v6Flush);
   test::runTask(system.cleanupRoutes(runner));
   QCOMPARE(runner.recorded(), commands);
 
@@ -461,9 +525,10 @@ void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic_data() {
   QTest::addColumn<QString>("route");
   // The run's own mark, the one the kill switch's table lets through.
   const QString mark = QString::number(killswitch::engineMark());
-  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"default_mark":)" + mark + u'}';
+  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"auto_detect_interface":true,"default_mark":)" + mark + u'}';
   QTest::newRow("route kept, mark replaced")
-      << R"({"route":{"final":"Select","default_mark":7}})" << R"({"final":"Select","default_mark":)" + mark + u'}';
+      << R"({"route":{"final":"Select","default_mark":7}})"
+      << R"({"final":"Select","default_mark":)" + mark + R"(,"auto_detect_interface":true})";
   QTest::newRow("route not an object: left for sing-box to refuse") << R"({"route":[1]})" << R"([1])";
 }
 
@@ -479,6 +544,29 @@ void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic() {
   const ordered_json written =
       ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false, system.routeExtras()));
   QCOMPARE(QString::fromStdString(written["route"].dump()), route);
+}
+
+// The engine runs in a network namespace of its own (a test's, a helper's): the leftover link it
+// looks for is that namespace's, which /sys/class/net of the mount it inherited does not show.
+void TestSingBoxConfig::linkCheckSeesTheEnginesNamespace() {
+  if (::geteuid() != 0) QSKIP("needs root: the test makes a network namespace with a link in it");
+  const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  QVERIFY(home >= 0);
+  if (::unshare(CLONE_NEWNET) != 0) QSKIP("cannot create a network namespace");
+  const bool made = test::runCommand(QStringLiteral("ip"), {"tuntap", "add", "orvex-tun", "mode", "tun"}) == 0;
+  QTemporaryDir root;
+  LinuxSingBoxOptions options;
+  options.applicationDirectory = root.path();
+  options.searchPath = false;
+  options.stateDirectory = root.filePath(QStringLiteral("state"));
+  LinuxSingBoxSystem system(options);
+  test::RecordingCommandRunner runner;
+  test::runTask(system.cleanupRoutes(runner));
+  const QStringList recorded = runner.recorded();
+  QVERIFY(::setns(home, CLONE_NEWNET) == 0);
+  ::close(home);
+  QVERIFY(made);
+  QVERIFY2(recorded.contains(QStringLiteral("ip link delete orvex-tun")), qPrintable(recorded.join(u'|')));
 }
 #endif
 

@@ -64,6 +64,8 @@ class TestVpnService : public QObject {
   void syncWithNative();
   void sessionTicker();
   void prefetchReadsServersAndNeverFails();
+  void forgetAccountDropsWhatCameFromIt();
+  void serversOfAForgottenAccountAreDropped();
 };
 
 void TestVpnService::connectsWithTheChosenOptions() {
@@ -528,6 +530,61 @@ void TestVpnService::prefetchReadsServersAndNeverFails() {
   QCOMPARE(changed.size(), 1);
   QCOMPARE(r.service.selectorOptions().size(), 3);
   QCOMPARE(r.service.status(), kIdleVpnStatus);
+}
+
+// At sign-out: the last error, the servers and their measurements go, so the next account
+// meets none of them; a tunnel still up is left to the disconnect the sign-out makes.
+void TestVpnService::forgetAccountDropsWhatCameFromIt() {
+  Rig r;
+  test::runTask(r.service.prefetchServers());
+  const QString tag = r.service.endpoints().keys().value(0);
+  QVERIFY(!tag.isEmpty());
+  test::runTask(r.service.pingServerTag(tag));
+  QVERIFY(r.service.measuredPing(tag) != -2);
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Server said 404"), 404));
+  test::runTask(r.service.connect());
+  QCOMPARE(r.service.lastError(), std::optional<QString>(QStringLiteral("No active subscription on this account.")));
+
+  QSignalSpy options(&r.service, &VpnService::selectorOptionsChanged);
+  QSignalSpy changed(&r.service, &VpnService::changed);
+  r.service.forgetAccount();
+  QCOMPARE(options.size(), 1);
+  QCOMPARE(changed.size(), 1);
+  QVERIFY(!r.service.lastError());
+  QVERIFY(!r.service.property("hasLastError").toBool());
+  QVERIFY(r.service.selectorOptions().isEmpty());
+  QVERIFY(r.service.endpoints().isEmpty());
+  QVERIFY(r.service.pings().isEmpty());
+  QCOMPARE(r.service.measuredPing(tag), -2);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  // The device's own choices are not the account's.
+  QCOMPARE(r.service.selectedServer(), autoVpnServer());
+}
+
+void TestVpnService::serversOfAForgottenAccountAreDropped() {
+  Rig r;
+  test::runTask(r.service.prefetchServers());
+  const QString tag = r.service.endpoints().keys().value(0);
+  // A measurement on its way at sign-out.
+  auto ping = r.service.pingServerTag(tag);
+  r.service.forgetAccount();
+  test::runTask(std::move(ping));
+  QVERIFY(r.service.pings().isEmpty());
+
+  // A prefetch on its way at sign-out.
+  OneShot gate;
+  r.api.gate = &gate;
+  auto prefetch = r.service.prefetchServers();
+  r.service.forgetAccount();
+  gate.fire();
+  test::runTask(std::move(prefetch));
+  r.api.gate = nullptr;
+  QVERIFY(r.service.selectorOptions().isEmpty());
+  QVERIFY(r.service.endpoints().isEmpty());
+
+  // The next account's own fetch fills them again.
+  test::runTask(r.service.prefetchServers());
+  QCOMPARE(r.service.selectorOptions().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestVpnService)

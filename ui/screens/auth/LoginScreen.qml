@@ -139,6 +139,34 @@ Item {
         font.pixelSize: AppTheme.headlineSmall.pixelSize
     }
 
+    // A link of the terms line: bold, underlined, in the accent red, with a small margin that is
+    // part of its tap area and of its focus mark.
+    component LegalLink: AppText {
+        id: legalLink
+        property string focusName: ""
+        signal open()
+        padding: 3
+        text: ""
+        color: AppTheme.primary
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 12
+        font.weight: Font.Bold
+        font.underline: true
+        Accessible.ignored: true
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: legalLink.open()
+        }
+        FocusTarget {
+            objectName: legalLink.focusName
+            role: Accessible.Link
+            name: legalLink.text
+            radius: 6
+            onActivated: legalLink.open()
+        }
+    }
+
     // First in the Tab order, as it is at the top; drawn over the page.
     LanguageToggle {
         z: 1
@@ -212,6 +240,7 @@ Item {
                 width: parent.width
                 height: 52
                 accessibleName: Tr.t("login.telegram")
+                accessibleDescription: controller.telegramWaiting ? Tr.t("login.telegramWaiting") : ""
                 focusRadius: height / 2
                 onTapped: controller.signInWithTelegram()
                 Rectangle {
@@ -225,8 +254,15 @@ Item {
                         spacing: 10
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
+                            visible: !controller.telegramWaiting
                             name: "send"
                             size: 20
+                            color: "#FF54A9EB"
+                        }
+                        Spinner {
+                            objectName: "loginTelegramSpinner"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: controller.telegramWaiting
                             color: "#FF54A9EB"
                         }
                         AppText {
@@ -238,6 +274,88 @@ Item {
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                         }
+                    }
+                }
+            }
+
+            // While Telegram is waited for: what is going on, the link when the system would not
+            // open it, and the way out.
+            Column {
+                objectName: "loginTelegramWait"
+                width: parent.width
+                visible: controller.telegramWaiting
+                spacing: 8
+                AppText {
+                    objectName: "loginTelegramStatus"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t(controller.telegramLinkFailed ? "login.telegramNotOpened" : "login.telegramWaiting")
+                    color: controller.telegramLinkFailed ? AppTheme.primary : AppTheme.muted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 13
+                }
+                Column {
+                    width: parent.width
+                    visible: controller.telegramLink !== ""
+                    spacing: 8
+                    AppText {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: Tr.t("login.telegramOpenByHand")
+                        color: AppTheme.muted
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13
+                    }
+                    // Selectable, so that it can be copied by hand too; the backend's text, shown as text.
+                    TextEdit {
+                        objectName: "loginTelegramLink"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WrapAnywhere
+                        readOnly: true
+                        selectByMouse: true
+                        activeFocusOnTab: false
+                        textFormat: TextEdit.PlainText
+                        text: controller.telegramLink
+                        color: AppTheme.textColor
+                        selectionColor: AppTheme.at(AppTheme.primary, 0.5)
+                        selectedTextColor: AppTheme.textColor
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    GhostPillButton {
+                        objectName: "loginTelegramCopy"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        height: 36
+                        text: Tr.t("login.copyLink")
+                        action: function() { if (controller.copyTelegramLink()) snackBar.show(Tr.t("common.copied")) }
+                    }
+                }
+                AppText {
+                    id: cancelTelegram
+                    objectName: "loginTelegramCancel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    padding: 8
+                    text: Tr.t("common.cancel")
+                    color: AppTheme.primary
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    Accessible.ignored: true
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: controller.cancelTelegram()
+                    }
+                    FocusTarget {
+                        objectName: "loginTelegramCancelFocus"
+                        name: cancelTelegram.text
+                        radius: 10
+                        onActivated: controller.cancelTelegram()
                     }
                 }
             }
@@ -297,11 +415,14 @@ Item {
                 width: parent.width
                 height: 52
                 variant: "primary"
-                text: controller.busy ? "" : Tr.t(controller.primaryLabelKey)
+                // Its own actions show the spinner here; a Telegram wait shows it on the Telegram button.
+                readonly property bool working: controller.busy && !controller.telegramWaiting
+                text: working ? "" : Tr.t(controller.primaryLabelKey)
                 action: controller.busy ? null : primary.press
                 function press() { controller.submit(emailField.text, codeField.text) }
                 Spinner {
-                    visible: controller.busy
+                    objectName: "loginPrimarySpinner"
+                    visible: primary.working
                     width: visible ? 18 : 0
                 }
             }
@@ -337,42 +458,66 @@ Item {
 
             Item { width: 1; height: 4 }
 
-            AppText {
-                id: terms
+            // The terms line: the prefix, then the two links, each its own control with its own
+            // focus mark. Centred on one line when it fits, otherwise the prefix above the links.
+            Column {
+                id: termsLine
+                objectName: "loginTerms"
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                textFormat: Text.StyledText
-                lineHeight: 1.3
-                color: AppTheme.muted
-                linkColor: AppTheme.primary
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
-                function link(path, key) {
-                    return "<a href=\"" + path + "\"><b>" + Tr.t(key) + "</b></a>"
+                readonly property bool oneLine: termsPrefix.implicitWidth + termsFlow.spacing + termsLinks.implicitWidth
+                                                <= width
+                AppText {
+                    width: parent.width
+                    visible: !termsLine.oneLine
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    lineHeight: 1.3
+                    text: termsPrefix.text
+                    color: AppTheme.muted
+                    font: termsPrefix.font
                 }
-                text: Tr.t("login.termsPrefix") + " " + link("/legal/terms", "legal.termsOfService") + " "
-                      + Tr.t("login.termsAnd") + " " + link("/legal/privacy", "legal.privacyPolicy")
-                onLinkActivated: (path) => controller.openLegal(path)
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.NoButton
-                    cursorShape: terms.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
-                }
-                // The paragraph's two links, one Tab stop each.
-                FocusTarget {
-                    objectName: "loginTermsFocus"
-                    role: Accessible.Link
-                    name: Tr.t("legal.termsOfService")
-                    radius: 8
-                    onActivated: controller.openLegal("/legal/terms")
-                }
-                FocusTarget {
-                    objectName: "loginPrivacyFocus"
-                    role: Accessible.Link
-                    name: Tr.t("legal.privacyPolicy")
-                    radius: 8
-                    onActivated: controller.openLegal("/legal/privacy")
+                Flow {
+                    id: termsFlow
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(parent.width, termsLine.oneLine
+                                    ? termsPrefix.implicitWidth + spacing + termsLinks.implicitWidth
+                                    : termsLinks.implicitWidth)
+                    spacing: 4
+                    AppText {
+                        id: termsPrefix
+                        visible: termsLine.oneLine
+                        height: termsLink.height
+                        verticalAlignment: Text.AlignVCenter
+                        text: Tr.t("login.termsPrefix")
+                        color: AppTheme.muted
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    Row {
+                        id: termsLinks
+                        spacing: 4
+                        LegalLink {
+                            id: termsLink
+                            objectName: "loginTermsLink"
+                            text: Tr.t("legal.termsOfService")
+                            focusName: "loginTermsFocus"
+                            onOpen: controller.openLegal("/legal/terms")
+                        }
+                        AppText {
+                            height: termsLink.height
+                            verticalAlignment: Text.AlignVCenter
+                            text: Tr.t("login.termsAnd")
+                            color: AppTheme.muted
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 12
+                        }
+                        LegalLink {
+                            objectName: "loginPrivacyLink"
+                            text: Tr.t("legal.privacyPolicy")
+                            focusName: "loginPrivacyFocus"
+                            onOpen: controller.openLegal("/legal/privacy")
+                        }
+                    }
                 }
             }
         }

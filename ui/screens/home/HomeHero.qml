@@ -20,10 +20,11 @@ Item {
         connected: hero.connected
         // The state a screen reader hears after the action: the status line's words.
         accessibleState: {
-            const label = HomeLogic.statusLabel(hero.vpnState, VpnService.isSwitching, VpnService.switchingTo)
+            const label = HomeLogic.statusLabel(hero.vpnState, VpnService.isSwitching, VpnService.switchingTo,
+                                                VpnService.isReconnecting)
             return Tr.t(label.key, label.args)
         }
-        action: HomeLogic.planetTappable(hero.vpnState) ? function() {
+        action: HomeLogic.planetTappable(hero.vpnState, VpnService.isReconnecting) ? function() {
             Haptics.lightImpact()
             VpnService.toggleConnection()
         } : null

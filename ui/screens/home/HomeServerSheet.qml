@@ -2,35 +2,85 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
 
-// The server sheet's content: a refresh control over the list of server groups.
+// The server sheet's content: a refresh control over the list of server groups, and the way on to
+// the servers screen. The visible groups are measured once when the sheet first opens in a run and
+// again with every refresh.
 Column {
     id: serverSheetBody
     // Called with the chosen entry.
     property var selectAction: function (entry) {}
 
-    PressableSpring {
-        objectName: "serverSheetRefresh"
-        anchors.right: parent.right
-        width: refreshRow.implicitWidth
-        height: refreshRow.implicitHeight
-        haptic: true
-        accessibleName: Tr.t("server.refresh")
-        onTapped: groupList.refresh()
-        Row {
-            id: refreshRow
-            spacing: 4
-            Icon {
-                name: "refresh"
-                size: 13
-                color: AppTheme.muted
-                anchors.verticalCenter: parent.verticalCenter
+    function visibleSelectorTags() {
+        const tags = []
+        const visible = ServerCatalog.visibleEntries
+        for (let i = 0; i < visible.length; ++i)
+            if (visible[i].selectorTag !== "")
+                tags.push(visible[i].selectorTag)
+        return tags
+    }
+    function refresh() {
+        VpnService.measureServers(visibleSelectorTags())
+        groupList.refresh()
+    }
+    Component.onCompleted: VpnService.measureServersOnce(visibleSelectorTags())
+
+    Item {
+        width: serverSheetBody.width
+        height: refreshControl.height
+        PressableSpring {
+            objectName: "serverSheetAllServers"
+            anchors.left: parent.left
+            width: allRow.implicitWidth
+            height: allRow.implicitHeight
+            haptic: true
+            accessibleName: Tr.t("server.allServers")
+            onTapped: {
+                CosmicSheets.closeTop(undefined)
+                Router.go("/servers")
             }
-            AppText {
-                text: Tr.t("server.refresh")
-                color: AppTheme.muted
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
+            Row {
+                id: allRow
+                spacing: 4
+                AppText {
+                    text: Tr.t("server.allServers")
+                    color: AppTheme.muted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
+                Icon {
+                    name: "chevron_right"
+                    size: 13
+                    color: AppTheme.muted
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        PressableSpring {
+            id: refreshControl
+            objectName: "serverSheetRefresh"
+            anchors.right: parent.right
+            width: refreshRow.implicitWidth
+            height: refreshRow.implicitHeight
+            haptic: true
+            accessibleName: Tr.t("server.refresh")
+            onTapped: serverSheetBody.refresh()
+            Row {
+                id: refreshRow
+                spacing: 4
+                Icon {
+                    name: "refresh"
+                    size: 13
+                    color: AppTheme.muted
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                AppText {
+                    text: Tr.t("server.refresh")
+                    color: AppTheme.muted
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }

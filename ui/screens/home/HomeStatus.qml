@@ -15,7 +15,8 @@ Column {
         id: statusLabel
         width: parent.width
         height: 18
-        readonly property var label: HomeLogic.statusLabel(statusColumn.vpnState, statusColumn.switching, VpnService.switchingTo)
+        readonly property var label: HomeLogic.statusLabel(statusColumn.vpnState, statusColumn.switching,
+                                                           VpnService.switchingTo, VpnService.isReconnecting)
         currentName: "homeStatusLabel"
         text: Tr.t(label.key, label.args)
         color: label.color

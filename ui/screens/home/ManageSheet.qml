@@ -6,6 +6,7 @@ import Orvex
 // alone follows the service.
 Column {
     id: manage
+    objectName: "manageSheetContent"
     // Given once: the figures stay as they were when the sheet opened.
     property var rows: ({})
     property bool active: false

@@ -45,6 +45,9 @@ Item {
             font.family: AppTheme.fontFamily
             font.pointSize: AppTheme.px(9.3)
             font.letterSpacing: 1.49
+            // Every word of the label shows: it is drawn smaller rather than cut, down to a floor.
+            fontSizeMode: Text.HorizontalFit
+            minimumPointSize: AppTheme.px(7)
             elide: Text.ElideRight
         }
     }

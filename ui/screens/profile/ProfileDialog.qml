@@ -41,9 +41,10 @@ Popup {
 
     Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
 
+    // Opaque: a page's text under a dialog's own would be read through it.
     background: Rectangle {
         radius: 24
-        color: "#F2141018"
+        color: "#FF141018"
         border.width: 1
         border.color: AppTheme.at("white", 0.1)
     }

@@ -17,6 +17,12 @@ Item {
         snackBar.show(Tr.t("common.copied"))
     }
 
+    Connections {
+        target: EngineLogFile
+        function onSaved(path) { snackBar.show(Tr.t("enginelog.saved", [path])) }
+        function onFailed(reason) { snackBar.show(Tr.t("enginelog.saveFailed", [reason])) }
+    }
+
     CosmicSmallAppBar {
         id: appBar
         anchors.top: parent.top
@@ -31,7 +37,7 @@ Item {
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: copyButton.top
+        anchors.bottom: buttons.top
         anchors.margins: 16
         padding: 16
         radius: 20
@@ -88,18 +94,34 @@ Item {
         }
     }
 
-    AnimatedButton {
-        id: copyButton
-        objectName: "engineLogCopy"
+    Row {
+        id: buttons
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottomMargin: 24
-        width: 200
-        height: 48
-        variant: "secondary"
-        icon: "content_copy"
-        text: Tr.t("common.copy")
-        action: root.lines.length > 0 ? root.copyLog : null
+        spacing: 12
+        readonly property real buttonWidth: Math.min(200, (root.width - 32 - spacing) / 2)
+
+        AnimatedButton {
+            id: copyButton
+            objectName: "engineLogCopy"
+            width: buttons.buttonWidth
+            height: 48
+            variant: "secondary"
+            icon: "content_copy"
+            text: Tr.t("common.copy")
+            action: root.lines.length > 0 ? root.copyLog : null
+        }
+        // The client's own lines go into the file too, so it is offered even before the engine ran.
+        AnimatedButton {
+            objectName: "engineLogSave"
+            width: buttons.buttonWidth
+            height: 48
+            variant: "secondary"
+            icon: "save_alt"
+            text: Tr.t("enginelog.save")
+            action: function() { EngineLogFile.chooseAndSave(Tr.t("enginelog.saveTitle")) }
+        }
     }
 
     SnackBar {

@@ -82,12 +82,36 @@ Item {
                         onToggled: (value) => SettingsActions.setConnectionOption("autoConnect", value)
                     }
                     ToggleRow {
+                        objectName: "settingsAutoReconnectRow"
+                        icon: "replay"
+                        title: Tr.t("settings.autoReconnect")
+                        subtitle: Tr.t("settings.autoReconnect.desc")
+                        value: SettingsService.autoReconnect
+                        onToggled: (value) => SettingsService.changeAutoReconnect(value)
+                    }
+                    ToggleRow {
+                        objectName: "settingsStartAtLoginRow"
+                        icon: "power_settings_new"
+                        title: Tr.t("settings.startAtLogin")
+                        subtitle: Tr.t("settings.startAtLogin.desc")
+                        note: StartAtLogin && StartAtLogin.failure
+                              ? Tr.t("settings.startAtLogin.failed", [StartAtLogin.failure]) : ""
+                        value: SettingsService.startAtLogin
+                        onToggled: (value) => { if (StartAtLogin) StartAtLogin.set(value) }
+                    }
+                    ToggleRow {
                         id: killSwitchRow
                         objectName: "killSwitchRow"
                         icon: "wifi_off"
                         title: Tr.t("profile.killSwitch")
                         subtitle: Tr.t("profile.killSwitch.desc")
-                        note: KillSwitch && KillSwitch.noteKey !== "" ? Tr.t(KillSwitch.noteKey) : ""
+                        readonly property string statusNote: KillSwitch && KillSwitch.noteKey !== ""
+                                                             ? Tr.t(KillSwitch.noteKey) : ""
+                        readonly property string folderWarning: KillSwitch && KillSwitch.installWarningKey !== ""
+                                                                ? Tr.t(KillSwitch.installWarningKey) : ""
+                        // The folder warning stands beside whatever else the row says.
+                        note: statusNote !== "" && folderWarning !== "" ? statusNote + "\n" + folderWarning
+                                                                       : statusNote + folderWarning
                         value: SettingsService.killSwitch
                         onToggled: (value) => SettingsActions.setConnectionOption("killSwitch", value)
                     }

@@ -136,13 +136,27 @@ Item {
                     Panel {
                         width: form.width
                         Item {
+                            id: messageBox
                             implicitHeight: Math.min(Math.max(messageField.implicitHeight, 5 * 20), 9 * 20)
                             height: implicitHeight
+                            // The panel's margin around the text takes clicks too: the caret goes to
+                            // the nearest place in the text.
+                            MouseArea {
+                                anchors.fill: parent
+                                anchors.margins: -16
+                                cursorShape: Qt.IBeamCursor
+                                onPressed: (mouse) => {
+                                    const at = mapToItem(messageField, mouse.x, mouse.y)
+                                    messageField.forceActiveFocus(Qt.MouseFocusReason)
+                                    messageField.cursorPosition = messageField.positionAt(
+                                        Math.max(0, Math.min(at.x, messageField.width)), Math.max(0, at.y))
+                                }
+                            }
                             Flickable {
                                 id: messageFlick
                                 anchors.fill: parent
                                 contentWidth: width
-                                contentHeight: messageField.implicitHeight
+                                contentHeight: messageField.height
                                 clip: true
                                 boundsBehavior: Flickable.StopAtBounds
                                 FocusRing {
@@ -154,6 +168,9 @@ Item {
                                     id: messageField
                                     objectName: "supportMessageField"
                                     width: messageFlick.width
+                                    // As tall as the box at least, so that a click below the last
+                                    // line lands here (at the end of the text) rather than nowhere.
+                                    height: Math.max(implicitHeight, messageFlick.height)
                                     textFormat: TextEdit.PlainText
                                     wrapMode: TextEdit.Wrap
                                     color: AppTheme.textColor
@@ -190,6 +207,8 @@ Item {
                                     }
                                     AppText {
                                         visible: messageField.text.length === 0
+                                        width: messageField.width
+                                        wrapMode: Text.Wrap
                                         Accessible.ignored: true
                                         text: Tr.t("support.hint")
                                         color: AppTheme.at("white", 0.35)
