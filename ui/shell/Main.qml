@@ -13,9 +13,9 @@ Window {
     visible: true
     color: "#05030A"
 
-    // Sheets and dialogs live in the window's overlay, above the pages' layer: a layer of their
-    // own keeps a frame in which only a meteor moves from drawing an open sheet again.
-    Component.onCompleted: Overlay.overlay.layer.enabled = true
+    // Sheets and dialogs live in the window's overlay, above the pages' layer, drawn straight into
+    // the window: a layer on the overlay would cost a window-sized texture with nothing open, and
+    // with it a modal popup's Flickable no longer takes the mouse wheel.
 
     // The sky lies under every route; the pages are transparent and stand on it.
     CosmicSky {
