@@ -19,6 +19,7 @@
 #include "screens/servers/servers_measurement.h"
 #include "support/support_service.h"
 #include "ui/keyboard_focus.h"
+#include "ui/window_upkeep.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -80,6 +81,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
     return false;
   }
   _lifecycle->watchWindow(window());
+  WindowUpkeep::instance()->watch(window());
   _state->initState();
   _resume->start();
   return true;
