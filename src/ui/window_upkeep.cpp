@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "core/logging.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -78,6 +80,7 @@ void WindowUpkeep::_afterFrame() {
     case Step::WaitingForRelease:
       trimHeap();
       ++_releases;
+      qCDebug(lcUi).noquote() << "[WindowUpkeep] released what the pages that went used, and trimmed the heap";
       _step = Step::Idle;
       Q_EMIT released();
       if (_again) {
