@@ -48,8 +48,19 @@ Window {
             }
         }
     }
-    SkyBlur {
-        sky: cosmicSky.still
+    // The glass panels' shared blur: nothing on the splash needs it, so it is built once the
+    // first frame is on screen.
+    property bool firstFrameShown: false
+    Connections {
+        target: root
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() { root.firstFrameShown = true }
+    }
+    Loader {
+        active: root.firstFrameShown
+        sourceComponent: SkyBlur {
+            sky: cosmicSky.still
+        }
     }
 
     // The window's keys. Sheets and dialogs take Escape themselves while open.
