@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import Orvex
 
@@ -54,13 +53,13 @@ Window {
     Connections {
         target: root
         enabled: !root.firstFrameShown
-        function onFrameSwapped() { root.firstFrameShown = true }
+        function onFrameSwapped() {
+            root.firstFrameShown = true
+            skyBlur.setSource("qrc:/qt/qml/Orvex/ui/kit/SkyBlur.qml", { sky: cosmicSky.still })
+        }
     }
     Loader {
-        active: root.firstFrameShown
-        sourceComponent: SkyBlur {
-            sky: cosmicSky.still
-        }
+        id: skyBlur
     }
 
     // The window's keys. Sheets and dialogs take Escape themselves while open.

@@ -24,44 +24,36 @@ Item {
         return 3 * (1 - s) * (1 - s) * s * points[1] + 3 * (1 - s) * s * s * points[3] + s * s * s
     }
 
-    // It fades in from nothing: the first frame does not wait for its logo and texts.
-    Loader {
-        anchors.centerIn: parent
-        asynchronous: true
-        sourceComponent: group
-    }
-
-    Component {
+    Column {
         id: group
-        Column {
-            opacity: root.curve(AppTheme.easeIn, root.t)
-            scale: 0.85 + 0.15 * root.curve(AppTheme.easeOut, root.t)
-            spacing: 0
+        anchors.centerIn: parent
+        opacity: root.curve(AppTheme.easeIn, root.t)
+        scale: 0.85 + 0.15 * root.curve(AppTheme.easeOut, root.t)
+        spacing: 0
 
-            AnimatedLogo {
-                anchors.horizontalCenter: parent.horizontalCenter
-                size: 210
-                glow: true
-            }
-            Item { width: 1; height: 24 }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "OrvexProxy"
-                color: "white"
-                font.family: AppTheme.headlineSmall.family
-                font.pixelSize: AppTheme.headlineSmall.pixelSize
-                font.weight: Font.Bold
-                font.letterSpacing: 4
-            }
-            Item { width: 1; height: 8 }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Private. Fast. Yours."
-                color: AppTheme.primary
-                font.family: AppTheme.bodySmall.family
-                font.pixelSize: AppTheme.bodySmall.pixelSize
-                font.letterSpacing: 2
-            }
+        AnimatedLogo {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 210
+            glow: true
+        }
+        Item { width: 1; height: 24 }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "OrvexProxy"
+            color: "white"
+            font.family: AppTheme.headlineSmall.family
+            font.pixelSize: AppTheme.headlineSmall.pixelSize
+            font.weight: Font.Bold
+            font.letterSpacing: 4
+        }
+        Item { width: 1; height: 8 }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Private. Fast. Yours."
+            color: AppTheme.primary
+            font.family: AppTheme.bodySmall.family
+            font.pixelSize: AppTheme.bodySmall.pixelSize
+            font.letterSpacing: 2
         }
     }
 }
