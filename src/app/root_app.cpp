@@ -2,6 +2,9 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <utility>
 
 #include "app/lifecycle.h"
 #include "core/logging.h"
@@ -19,6 +22,7 @@
 #include "screens/servers/servers_measurement.h"
 #include "support/support_service.h"
 #include "ui/keyboard_focus.h"
+#include "ui/window_upkeep.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
@@ -85,8 +89,17 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
     return false;
   }
   _lifecycle->watchWindow(window());
+  WindowUpkeep::instance()->watch(window());
   _state->initState();
-  _resume->start();
+  // The network-information probe shows nothing: it waits for the first frame (or a second, for
+  // a window that is not shown).
+  const auto startWatch = [this] {
+    if (std::exchange(_resumeStarted, true)) return;
+    _resume->start();
+  };
+  connect(window(), &QQuickWindow::frameSwapped, this, startWatch,
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  QTimer::singleShot(1000, this, startWatch);
   return true;
 }
 

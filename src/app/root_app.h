@@ -52,6 +52,7 @@ class VuzevAvoApp : public QObject {
   std::unique_ptr<VuzevAvoAppState> _state;
   std::unique_ptr<AppLifecycleSource> _lifecycle;
   std::unique_ptr<SystemResumeWatch> _resume;
+  bool _resumeStarted = false;
   std::unique_ptr<QQmlApplicationEngine> _engine;
   bool _startHidden = false;
 };

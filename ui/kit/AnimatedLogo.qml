@@ -38,11 +38,14 @@ Item {
         // frame; the 512 one is the same picture and enough while it holds twice the drawn size.
         readonly property real needed: root.size * 2 * Math.max(1, Screen.devicePixelRatio)
         source: needed <= 512 ? "qrc:/assets/logo-crystal-glow-512.png" : "qrc:/assets/logo-crystal-glow-2k.png"
-        sourceSize.width: Math.min(2048, root.size * 3)
-        sourceSize.height: Math.min(2048, root.size * 3)
+        // Decoded off the GUI thread at the size it is drawn (no mip levels then): the splash
+        // that shows it first starts transparent, so the first frame does not wait for it.
+        readonly property int decoded: Math.min(2048, Math.ceil(root.size * Math.max(1, Screen.devicePixelRatio)))
+        sourceSize.width: decoded
+        sourceSize.height: decoded
+        asynchronous: true
         fillMode: Image.PreserveAspectFit
         smooth: true
-        mipmap: true
         opacity: 0.78 + 0.22 * root.v
     }
 }

@@ -71,6 +71,11 @@ Item {
             id: holder
             width: scroll.contentWidth
             implicitHeight: childrenRect.height
+            // The rows are drawn once into a layer of their own and redrawn only when one of them
+            // changes: a frame in which only a meteor moves behind the sheet, or the sheet only
+            // scrolls, draws them as one picture. (A layer on the window's overlay did the same,
+            // but took the wheel from the sheet; this one lies inside the scroll area.)
+            layer.enabled: true
             Loader {
                 width: parent.width
                 sourceComponent: body.contentComponent

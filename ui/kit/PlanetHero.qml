@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Orvex
 
 // The connect control: the planet with its glows and aura, dimmed while not connected, a power
@@ -16,6 +15,11 @@ Item {
     readonly property bool active: typeof action === "function"
     readonly property bool pressed: area.pressed
     readonly property real side: Math.min(width, height)
+    // The pictures are decoded at the size they are drawn, in device pixels, and drawn once into
+    // the art's layer: no mip levels are needed. In whole steps of 64, so that a window being
+    // resized decodes them again only now and then.
+    readonly property int decoded: Math.max(64, Math.ceil(side * Math.max(1, Screen.devicePixelRatio) / 64) * 64)
+    readonly property int aura: Math.max(64, Math.ceil(side * 1.3 * Math.max(1, Screen.devicePixelRatio) / 64) * 64)
     // 0 to 1 over 600 ms after each change of `connected`.
     property real pulse: 0
     signal tapped()
@@ -63,20 +67,19 @@ Item {
                     anchors.centerIn: parent
                     width: root.side * 1.18
                     height: width
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "#30FFF2F2" }
-                        GradientStop { position: 0.42; color: "#2BFF1A1A" }
-                        GradientStop { position: 0.64; color: "#00FF1A1A" }
-                    }
+                    color0: "#30FFF2F2"
+                    color1: "#2BFF1A1A"
+                    color2: "#00FF1A1A"
+                    stop1: 0.42
+                    stop2: 0.64
                 }
                 RadialGlow {
                     anchors.centerIn: parent
                     width: root.side * 1.48
                     height: width
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "#17FFFFFF" }
-                        GradientStop { position: 0.58; color: "#00FFFFFF" }
-                    }
+                    color0: "#17FFFFFF"
+                    color1: "#00FFFFFF"
+                    stop1: 0.58
                 }
                 Image {
                     anchors.centerIn: parent
@@ -85,7 +88,8 @@ Item {
                     source: "qrc:/assets/planet-aura.png"
                     fillMode: Image.PreserveAspectFit
                     smooth: true
-                    mipmap: true
+                    sourceSize.width: root.aura
+                    sourceSize.height: root.aura
                     opacity: root.connected ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                 }
@@ -106,11 +110,8 @@ Item {
                         source: "qrc:/assets/planet-loop-poster.jpg"
                         fillMode: Image.PreserveAspectCrop
                         smooth: true
-                        mipmap: true
-                        // About twice the drawn size is enough (the home draws it at most 260 across);
-                        // the full 1024 picture only for large or dense screens.
-                        sourceSize.width: root.side * Math.max(1, Screen.devicePixelRatio) <= 280 ? 512 : 1024
-                        sourceSize.height: sourceSize.width
+                        sourceSize.width: root.decoded
+                        sourceSize.height: root.decoded
                     }
                     Rectangle {
                         anchors.fill: parent
@@ -131,10 +132,9 @@ Item {
                     anchors.centerIn: parent
                     width: root.side
                     height: width
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "#66000000" }
-                        GradientStop { position: 0.62; color: "#00000000" }
-                    }
+                    color0: "#66000000"
+                    color1: "#00000000"
+                    stop1: 0.62
                 }
 
                 BoxShadow {
@@ -148,20 +148,22 @@ Item {
                     Behavior on blur { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                     Behavior on width { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                 }
+                TextGlow {
+                    x: power.x
+                    y: power.y
+                    width: power.width
+                    height: power.height
+                    source: power
+                    color: root.connected ? "#B3FF1A1A" : "#8C000000"
+                    blur: root.connected ? 26 : 14
+                    Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
+                }
                 Icon {
                     id: power
                     anchors.centerIn: parent
                     name: "power_settings_new"
                     size: 64
                     color: root.connected ? AppTheme.primary : AppTheme.at("white", 0.92)
-                    Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
-                    visible: false
-                }
-                TextGlow {
-                    anchors.fill: power
-                    source: power
-                    color: root.connected ? "#B3FF1A1A" : "#8C000000"
-                    blur: root.connected ? 26 : 14
                     Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                 }
             }

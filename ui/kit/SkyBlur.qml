@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Orvex
 
 // One blurred, downscaled copy of the sky for all glass panels: the blur costs the same with one
@@ -41,16 +40,43 @@ Item {
         visible: false
     }
 
-    GaussianBlur {
+    // A Gaussian of sigma / downscale in the small copy's pixels, across then down, by the kit's
+    // precompiled blur pass: taps one pixel apart, reaching two sigmas on each side.
+    ShaderEffect {
+        id: across
+        width: root.width
+        height: root.height
+        // Drawn only into the textures below: a copy renders its item even when it is hidden.
+        visible: false
+        property var source: small
+        property vector2d offset: Qt.vector2d(1 / root.width, 0)
+        property real sigma: root.sigma / root.downscale
+        property real reach: Math.ceil(2 * sigma)
+        property real tinted: 0
+        property color tint: "transparent"
+        fragmentShader: "qrc:/assets/shaders/blur_pass.frag.qsb"
+    }
+    ShaderEffectSource {
+        id: acrossDone
+        sourceItem: across
+        width: root.width
+        height: root.height
+        live: WindowExposure.exposed
+        smooth: true
+        visible: false
+    }
+    ShaderEffect {
         id: blur
         width: root.width
         height: root.height
-        source: small
-        deviation: root.sigma / root.downscale
-        radius: Math.ceil(deviation * 2)
-        samples: radius * 2 + 1
-        transparentBorder: false
-        cached: false
+        visible: false
+        property var source: acrossDone
+        property vector2d offset: Qt.vector2d(0, 1 / root.height)
+        property real sigma: root.sigma / root.downscale
+        property real reach: Math.ceil(2 * sigma)
+        property real tinted: 0
+        property color tint: "transparent"
+        fragmentShader: "qrc:/assets/shaders/blur_pass.frag.qsb"
     }
 
     ShaderEffectSource {
@@ -59,7 +85,6 @@ Item {
         width: root.width
         height: root.height
         live: WindowExposure.exposed
-        hideSource: true
         smooth: true
         visible: false
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Window
 import Orvex
 
@@ -15,9 +14,9 @@ Window {
     visible: !startHidden
     color: "#05030A"
 
-    // Sheets and dialogs live in the window's overlay, above the pages' layer: a layer of their
-    // own keeps a frame in which only a meteor moves from drawing an open sheet again.
-    Component.onCompleted: Overlay.overlay.layer.enabled = true
+    // Sheets and dialogs live in the window's overlay, above the pages' layer, drawn straight into
+    // the window: a layer on the overlay would cost a window-sized texture with nothing open, and
+    // with it a modal popup's Flickable no longer takes the mouse wheel.
 
     // The sky lies under every route; the pages are transparent and stand on it.
     CosmicSky {
@@ -50,8 +49,19 @@ Window {
             }
         }
     }
-    SkyBlur {
-        sky: cosmicSky.still
+    // The glass panels' shared blur: nothing on the splash needs it, so it is built once the
+    // first frame is on screen.
+    property bool firstFrameShown: false
+    Connections {
+        target: root
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() {
+            root.firstFrameShown = true
+            skyBlur.setSource("qrc:/qt/qml/Orvex/ui/kit/SkyBlur.qml", { sky: cosmicSky.still })
+        }
+    }
+    Loader {
+        id: skyBlur
     }
 
     // The window's keys. Sheets and dialogs take Escape themselves while open.

@@ -9,6 +9,8 @@ Item {
     id: root
     property var entry: ({})
     readonly property string path: entry && entry.path ? entry.path : ""
+    // A page goes once its stack has finished with it: what only it drew can be let go.
+    Component.onDestruction: WindowUpkeep.pagesDropped()
 
     Loader {
         id: loader

@@ -361,18 +361,35 @@ std::vector<State> runChild(const QStringList& arguments) {
   return states;
 }
 
+// A HOME of the benchmark's own for a launched program: a fresh one for every launch is a
+// first-ever launch (no QML or shader cache yet); one kept across launches is every later one.
+class LaunchHome {
+ public:
+  LaunchHome() {
+    QDir(_dir.path()).mkdir(QStringLiteral("run"));
+    QFile::setPermissions(_dir.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), _dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), _dir.filePath(QStringLiteral("cache")));
+    // A runtime directory of its own, so a client already open does not answer for this one.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.filePath(QStringLiteral("run")));
+    return env;
+  }
+
+ private:
+  QTemporaryDir _dir;
+};
+
 // Process start to its first frame on screen, in ms, as the parent sees it.
-std::optional<double> firstFrame(const QString& program, const QStringList& arguments, const QByteArray& marker) {
-  QTemporaryDir home;
-  QDir(home.path()).mkdir(QStringLiteral("run"));
-  QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+std::optional<double> firstFrame(const QString& program, const QStringList& arguments, const QByteArray& marker,
+                                 const LaunchHome& home) {
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = home.environment();
   env.insert(QStringLiteral("ORVEX_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  // A runtime directory of its own, so a client already open does not answer for this one.
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   QElapsedTimer clock;
@@ -386,6 +403,34 @@ std::optional<double> firstFrame(const QString& program, const QStringList& argu
   }
   child.waitForFinished(30000);
   return ms;
+}
+
+// Resident memory of another process, in KiB, as `ps` or a task manager would read it.
+long rssOfProcess(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+// A program started as a user starts it, its resident memory read from outside once it has
+// stood still for `settleMs`, then ended.
+long rssFromOutside(const QString& program, const QStringList& arguments, const LaunchHome& home, int settleMs) {
+  QProcess child;
+  child.setProcessEnvironment(home.environment());
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.setStandardOutputFile(QProcess::nullDevice());
+  child.start(program, arguments);
+  if (!child.waitForStarted(10000)) return 0;
+  idle(settleMs);
+  const long rss = child.state() == QProcess::Running ? rssOfProcess(child.processId()) : 0;
+  child.terminate();
+  if (!child.waitForFinished(10000)) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  return rss;
 }
 
 double median(std::vector<double> v) {
@@ -406,16 +451,47 @@ int runAll(int repeat, const QStringList& routes) {
   std::printf("load at start %s; %d round(s), %.0f s measured per state after %.0f s of warm-up\n\n",
               qPrintable(loadAverage()), repeat, gMeasureMs / 1000.0, gWarmMs / 1000.0);
 
-  std::vector<double> bareFirst, clientFirst;
-  for (int i = 0; i < 5; ++i) {
-    if (auto ms = firstFrame(QCoreApplication::applicationFilePath(), {QStringLiteral("bare-first")}, "first-frame"))
-      bareFirst.push_back(*ms);
-    if (auto ms = firstFrame(QStringLiteral(ORVEX_CLIENT_PATH), {}, "first frame after")) clientFirst.push_back(*ms);
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString client = QStringLiteral(ORVEX_CLIENT_PATH);
+  {
+    std::vector<double> bareFirst, clientFirst, bareLater, clientLater;
+    for (int i = 0; i < 5; ++i) {
+      if (auto ms = firstFrame(self, {QStringLiteral("bare-first")}, "first-frame", LaunchHome())) bareFirst.push_back(*ms);
+      if (auto ms = firstFrame(client, {}, "first frame after", LaunchHome())) clientFirst.push_back(*ms);
+    }
+    // Later launches share a HOME that one launch has already filled.
+    const LaunchHome bareHome, clientHome;
+    firstFrame(self, {QStringLiteral("bare-first")}, "first-frame", bareHome);
+    firstFrame(client, {}, "first frame after", clientHome);
+    for (int i = 0; i < 5; ++i) {
+      if (auto ms = firstFrame(self, {QStringLiteral("bare-first")}, "first-frame", bareHome)) bareLater.push_back(*ms);
+      if (auto ms = firstFrame(client, {}, "first frame after", clientHome)) clientLater.push_back(*ms);
+    }
+    std::printf("first frame, process start to first frame on screen (median [min..max] of 5):\n");
+    std::printf("  first launch (empty caches): bare window %s ms, client %s ms, client/bare %.2fx\n",
+                qPrintable(spread(bareFirst, "%.0f")), qPrintable(spread(clientFirst, "%.0f")),
+                median(bareFirst) > 0 ? median(clientFirst) / median(bareFirst) : 0.0);
+    std::printf("  later launch:                bare window %s ms, client %s ms, client/bare %.2fx   (load %s)\n",
+                qPrintable(spread(bareLater, "%.0f")), qPrintable(spread(clientLater, "%.0f")),
+                median(bareLater) > 0 ? median(clientLater) / median(bareLater) : 0.0, qPrintable(loadAverage()));
+
+    // The real client's own process, the one that ran main(), measured the way a user's task
+    // manager sees it: the window it opens without a session (the login screen), settled.
+    std::vector<double> bareRss, clientRss, ratio;
+    for (int i = 0; i < 3; ++i) {
+      const long b = rssFromOutside(self, {QStringLiteral("bare")}, bareHome, 5000);
+      const long c = rssFromOutside(client, {}, clientHome, 5000);
+      if (b <= 0 || c <= 0) continue;
+      bareRss.push_back(b / 1024.0);
+      clientRss.push_back(c / 1024.0);
+      ratio.push_back(double(c) / double(b));
+    }
+    std::printf("resident memory from outside, 5 s after start (median [min..max] of 3):\n");
+    std::printf("  bare window %s MiB, the client's process at its login screen %s MiB, client/bare %s\n\n",
+                qPrintable(spread(bareRss, "%.1f")), qPrintable(spread(clientRss, "%.1f")),
+                qPrintable(spread(ratio, "%.2f")));
+    std::fflush(stdout);
   }
-  std::printf("first frame, process start to first frame on screen (median [min..max] of 5):\n");
-  std::printf("  bare window %s ms, client %s ms, client/bare %.2fx   (load %s)\n\n",
-              qPrintable(spread(bareFirst, "%.0f")), qPrintable(spread(clientFirst, "%.0f")),
-              median(bareFirst) > 0 ? median(clientFirst) / median(bareFirst) : 0.0, qPrintable(loadAverage()));
 
   QStringList clientArguments{QStringLiteral("client")};
   clientArguments += routes;

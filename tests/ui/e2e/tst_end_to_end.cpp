@@ -92,18 +92,45 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     const QSize before = window()->size();
     window()->resize(window()->minimumSize());
     shoot(QStringLiteral("home-smallest"));
-    const QPoint centre(window()->width() / 2, window()->height() / 3);
-    ulong timestamp = 1000;
-    for (int i = 0; i < 10; ++i) {
-      QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
-      wheel.setTimestamp(timestamp += 120);
-      QCoreApplication::sendEvent(window(), &wheel);
-      QTest::qWait(20);
-    }
+    wheelDown(QPoint(window()->width() / 2, window()->height() / 3), 10);
     shoot(QStringLiteral("home-smallest-scrolled"));
     window()->resize(before);
     QTest::qWait(300);
+  }
+
+  // The mouse wheel turned towards the user, one notch at a time, at `at` in the window.
+  void wheelDown(QPoint at, int notches) {
+    for (int i = 0; i < notches; ++i) {
+      QWheelEvent wheel(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      wheel.setTimestamp(_wheelTime += 120);
+      QCoreApplication::sendEvent(window(), &wheel);
+      QTest::qWait(20);
+    }
+  }
+  ulong _wheelTime = 1000;
+
+  // The manage sheet is taller than the window lets it be: the wheel over it brings its lower
+  // rows up, as it does on a page.
+  void manageSheetScrollsWithTheWheel() {
+    QVERIFY(click(QStringLiteral("homeManageButton")));
+    QVERIFY(settledCentre(QStringLiteral("managePrimaryButton")));
+    QQuickItem* scroller = qobject_cast<QQuickItem*>(waitFor(QStringLiteral("managePrimaryButton")));
+    while (scroller && !scroller->inherits("QQuickFlickable")) scroller = scroller->parentItem();
+    QVERIFY2(scroller, "the manage sheet's rows are not in a scroll area");
+    QVERIFY2(scroller->property("contentHeight").toReal() > scroller->height(),
+             "the manage sheet fits the window: nothing to scroll");
+    const qreal top = scroller->property("contentY").toReal();
+    const QPointF centre = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+    wheelDown(centre.toPoint(), 3);
+    QDeadlineTimer deadline(5000);
+    while (scroller->property("contentY").toReal() <= top + 50 && !deadline.hasExpired()) QTest::qWait(50);
+    const qreal scrolled = scroller->property("contentY").toReal();
+    shoot(QStringLiteral("manage-sheet-scrolled"));
+    // Closed either way, so that the walk goes on from the home.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!findNamed(window(), QStringLiteral("managePrimaryButton")));
+    QVERIFY2(scrolled > top + 50, qPrintable(QStringLiteral("contentY stayed at %1").arg(scrolled)));
   }
 
   // Pages and sheets slide in: an item is used only once it has come to rest inside the window,
@@ -311,6 +338,9 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     // Start-up prefetches ask too, so at least one request per connect and switch.
     QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued"))));
     QVERIFY2(_backend.output().count(QStringLiteral("configuration issued")) >= 4, qPrintable(_backend.output()));
+
+    manageSheetScrollsWithTheWheel();
+    if (QTest::currentTestFailed()) return;
 
     if (!_run.folder.isEmpty()) {
       QVERIFY(click(QStringLiteral("homeManageButton")));

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "support/keep_gl_driver.h"
@@ -100,6 +101,23 @@ Window {
 }
 )";
 
+// On black: a radial glow from white to transparent, and a white square with a red glow of
+// reach 10 around it.
+const char* kGlows = R"(
+import QtQuick
+import QtQuick.Window
+import Orvex
+
+Window {
+    width: 400
+    height: 200
+    color: "black"
+    RadialGlow { x: 0; y: 0; width: 200; height: 200; color0: "white"; color1: "#00FFFFFF"; stop1: 1 }
+    TextGlow { x: 250; y: 50; width: 100; height: 100; source: square; color: "red"; blur: 10 }
+    Rectangle { id: square; x: 250; y: 50; width: 100; height: 100; color: "white" }
+}
+)";
+
 }  // namespace
 
 class GlassRenderTest : public QObject {
@@ -151,6 +169,37 @@ class GlassRenderTest : public QObject {
   void cleanupTestCase() {
     window.reset();
     engine.reset();
+  }
+
+  // The planet's glows, drawn by the kit's own shaders: the gradient runs from its centre to the
+  // edge of its box, and a glow falls off outside its source as a Gaussian of a third of its
+  // reach (half strength at the edge, nothing past the reach) without covering the source.
+  void glowsFallOffAsTheyShould() {
+    const auto glows = show(kGlows);
+    QVERIFY(glows);
+    QTest::qWait(200);
+    const QImage frame = glows->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = frame.devicePixelRatio();
+    const auto at = [&](int x, int y) { return frame.pixelColor(int(x * dpr), int(y * dpr)); };
+    const auto near = [](int seen, int expected) { return std::abs(seen - expected) <= 8; };
+    struct Probe { int x, y; int red, green; const char* where; };
+    const Probe probes[] = {
+        {100, 100, 255, 255, "glow centre"},
+        {150, 100, 128, 128, "glow halfway out"},
+        {100, 25, 64, 64, "glow three quarters out"},
+        {199, 100, 0, 0, "glow edge"},
+        {10, 10, 0, 0, "glow corner, outside the circle"},
+        {300, 100, 255, 255, "the source itself"},
+        {249, 100, 113, 0, "shadow at the source's edge"},
+        {246, 100, 38, 0, "shadow a sigma out"},
+        {238, 100, 0, 0, "shadow past its reach"},
+        {300, 39, 0, 0, "shadow past its reach, above"},
+    };
+    for (const Probe& p : probes) {
+      const QColor c = at(p.x, p.y);
+      QVERIFY2(near(c.red(), p.red) && near(c.green(), p.green),
+               qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(QLatin1String(p.where)).arg(p.x).arg(p.y).arg(c.name())));
+    }
   }
 
   void showsTheSkyRightBehindIt_data() {

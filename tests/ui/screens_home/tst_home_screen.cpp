@@ -159,6 +159,8 @@ class HomeScreenTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() { QCoro::Qml::registerTypes(); }
+  // A binding that feeds itself is re-evaluated until Qt gives up: the screen must have none.
+  void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected"))); }
   void cleanup() { tearDownView(); }
 
   void signedOutCardShowsNoPlan() {

@@ -1,0 +1,94 @@
+#include "ui/window_upkeep.h"
+
+#include <QCoreApplication>
+#include <QJSEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "core/logging.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace orvex {
+
+void limitHeapRetention() {
+#if defined(__GLIBC__)
+  // A fixed threshold: buffers of 128 KiB and more (pictures, glyph atlases, the pages' layer
+  // while it is rebuilt) are mapped on their own and unmapped when freed. Left dynamic, glibc
+  // raises the threshold each time such a buffer is freed, and later ones stay in the heap.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void trimHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+WindowUpkeep::WindowUpkeep(QObject* parent) : QObject(parent) {}
+
+WindowUpkeep* WindowUpkeep::instance() {
+  static QPointer<WindowUpkeep> upkeep;
+  if (!upkeep && qApp) upkeep = new WindowUpkeep(qApp);
+  return upkeep;
+}
+
+WindowUpkeep* WindowUpkeep::create(QQmlEngine*, QJSEngine*) {
+  WindowUpkeep* upkeep = instance();
+  QJSEngine::setObjectOwnership(upkeep, QJSEngine::CppOwnership);
+  return upkeep;
+}
+
+void WindowUpkeep::watch(QQuickWindow* window) {
+  if (_window) disconnect(_window, nullptr, this, nullptr);
+  _window = window;
+  if (!window) return;
+  // Setting it before the first frame would slow that frame down: every early allocation of
+  // the scene would be a system call of its own.
+  connect(window, &QQuickWindow::frameSwapped, this, &limitHeapRetention,
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  // Frames are swapped on the render thread; the steps run on this one.
+  connect(window, &QQuickWindow::frameSwapped, this, &WindowUpkeep::_afterFrame, Qt::QueuedConnection);
+}
+
+void WindowUpkeep::pagesDropped() {
+  if (!_window) return;
+  if (_step != Step::Idle) {
+    _again = true;
+    return;
+  }
+  // The pages a stack removed are deleted later in this turn of the event loop; the next frame
+  // is drawn without them.
+  _step = Step::WaitingForDeletes;
+  _window->update();
+}
+
+void WindowUpkeep::_afterFrame() {
+  if (!_window) return;
+  switch (_step) {
+    case Step::Idle:
+      return;
+    case Step::WaitingForDeletes:
+      // The render thread releases what no item uses any more when it next synchronises.
+      _step = Step::WaitingForRelease;
+      _window->releaseResources();
+      _window->update();
+      return;
+    case Step::WaitingForRelease:
+      trimHeap();
+      ++_releases;
+      qCDebug(lcUi).noquote() << "[WindowUpkeep] released what the pages that went used, and trimmed the heap";
+      _step = Step::Idle;
+      Q_EMIT released();
+      if (_again) {
+        _again = false;
+        pagesDropped();
+      }
+      return;
+  }
+}
+
+}  // namespace orvex

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+
+class QJSEngine;
+class QQmlEngine;
+class QQuickWindow;
+
+namespace orvex {
+
+// What the window leaves behind as the user moves on. Once the first frame is on screen, large
+// freed buffers go back to the system at once (glibc would otherwise keep raising its mmap
+// threshold and hold them in the heap). Once pages that were shown have gone (the login screen
+// after sign-in, a page popped), the scene graph drops the graphics resources only they used —
+// shader programs, textures — and, after the render thread has done so, the heap is trimmed.
+class WindowUpkeep : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  static WindowUpkeep* instance();
+  static WindowUpkeep* create(QQmlEngine*, QJSEngine*);
+
+  // The window whose resources are kept; its first frame sets the heap's threshold.
+  void watch(QQuickWindow* window);
+
+  // A stack of pages has finished removing pages; several in one turn of the event loop count once.
+  Q_INVOKABLE void pagesDropped();
+
+  // How many times the resources were released and the heap trimmed (for tests and benchmarks).
+  int releases() const { return _releases; }
+
+ Q_SIGNALS:
+  void released();
+
+ private:
+  explicit WindowUpkeep(QObject* parent);
+  void _afterFrame();
+
+  enum class Step { Idle, WaitingForDeletes, WaitingForRelease };
+  QPointer<QQuickWindow> _window;
+  Step _step = Step::Idle;
+  bool _again = false;
+  int _releases = 0;
+};
+
+// Process-wide allocator settings for after the first frame (no-op where the allocator is not glibc's).
+void limitHeapRetention();
+// Gives freed heap memory back to the system (no-op where the allocator is not glibc's).
+void trimHeap();
+
+}  // namespace orvex
