@@ -28,14 +28,18 @@ int main(int argc, char* argv[]) {
   socket.flush();
   orvex::helper::LineBuffer buffer;
   std::optional<orvex::helper::Message> answer;
-  while (!answer && socket.waitForReadyRead(20000)) {
+  const auto take = [&socket, &buffer, &answer] {
     buffer.feed(socket.readAll(), [&answer](const QByteArray& line) {
       std::optional<orvex::helper::Message> message = orvex::helper::decode(line);
       if (!message) return;
       std::fprintf(stdout, "%s\n", message->dump().c_str());
       if (message->contains("id") || message->value("event", "") == "refused") answer = std::move(message);
     });
-  }
+  };
+  // A refusal can arrive with the helper's close before the first wait: waitForReadyRead on a
+  // closed socket returns at once, so what is already buffered is read first.
+  while (!answer && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(20000))) take();
+  if (!answer) take();
   std::fflush(stdout);
   if (argc > 3 && QByteArray(argv[3]) == "--hold") {
     char byte;
