@@ -35,10 +35,12 @@ QList<LatencyTarget> latencyTargets(const QString& configJson) {
 namespace {
 QCoro::Task<std::optional<int>> bestOf(LatencyTarget target, quint32 mark, int attempts, std::chrono::milliseconds limit) {
   std::optional<int> best;
+  // Bound as sing-box's own dialer would be: the probe takes the path the tunnel's packets take.
+  const ProbeRoute route{mark, probeInterfaceFor(target.host)};
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    // Bound as sing-box's own dialer would be: the probe takes the path the tunnel's packets take.
-    const std::optional<int> time = co_await measureTcpConnectOutside(
-        target.host, target.port, limit, ProbeRoute{mark, probeInterfaceFor(target.host)});
+    // The task is named before it is awaited: GCC 12 frees temporaries of a co_await's operand twice.
+    QCoro::Task<std::optional<int>> probe = measureTcpConnectOutside(target.host, target.port, limit, route);
+    const std::optional<int> time = co_await std::move(probe);
     if (time && (!best || *time < *best)) best = time;
   }
   co_return best;
