@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "support/real_network_linux.h"
@@ -87,6 +89,7 @@ class TestRealEngine : public QObject {
   void namesAreAnsweredThroughTheTunnel();
   void ipv6FailsAtOnceWhileConnected();
   void latencyIsMeasuredOutsideTheTunnel();
+  void latencyOfALocalNetworkGoesByItsInterface();
   void serverChangeUsesTheOtherOutbound();
   void killSwitchHoldsWithTheRealTunnel();
   void quitLeavesNothing();
@@ -293,6 +296,34 @@ void TestRealEngine::latencyIsMeasuredOutsideTheTunnel() {
   QVERIFY2(*during >= 30, qPrintable(QString::number(*during)));
   // A dead endpoint stays dead while connected: the tunnel does not answer for it.
   QCOMPARE(test::runTask(s->service->pingServerTag(kDeadGroup)), std::nullopt);
+  QVERIFY(s->disconnect());
+}
+
+void TestRealEngine::latencyOfALocalNetworkGoesByItsInterface() {
+  // A listener in the container, on the client's second network: sing-box's own dialer reaches it
+  // by that network's interface, never by the default route through the proxy.
+  const QString container = QStringLiteral("10.252.0.2");
+  const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const int inside =
+      ::open(QFile::encodeName(QStringLiteral("/run/netns/") + _net->containerNamespace()).constData(), O_RDONLY | O_CLOEXEC);
+  QVERIFY(home >= 0 && inside >= 0);
+  QTcpServer listener;
+  QVERIFY(::setns(inside, CLONE_NEWNET) == 0);
+  const bool listening = listener.listen(QHostAddress(container), 0);
+  QVERIFY(::setns(home, CLONE_NEWNET) == 0);
+  ::close(inside);
+  ::close(home);
+  QVERIFY(listening);
+  auto s = session(true);
+  QVERIFY(s);
+  for (const bool connected : {false, true}) {
+    if (connected) QVERIFY(s->connect());
+    const test::RealNetwork::Counters before = _net->counters();
+    const auto time =
+        test::runTask(s->engine->measureConnect(container, listener.serverPort(), std::chrono::milliseconds(1500)));
+    QVERIFY2(time.has_value(), connected ? "connected" : "disconnected");
+    QCOMPARE(_net->counters().toOthers, before.toOthers);
+  }
   QVERIFY(s->disconnect());
 }
 
