@@ -81,7 +81,8 @@ class VpnEngine {
     Q_UNUSED(receiver);
     Q_UNUSED(onChange);
   }
-  // Calls onExit with sing-box's exit code when the tunnel ended while up, without a stop.
+  // Calls onExit with the exit code when a tunnel that was up ended without a stop (sing-box
+  // exited on its own), while receiver lives. An engine that cannot tell leaves it to status().
   virtual void watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) {
     Q_UNUSED(receiver);
     Q_UNUSED(onExit);
