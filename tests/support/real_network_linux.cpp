@@ -317,8 +317,9 @@ bool RealNetwork::startHelper(QProcess& process, const QString& helperExe, const
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   endWithTheTest(process);
   QFile::remove(socket);
-  process.start(QStringLiteral("unshare"), {"--mount", "--propagation", "private", "--", "sh", "-c", mounts, "sh",
-                                            stubFolder(), resolvConf, helperExe, "--socket", socket, "--config", config});
+  const QStringList arguments{"--mount", "--propagation", "private", "--", "sh", "-c", mounts, "sh", stubFolder(),
+                              resolvConf, helperExe, "--socket", socket, "--config", config};
+  process.start(QStringLiteral("unshare"), arguments);
   if (!process.waitForStarted(5000)) return fail(QStringLiteral("unshare did not start (util-linux)"));
   if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket) || process.state() != QProcess::Running; }, 10000) ||
       process.state() != QProcess::Running)

@@ -236,8 +236,8 @@ void TestLatency::defaultInterfaceFromTheMainTable_data() {
                   "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
                   "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
       << false << QStringLiteral("eth0");
-  QTest::newRow("a route that is down is no default") << header + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
-                                                      << false << QString();
+  QTest::newRow("a route that is down is no default")
+      << header + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n" << false << QString();
   QTest::newRow("a split half is no default") << header + "tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000080\t0\t0\t0\n"
                                               << false << QString();
   QTest::newRow("no default route") << header + "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
@@ -252,8 +252,8 @@ void TestLatency::defaultInterfaceFromTheMainTable_data() {
                     "20010db8000100000000000000000000 40 00000000000000000000000000000000 00 "
                     "00000000000000000000000000000000 00000100 00000001 00000000 00000001 eth0\n")
       << true << QStringLiteral("eth1");
-  QTest::newRow("v6: an IPv4 table holds none") << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                                                << true << QString();
+  QTest::newRow("v6: an IPv4 table holds none")
+      << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n" << true << QString();
 }
 
 void TestLatency::defaultInterfaceFromTheMainTable() {

@@ -225,6 +225,8 @@ void TestRealEngine::trafficGoesThroughTheTunnelAndNothingStays() {
   QVERIFY(s);
   QCOMPARE(peerOf(test::httpGet()), "peer=" + kClientAddress.toLatin1());
   QVERIFY2(s->connect(), qPrintable(s->service->lastError().value_or(QString())));
+  // The helper runs sing-box, not the window's side.
+  QVERIFY(s->singBoxPid() > 0);
   QVERIFY(tunPresent());
   QVERIFY(!rulePriorities(false).isEmpty());
   // sing-box pointed "resolvectl" at its TUN (in the background, after its start line): the stub
@@ -304,8 +306,8 @@ void TestRealEngine::latencyOfALocalNetworkGoesByItsInterface() {
   // by that network's interface, never by the default route through the proxy.
   const QString container = QStringLiteral("10.252.0.2");
   const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  const int inside =
-      ::open(QFile::encodeName(QStringLiteral("/run/netns/") + _net->containerNamespace()).constData(), O_RDONLY | O_CLOEXEC);
+  const QByteArray containerPath = QFile::encodeName(QStringLiteral("/run/netns/") + _net->containerNamespace());
+  const int inside = ::open(containerPath.constData(), O_RDONLY | O_CLOEXEC);
   QVERIFY(home >= 0 && inside >= 0);
   QTcpServer listener;
   QVERIFY(::setns(inside, CLONE_NEWNET) == 0);
