@@ -280,6 +280,71 @@ bool RealNetwork::build(QString* error) {
   return true;
 }
 
+bool RealNetwork::startHelper(QProcess& process, const QString& helperExe, const QString& singBox,
+                              const QString& socket, QString* error) {
+  auto fail = [error](const QString& what) {
+    if (error) *error = what;
+    return false;
+  };
+  static int helpers = 0;
+  ++helpers;
+  // The folder is root's alone, as the helper demands of its settings and of the sing-box they name.
+  const QString config = QDir(_folderPath).filePath(QStringLiteral("helper-%1.conf").arg(helpers));
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(QStringLiteral("cannot write ") + config);
+  file.write("sing-box = " + QFile::encodeName(singBox) + '\n');
+  file.close();
+  const QString resolvConf = QDir(_folderPath).filePath(QStringLiteral("resolv.conf"));
+  QFile conf(resolvConf);
+  if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(QStringLiteral("cannot write ") + resolvConf);
+  conf.write("nameserver " + kProxyAddress.toLatin1() + '\n');
+  conf.close();
+  // resolv.conf may be a link into /run: its target is made in the new /run before the bind.
+  const QString mounts = QStringLiteral(
+      "set -e\n"
+      "mount -t overlay overlay -o \"lowerdir=$1:/usr/sbin\" /usr/sbin\n"
+      "mount -t tmpfs -o mode=0755 tmpfs /run\n"
+      "target=$(readlink -m /etc/resolv.conf)\n"
+      "mkdir -p \"${target%/*}\"\n"
+      "[ -e \"$target\" ] || : > \"$target\"\n"
+      "mount --bind \"$2\" \"$target\"\n"
+      "shift 2\n"
+      "exec \"$@\"\n");
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvex.*.debug=true"));
+  environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  endWithTheTest(process);
+  QFile::remove(socket);
+  const QStringList arguments{"--mount", "--propagation", "private", "--", "sh", "-c", mounts, "sh", stubFolder(),
+                              resolvConf, helperExe, "--socket", socket, "--config", config};
+  process.start(QStringLiteral("unshare"), arguments);
+  if (!process.waitForStarted(5000)) return fail(QStringLiteral("unshare did not start (util-linux)"));
+  if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket) || process.state() != QProcess::Running; }, 10000) ||
+      process.state() != QProcess::Running)
+    return fail(QStringLiteral("the helper did not come up (exit code %1)").arg(process.exitCode()));
+  return true;
+}
+
+qint64 childNamed(qint64 parent, const QString& name) {
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool isPid = false;
+    const qint64 pid = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // pid (comm) state ppid ...: the command may hold spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    if (open < 0 || close < open) continue;
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (rest.size() < 2 || rest.at(0) == "Z" || rest.at(1).toLongLong() != parent) continue;
+    if (QString::fromUtf8(line.mid(open + 1, close - open - 1)) == name) return pid;
+  }
+  return 0;
+}
+
 bool RealNetwork::startProxy(const QString& singBox, QString* error) {
   const QString server = QStringLiteral(R"({"log":{"level":"info"},"inbounds":[
       {"type":"shadowsocks","tag":"ss-near","listen":"::","listen_port":%1,"method":"%3","password":"%4"},

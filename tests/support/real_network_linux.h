@@ -95,6 +95,13 @@ class RealNetwork {
   bool startProxy(const QString& singBox, QString* error);
   // Everything the proxy's sing-box wrote so far.
   QByteArray proxyLog();
+  // A root orvexproxy-helper in the client's namespace, started into `process` as the system runs
+  // it: its own root-owned settings naming `singBox`, listening at `socket`. It gets a mount
+  // namespace of its own, so that nothing it does reaches the machine's: an empty /run (its socket
+  // and engine folders, no system bus), a resolv.conf naming the proxy, and the stub resolvectl
+  // first in /usr/sbin, where the fixed PATH of a root helper looks first. Waits for its socket.
+  bool startHelper(QProcess& process, const QString& helperExe, const QString& singBox, const QString& socket,
+                   QString* error);
 
   QString clientNamespace() const { return _prefix + QStringLiteral("-c"); }
   QString proxyNamespace() const { return _prefix + QStringLiteral("-p"); }
@@ -144,6 +151,9 @@ class RealNetwork {
   QStringList _webPeers;
   QStringList _dnsPeers;
 };
+
+// The pid of a running child of `parent` whose command is `name`, or 0.
+qint64 childNamed(qint64 parent, const QString& name);
 
 // A probe run in the client's namespace: a GET of http://<web>/<path>, as root or, through
 // setpriv, as another user. The body, or none when it failed within `seconds`.

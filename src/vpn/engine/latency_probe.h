@@ -29,12 +29,12 @@ quint32 physicalInterfaceIndex(const QString& tunnelAlias);
 // default route's.
 QString probeInterfaceFor(const QString& destination);
 
-// Linux: the interface of the lowest-metric IPv4 default route in the main table of the network
-// namespace this thread runs in (the tunnel's default route lives in a table of its own); empty
-// when there is none.
-QString defaultRouteInterface();
-// The same, read from text in the form of /proc/net/route.
-QString defaultRouteInterfaceIn(const QByteArray& procNetRoute);
+// Linux: the interface of the lowest-metric IPv4 (or IPv6) default route that is up in the main
+// table of the network namespace this thread runs in, never loopback or the tunnel (whose default
+// route lives in a table of its own); empty when there is none.
+QString defaultRouteInterface(bool v6 = false);
+// The same, read from text in the form of /proc/net/route (or /proc/net/ipv6_route).
+QString defaultRouteInterfaceIn(const QByteArray& routeTable, bool v6 = false);
 
 // A TCP connect to host:port on `route`, in whole milliseconds, or none when it fails or does not
 // complete within `limit`. The connection is closed at once in both directions. A mark the

@@ -18,35 +18,49 @@
 #include <unistd.h>
 
 #include "core/one_shot.h"
+#include "vpn/engine/singbox_config.h"
 
 namespace orvex {
 
-QString defaultRouteInterfaceIn(const QByteArray& procNetRoute) {
+QString defaultRouteInterfaceIn(const QByteArray& routeTable, bool v6) {
   QString best;
   qint64 bestMetric = std::numeric_limits<qint64>::max();
-  const QList<QByteArray> lines = procNetRoute.split('\n');
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
-    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
-    if (fields.size() < 8 || fields.at(1) != "00000000" || fields.at(7) != "00000000") continue;
-    bool flagsRead = false;
-    const uint flags = fields.at(3).toUInt(&flagsRead, 16);
-    // RTF_UP
-    if (!flagsRead || !(flags & 0x1)) continue;
+  for (const QByteArray& line : routeTable.split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    QByteArray name;
+    QByteArray flagsField;
+    qint64 metric = 0;
     bool metricRead = false;
-    const qint64 metric = fields.at(6).toLongLong(&metricRead);
-    if (!metricRead || metric >= bestMetric) continue;
+    if (v6) {
+      // dest destlen src srclen nexthop metric refcnt use flags iface
+      if (fields.size() < 10 || fields.at(0) != QByteArray(32, '0') || fields.at(1) != "00") continue;
+      metric = qint64(fields.at(5).toULongLong(&metricRead, 16));
+      flagsField = fields.at(8);
+      name = fields.at(9);
+    } else {
+      // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+      if (fields.size() < 8 || fields.at(1) != "00000000" || fields.at(7) != "00000000") continue;
+      metric = fields.at(6).toLongLong(&metricRead);
+      flagsField = fields.at(3);
+      name = fields.at(0);
+    }
+    bool flagsRead = false;
+    const uint flags = flagsField.toUInt(&flagsRead, 16);
+    // RTF_UP
+    if (!flagsRead || !(flags & 0x1) || !metricRead || metric >= bestMetric) continue;
+    const QString interfaceName = QString::fromLatin1(name);
+    if (interfaceName == QStringLiteral("lo") || interfaceName == singbox::kInterfaceName) continue;
     bestMetric = metric;
-    best = QString::fromLatin1(fields.at(0));
+    best = interfaceName;
   }
   return best;
 }
 
-QString defaultRouteInterface() {
+QString defaultRouteInterface(bool v6) {
   // The thread's own view: a process whose threads sit in different namespaces sees the caller's.
-  QFile routes(QStringLiteral("/proc/thread-self/net/route"));
+  QFile routes(v6 ? QStringLiteral("/proc/thread-self/net/ipv6_route") : QStringLiteral("/proc/thread-self/net/route"));
   if (!routes.open(QIODevice::ReadOnly)) return {};
-  return defaultRouteInterfaceIn(routes.readAll());
+  return defaultRouteInterfaceIn(routes.read(1024 * 1024), v6);
 }
 
 QString probeInterfaceFor(const QString& destination) {
@@ -58,7 +72,7 @@ QString probeInterfaceFor(const QString& destination) {
     for (const QNetworkAddressEntry& entry : candidate.addressEntries())
       if (entry.prefixLength() > 0 && address.isInSubnet(entry.ip(), entry.prefixLength())) return candidate.name();
   }
-  return defaultRouteInterface();
+  return defaultRouteInterface(address.protocol() == QAbstractSocket::IPv6Protocol);
 }
 
 namespace {
@@ -78,6 +92,8 @@ QCoro::Task<std::optional<QHostAddress>> addressOf(QString host) {
     if (!*found && !info.addresses().isEmpty()) *found = info.addresses().first();
     shot->fire();
   });
+  // A name that never settles measures nothing rather than holding the probe.
+  QTimer::singleShot(std::chrono::seconds(3), shot, &OneShot::fire);
   co_await waitForShot(shot);
   co_return *found;
 }
@@ -98,6 +114,7 @@ QCoro::Task<std::optional<int>> measureTcpConnectOutside(QString host, int port,
     in6->sin6_port = htons(quint16(port));
     const Q_IPV6ADDR bytes = address->toIPv6Address();
     std::memcpy(&in6->sin6_addr, bytes.c, sizeof(bytes.c));
+    in6->sin6_scope_id = address->scopeId().toUInt();
     length = sizeof(sockaddr_in6);
   } else {
     auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);

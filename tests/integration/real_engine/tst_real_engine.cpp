@@ -1,5 +1,7 @@
-// The client's Linux engine with real sing-box and a real TUN, in network namespaces of the test's
-// own (see support/real_network_linux.h). Run once per sing-box version: the version comes from
+// The client with real sing-box and a real TUN, in network namespaces of the test's own (see
+// support/real_network_linux.h), as a user meets it on Linux: a root orvexproxy-helper runs sing-box
+// and the kill switch's block, and the window's side (the VPN service over the helper's engine and
+// block) asks it over its socket. Run once per sing-box version: the version comes from
 // ORVEX_REAL_SINGBOX_VERSION, set by the ctest entry.
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -7,11 +9,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "support/real_network_linux.h"
 #include "support/run_command.h"
 #include "support/vpn_test_support.h"
+#include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
@@ -84,43 +89,45 @@ class TestRealEngine : public QObject {
   void namesAreAnsweredThroughTheTunnel();
   void ipv6FailsAtOnceWhileConnected();
   void latencyIsMeasuredOutsideTheTunnel();
+  void latencyOfALocalNetworkGoesByItsInterface();
   void serverChangeUsesTheOtherOutbound();
   void killSwitchHoldsWithTheRealTunnel();
   void quitLeavesNothing();
 
  private:
   struct Session {
-    Session(const QString& root, const QString& singBox, int counter, bool killSwitchOn) {
-      const QString app = QDir(root).filePath(QStringLiteral("app-%1").arg(counter));
-      QDir().mkpath(app);
-      QFile::link(singBox, QDir(app).filePath(QStringLiteral("sing-box")));
-      LinuxSingBoxOptions options;
-      options.applicationDirectory = app;
-      options.searchPath = false;
-      options.stateDirectory = QDir(root).filePath(QStringLiteral("state-%1").arg(counter));
-      engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<ProcessCommandRunner>());
+    Session(test::RealNetwork& net, const QString& root, const QString& singBox, int counter, bool killSwitchOn) {
+      socket = QDir(root).filePath(QStringLiteral("helper-%1.sock").arg(counter));
+      QString error;
+      started = net.startHelper(helper, QStringLiteral(ORVEX_HELPER_EXE), singBox, socket, &error);
+      if (!started) {
+        qWarning().noquote() << error;
+        return;
+      }
+      connection = std::make_shared<HelperConnection>(socket);
+      engine = std::make_unique<HelperVpnEngine>(connection);
       test::runTask(settings.settings->setKillSwitch(killSwitchOn));
       service = std::make_unique<VpnService>(api, *settings.settings, *engine);
-      const QString resolvConf = QDir(root).filePath(QStringLiteral("resolv-%1.conf").arg(counter));
-      QFile conf(resolvConf);
-      if (conf.open(QIODevice::WriteOnly)) conf.write("nameserver " + kProxyAddress.toLatin1() + '\n');
-      conf.close();
-      // As the helper does: the tunnel is let through by the index of the device this sing-box made.
-      NftKillSwitchBackend::Options blockOptions{{}, std::nullopt, {resolvConf}};
-      VpnEngineLinux* driver = engine.get();
-      blockOptions.tunnelIndex = [driver] {
-        return driver->currentStatus() == engine_status::connected ? engineTunnelIndex() : 0;
-      };
       killSwitch = std::make_unique<KillSwitch>(*settings.settings, *service,
-                                                std::make_unique<NftKillSwitchBackend>(blockOptions), kApiAddress);
+                                                std::make_unique<HelperKillSwitchBackend>(connection), kApiAddress);
       killSwitch->setWatchPeriod(std::chrono::milliseconds(200));
     }
     ~Session() {
       if (service) test::runTask(service->disconnect());
       if (killSwitch) test::runTask(killSwitch->settle());
+      quitWindow();
+      if (helper.state() != QProcess::NotRunning) {
+        helper.terminate();
+        if (!helper.waitForFinished(15000)) helper.kill();
+        helper.waitForFinished(2000);
+      }
+    }
+    // The window's side goes away; the helper sees its connection end.
+    void quitWindow() {
       killSwitch.reset();
       service.reset();
       engine.reset();
+      connection.reset();
     }
     bool connect() {
       test::runTask(service->connect());
@@ -132,15 +139,23 @@ class TestRealEngine : public QObject {
       test::runTask(killSwitch->settle());
       return service->status().state == VpnConnectionState::disconnected;
     }
+    // The sing-box the helper runs now, or 0.
+    qint64 singBoxPid() const { return test::childNamed(helper.processId(), QStringLiteral("sing-box")); }
+    QProcess helper;
+    QString socket;
+    bool started = false;
     test::RealBackendApi api;
     test::TestSettings settings;
-    std::unique_ptr<VpnEngineLinux> engine;
+    std::shared_ptr<HelperConnection> connection;
+    std::unique_ptr<HelperVpnEngine> engine;
     std::unique_ptr<VpnService> service;
     std::unique_ptr<KillSwitch> killSwitch;
   };
 
   std::unique_ptr<Session> session(bool killSwitchOn = false, const QString& singBox = {}) {
-    return std::make_unique<Session>(_root.path(), singBox.isEmpty() ? _singBox : singBox, ++_sessions, killSwitchOn);
+    auto made = std::make_unique<Session>(*_net, _root.path(), singBox.isEmpty() ? _singBox : singBox, ++_sessions,
+                                          killSwitchOn);
+    return made->started ? std::move(made) : nullptr;
   }
   // The same sing-box as a plain `go install` builds it: "sing-box version unknown".
   QString unstampedSingBox();
@@ -172,7 +187,7 @@ void TestRealEngine::initTestCase() {
   QString missing = found.missing;
   if (missing.isEmpty() && ::geteuid() != 0)
     missing = QStringLiteral("needs root: the test makes network namespaces, a TUN device and nftables rules");
-  for (const char* tool : {"vde_switch", "wirefilter", "setpriv"})
+  for (const char* tool : {"vde_switch", "wirefilter", "setpriv", "unshare"})
     if (missing.isEmpty() && QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
       missing = QStringLiteral("%1 is not installed (scripts/install-deps installs it)").arg(QString::fromLatin1(tool));
   if (missing.isEmpty() && NftKillSwitchBackend::findNft().isEmpty())
@@ -207,8 +222,11 @@ void TestRealEngine::cleanup() {
 
 void TestRealEngine::trafficGoesThroughTheTunnelAndNothingStays() {
   auto s = session();
+  QVERIFY(s);
   QCOMPARE(peerOf(test::httpGet()), "peer=" + kClientAddress.toLatin1());
   QVERIFY2(s->connect(), qPrintable(s->service->lastError().value_or(QString())));
+  // The helper runs sing-box, not the window's side.
+  QVERIFY(s->singBoxPid() > 0);
   QVERIFY(tunPresent());
   QVERIFY(!rulePriorities(false).isEmpty());
   // sing-box pointed "resolvectl" at its TUN (in the background, after its start line): the stub
@@ -236,6 +254,7 @@ void TestRealEngine::namesAreAnsweredThroughTheTunnel_data() {
 void TestRealEngine::namesAreAnsweredThroughTheTunnel() {
   QFETCH(bool, stamped);
   auto s = session(false, stamped ? QString() : unstampedSingBox());
+  QVERIFY(s);
   // Nothing listens there: only sing-box's capture answers.
   QCOMPARE(test::dnsQuery(kDeadResolverAddress, QStringLiteral("example.test"), 1500), std::nullopt);
   QVERIFY(s->connect());
@@ -250,6 +269,7 @@ void TestRealEngine::namesAreAnsweredThroughTheTunnel() {
 
 void TestRealEngine::ipv6FailsAtOnceWhileConnected() {
   auto s = session();
+  QVERIFY(s);
   QCOMPARE(test::tcpConnect(kProxyAddress6, kProxyPort), 0);
   QVERIFY(s->connect());
   QElapsedTimer clock;
@@ -262,6 +282,7 @@ void TestRealEngine::ipv6FailsAtOnceWhileConnected() {
 
 void TestRealEngine::latencyIsMeasuredOutsideTheTunnel() {
   auto s = session(true);
+  QVERIFY(s);
   // The endpoints are known from a fetch of the configuration, as at start.
   test::runTask(s->service->prefetchServers());
   const auto before = test::runTask(s->service->pingServerTag(kFarGroup));
@@ -280,8 +301,37 @@ void TestRealEngine::latencyIsMeasuredOutsideTheTunnel() {
   QVERIFY(s->disconnect());
 }
 
+void TestRealEngine::latencyOfALocalNetworkGoesByItsInterface() {
+  // A listener in the container, on the client's second network: sing-box's own dialer reaches it
+  // by that network's interface, never by the default route through the proxy.
+  const QString container = QStringLiteral("10.252.0.2");
+  const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  const QByteArray containerPath = QFile::encodeName(QStringLiteral("/run/netns/") + _net->containerNamespace());
+  const int inside = ::open(containerPath.constData(), O_RDONLY | O_CLOEXEC);
+  QVERIFY(home >= 0 && inside >= 0);
+  QTcpServer listener;
+  QVERIFY(::setns(inside, CLONE_NEWNET) == 0);
+  const bool listening = listener.listen(QHostAddress(container), 0);
+  QVERIFY(::setns(home, CLONE_NEWNET) == 0);
+  ::close(inside);
+  ::close(home);
+  QVERIFY(listening);
+  auto s = session(true);
+  QVERIFY(s);
+  for (const bool connected : {false, true}) {
+    if (connected) QVERIFY(s->connect());
+    const test::RealNetwork::Counters before = _net->counters();
+    const auto time =
+        test::runTask(s->engine->measureConnect(container, listener.serverPort(), std::chrono::milliseconds(1500)));
+    QVERIFY2(time.has_value(), connected ? "connected" : "disconnected");
+    QCOMPARE(_net->counters().toOthers, before.toOthers);
+  }
+  QVERIFY(s->disconnect());
+}
+
 void TestRealEngine::serverChangeUsesTheOtherOutbound() {
   auto s = session();
+  QVERIFY(s);
   QVERIFY(s->connect());
   QCOMPARE(peerOf(test::httpGet()), "peer=" + kProxyUplink.toLatin1());
   const qsizetype logged = _net->proxyLog().size();
@@ -320,12 +370,13 @@ void TestRealEngine::serverChangeUsesTheOtherOutbound() {
 
 void TestRealEngine::killSwitchHoldsWithTheRealTunnel() {
   auto s = session(true);
+  QVERIFY(s);
   QVERIFY(s->connect());
   QVERIFY(s->killSwitch->engaged());
   // sing-box's own sockets carry the mark and the client's user: through the block.
   QCOMPARE(peerOf(test::httpGet()), "peer=" + kProxyUplink.toLatin1());
 
-  const qint64 pid = s->engine->processId();
+  const qint64 pid = s->singBoxPid();
   QVERIFY(pid > 0);
   QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
   QTRY_COMPARE_WITH_TIMEOUT(s->service->status().state, VpnConnectionState::disconnected, 10000);
@@ -361,18 +412,19 @@ void TestRealEngine::killSwitchHoldsWithTheRealTunnel() {
 
 void TestRealEngine::quitLeavesNothing() {
   auto s = session(true);
+  QVERIFY(s);
   QVERIFY(s->connect());
   QVERIFY(blockPresent());
-  const qint64 pid = s->engine->processId();
-  // What the application does on its way out: the block is lifted, then the engine ends sing-box.
+  const qint64 pid = s->singBoxPid();
+  QVERIFY(pid > 0);
+  const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+  // What the application does on its way out: the block is lifted, then the window goes, and the
+  // helper ends the tunnel of the window that went away.
   s->killSwitch->liftBeforeQuit();
-  s->killSwitch.reset();
-  s->service.reset();
-  s->engine.reset();
-  QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid)) ||
-          QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().isEmpty());
+  s->quitWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(exe) || QFileInfo(exe).symLinkTarget().isEmpty(), 10000);
   QVERIFY(!blockPresent());
-  QCOMPARE(leftovers(), QString());
+  QTRY_COMPARE_WITH_TIMEOUT(leftovers(), QString(), 10000);
   QCOMPARE(peerOf(test::httpGet()), "peer=" + kClientAddress.toLatin1());
 }
 

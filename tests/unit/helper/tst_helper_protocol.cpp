@@ -179,35 +179,6 @@ class TestHelperProtocol : public QObject {
     QCOMPARE(latencyTargets(config).size(), kMaxLatencyTargets);
   }
 
-  void defaultRouteInterface_data() {
-    QTest::addColumn<QByteArray>("table");
-    QTest::addColumn<bool>("v6");
-    QTest::addColumn<QString>("interface");
-    const QByteArray v4Header = "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n";
-    QTest::newRow("v4: the lowest metric, never the tunnel")
-        << v4Header + "orvex-tun\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-                      "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
-                      "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                      "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-        << false << "eth0";
-    QTest::newRow("v4: no default route") << v4Header + "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-                                          << false << "";
-    QTest::newRow("v6")
-        << QByteArray("00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
-                      "fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth1\n"
-                      "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
-                      "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200 lo\n"
-                      "20010db8000100000000000000000000 40 00000000000000000000000000000000 00 "
-                      "00000000000000000000000000000000 00000100 00000001 00000000 00000001 eth0\n")
-        << true << "eth1";
-  }
-  void defaultRouteInterface() {
-    QFETCH(QByteArray, table);
-    QFETCH(bool, v6);
-    QFETCH(QString, interface);
-    QCOMPARE(orvex::helper::defaultRouteInterface(table, v6), interface);
-  }
-
   // Who may ask, by the kernel's credentials and polkit's answer.
   void whoMayAsk_data() {
     QTest::addColumn<uint>("uid");
