@@ -43,6 +43,13 @@
 #include "vpn/engine/log_mask.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
+#ifndef Q_OS_WIN
+#include <unistd.h>
+
+#include "core/logging.h"
+#include "l10n/app_strings.h"
+#include "vpn/engine/vpn_engine_helper_linux.h"
+#endif
 
 #include <QCoro/QCoroQml>
 
@@ -57,10 +64,14 @@ constexpr char kUsage[] =
     "Without an option the client's window opens.\n"
     "\n"
     "  --disable-kill-switch  Remove the kill switch's block left in the system (for example after the\n"
+#ifdef Q_OS_WIN
     "                         client crashed while the block was up), then exit. Needs the same rights\n"
-    "                         as the kill switch itself (administrator; root or CAP_NET_ADMIN on Linux).\n"
-    "                         A block that a running client holds is left in place, unless --force is\n"
-    "                         given too, by an administrator (root on Linux).\n"
+    "                         as the kill switch itself (administrator). A block that a running client\n"
+    "                         holds is left in place, unless --force is given too, by an administrator.\n"
+#else
+    "                         client crashed while the block was up), then exit. The helper removes a\n"
+    "                         block whose client no longer runs, and any block when root asks.\n"
+#endif
     "  --start-at-login on|off\n"
     "                         Start the client when this user signs in (on Windows a scheduled task\n"
     "                         \"OrvexProxy\" at logon with the highest privileges; on Linux an XDG\n"
@@ -139,11 +150,15 @@ int main(int argc, char* argv[]) {
   if (hasArgument(argc, argv, "--disable-kill-switch")) {
     orvex::useParentConsole();
     QCoreApplication core(argc, argv);
+#ifdef Q_OS_WIN
     orvex::RecoveryOptions options;
     options.force = hasArgument(argc, argv, "--force");
     options.administrator = orvex::privileged::processIsAdministrator();
     options.startTimeOf = &orvex::processStartTime;
     return orvex::runKillSwitchRecovery(*orvex::platformKillSwitchBackend(), options);
+#else
+    return orvex::runHelperKillSwitchRecovery();
+#endif
   }
 
   if (hasArgument(argc, argv, "--start-at-login")) {
@@ -183,6 +198,21 @@ int main(int argc, char* argv[]) {
   orvex::AppConfig::loadVersionInfo();
 
   orvex::AppServices services = orvex::AppServices::create(&openWithSystem, preferences);
+#ifndef Q_OS_WIN
+  {
+    orvex::HelperVpnEngine& engine = orvex::platformHelperEngine();
+    orvex::SettingsService* languageSource = services.settings.get();
+    engine.setInUseText([languageSource] {
+      return orvex::AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")];
+    });
+    if (::geteuid() == 0) {
+      const QString note = QStringLiteral(
+          "[VpnEngineLinux] The window runs as root; it need not: orvexproxy-helper does the privileged work.");
+      qCWarning(lcEngine).noquote() << note;
+      engine.setNote(note);
+    }
+  }
+#endif
   auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
   orvex::VpnService& vpnService = *vpn;
   // Each configuration's secrets are masked in the client's log from the moment it is in use.

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "l10n/app_strings.h"
+#include "screens/servers/server_groups.h"
 #include "vpn/vpn_server.h"
 #include "vpn/vpn_service.h"
 
@@ -21,18 +22,6 @@ QString stateText(AppLanguage language, VpnConnectionState state, bool reconnect
   return appStringsText(language, QStringLiteral("home.disconnected"));
 }
 
-// The catalogue as the sheet's list reads it: display order, with each group's selector tag.
-QList<std::pair<VpnServer, servers::ServerListEntry>> catalogueEntries(const VpnService& vpn) {
-  const auto index = vpn.optionIndex();
-  QList<std::pair<VpnServer, servers::ServerListEntry>> list;
-  for (const VpnServer& server : orderedServers()) {
-    servers::ServerListEntry entry{server.tag, server.name, server.isAuto, std::nullopt};
-    if (!server.isAuto) entry.selectorTag = server_config::selectorTagFor(server, index);
-    list.append({server, entry});
-  }
-  return list;
-}
-
 }  // namespace
 
 QString shownServerName(const VpnService& vpn, AppLanguage language) {
@@ -50,15 +39,15 @@ MenuModel menuModel(const VpnService& vpn, AppLanguage language, bool killSwitch
   model.connectEnabled = connected || state == VpnConnectionState::disconnected ||
                          (reconnecting && state != VpnConnectionState::disconnecting);
 
-  const auto entries = catalogueEntries(vpn);
+  const QList<servers::ServerGroup> groups = servers::serverGroups(vpn, language);
   QList<servers::ServerListEntry> plain;
-  for (const auto& [server, entry] : entries) plain.append(entry);
+  for (const servers::ServerGroup& group : groups) plain.append(group.entry);
   const bool noOptions = vpn.selectorOptions().isEmpty();
   const QString checkedTag =
       servers::selectedKey(plain, noOptions, vpn.selectedServerTag(), vpn.selectedServer().tag);
-  for (const auto& [server, entry] : entries) {
-    if (!servers::isVisible(entry, noOptions)) continue;
-    model.servers.append({entry, serverName(language, server), entry.tag == checkedTag});
+  for (const servers::ServerGroup& group : groups) {
+    if (!servers::isVisible(group.entry, noOptions)) continue;
+    model.servers.append({group.entry, group.shownName, group.entry.tag == checkedTag});
   }
   model.serversEnabled = !vpn.switchingTo().has_value();
 
@@ -69,12 +58,14 @@ MenuModel menuModel(const VpnService& vpn, AppLanguage language, bool killSwitch
 }
 
 bool chooseServer(VpnService& vpn, const QString& tag) {
-  for (const auto& [server, entry] : catalogueEntries(vpn)) {
+  // The language only names the groups; the choice does not depend on it.
+  for (const servers::ServerGroup& group : servers::serverGroups(vpn, AppLanguage::en)) {
+    const servers::ServerListEntry& entry = group.entry;
     if (entry.tag != tag || !servers::isVisible(entry, vpn.selectorOptions().isEmpty())) continue;
     switch (servers::selectionAction(entry)) {
       case servers::SelectionAction::changeServerToAuto: vpn.changeServerToAuto(); break;
       case servers::SelectionAction::changeServerToTag: vpn.changeServerTo(*entry.selectorTag); break;
-      case servers::SelectionAction::selectServer: vpn.selectServer(server); break;
+      case servers::SelectionAction::selectServer: vpn.selectServer(group.server); break;
     }
     return true;
   }

@@ -44,7 +44,7 @@ QVariantMap AuthService::userMap() const {
 }
 
 namespace {
-enum Which { telegram, emailRequest, emailSignIn, signOutOp };
+enum Which { telegram, emailRequest };
 }
 
 QCoro::Task<> AuthService::_runForQml(QCoro::Task<> task, int which) {
@@ -65,8 +65,6 @@ QCoro::Task<> AuthService::_runForQml(QCoro::Task<> task, int which) {
   switch (which) {
     case telegram: Q_EMIT self->telegramSignInFinished(ok, message); break;
     case emailRequest: Q_EMIT self->emailCodeRequestFinished(ok, message); break;
-    case emailSignIn: Q_EMIT self->emailCodeSignInFinished(ok, message); break;
-    default: break;
   }
 }
 
@@ -76,15 +74,6 @@ void AuthService::startTelegramSignIn() {
 
 void AuthService::startEmailCodeRequest(const QString& email) {
   startWithoutWaiting(_runForQml(requestEmailCode(email), emailRequest), QString::fromUtf8("[requestEmailCode]"));
-}
-
-void AuthService::startEmailCodeSignIn(const QString& email, const QString& code) {
-  startWithoutWaiting(_runForQml(signInWithEmailCode(email, code), emailSignIn),
-                      QString::fromUtf8("[signInWithEmailCode]"));
-}
-
-void AuthService::startSignOut() {
-  startWithoutWaiting(_runForQml(signOut(), signOutOp), QString::fromUtf8("[signOut]"));
 }
 
 }  // namespace orvex

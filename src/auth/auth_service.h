@@ -79,8 +79,6 @@ class AuthService : public QObject {
   // ApiException (the screen then shows its own "login.unavailable").
   Q_INVOKABLE void startTelegramSignIn();
   Q_INVOKABLE void startEmailCodeRequest(const QString& email);
-  Q_INVOKABLE void startEmailCodeSignIn(const QString& email, const QString& code);
-  Q_INVOKABLE void startSignOut();
 
  Q_SIGNALS:
   void changed();
@@ -91,7 +89,6 @@ class AuthService : public QObject {
   void telegramLinkTried(const QString& link, bool opened);
   void telegramSignInFinished(bool ok, const QString& message);
   void emailCodeRequestFinished(bool ok, const QString& message);
-  void emailCodeSignInFinished(bool ok, const QString& message);
 
  private:
   QCoro::Task<> _runForQml(QCoro::Task<> task, int which);

@@ -339,11 +339,6 @@ QVariant SubscriptionService::planIdFor(const QString& planName) const {
   return optionalValue(orvex::planIdForName(planName));
 }
 
-bool SubscriptionService::planIsAdjustable(const QString& planId) const {
-  const OrvexPlan* plan = orvexPlanById(planId);
-  return plan && orvexPlanIsAdjustable(*plan);
-}
-
 // Property readers ----------------------------------------------------------------------------
 
 QVariant SubscriptionService::planNameValue() const { return optionalValue(_planName); }

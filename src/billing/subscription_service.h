@@ -135,7 +135,6 @@ class SubscriptionService : public QObject, public SubscriptionServiceInterface 
   // An unknown id prices the Premium tier, as activation does.
   Q_INVOKABLE QVariantMap configuredPrice(const QString& planId, int gb, int devices, int months) const;
   Q_INVOKABLE QVariant planIdFor(const QString& planName) const;
-  Q_INVOKABLE bool planIsAdjustable(const QString& planId) const;
 
  Q_SIGNALS:
   void changed();

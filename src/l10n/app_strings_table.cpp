@@ -310,7 +310,7 @@ constexpr std::array<AppStringRow, 238> kRows{{
 
 // A short row array would leave empty rows at its end; a pasted row could repeat a key.
 // Texts the client needs beyond the service's table; kept apart so that table stays as issued.
-constexpr std::array<AppStringRow, 51> kClientRows{{
+constexpr std::array<AppStringRow, 53> kClientRows{{
     {"profile.delete.sessionKept",
      "Your account was deleted, but the saved session could not be removed from this device.",
      "Аккаунт удалён, но сохранённый вход не удалось убрать с этого устройства."},
@@ -349,6 +349,10 @@ constexpr std::array<AppStringRow, 51> kClientRows{{
      "Обновление не принято: действует прежняя блокировка"},
     {"killswitch.lost", "Not active: another program removed the block and it could not be put back",
      "Не действует: другая программа сняла блокировку, вернуть её не удалось"},
+    {"killswitch.unavailable.helper", "Not active: the OrvexProxy helper is not running",
+     "Не действует: помощник OrvexProxy не запущен"},
+    {"vpn.inUseByOtherUser", "In use by another user of this computer",
+     "Используется другим пользователем этого компьютера"},
     {"killswitch.foreign", "Another running OrvexProxy holds the block; this one leaves it alone",
      "Блокировку держит другой запущенный OrvexProxy; этот её не трогает"},
     {"killswitch.unsafeFolder",

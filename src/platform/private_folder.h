@@ -12,9 +12,14 @@ namespace orvex::private_folder {
 
 // Where a per-user folder named `name` goes: in the user's runtime directory when it is really
 // theirs; for root without one (always so under sudo or pkexec) in /run (`rootBase`), which only
-// root may write; else `<tempBase>/<name>-<uid>`.
+// root may write; else `<home>/.cache/<name>`, in the user's own home: a name in a world-writable
+// folder could be taken first by another user.
 QString placeFor(const QString& name, uint uid, const QString& runtimeDirectory, bool runtimeDirectoryIsOurs,
-                 const QString& rootBase = QStringLiteral("/run"), const QString& tempBase = QStringLiteral("/tmp"));
+                 const QString& rootBase = QStringLiteral("/run"), const QString& home = QString());
+
+// Makes the folder above `folderPath` (the user's ~/.cache) when it is missing; the folder itself
+// is made, or refused, by Folder::open.
+void makeParentFolder(const QString& folderPath);
 
 // True when `path` is a folder (not a link to one) owned by `uid`.
 bool ownedFolder(const QString& path, uint uid);

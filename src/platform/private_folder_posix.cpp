@@ -19,11 +19,17 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 }  // namespace
 
 QString placeFor(const QString& name, uint uid, const QString& runtimeDirectory, bool runtimeDirectoryIsOurs,
-                 const QString& rootBase, const QString& tempBase) {
+                 const QString& rootBase, const QString& home) {
   if (!runtimeDirectory.isEmpty() && QDir::isAbsolutePath(runtimeDirectory) && runtimeDirectoryIsOurs)
     return QDir(runtimeDirectory).filePath(name);
   if (uid == 0) return QDir(rootBase).filePath(name);
-  return QDir(tempBase).filePath(name + QStringLiteral("-%1").arg(uid));
+  const QString base = home.isEmpty() ? QDir::homePath() : home;
+  return QDir(base).filePath(QStringLiteral(".cache/") + name);
+}
+
+void makeParentFolder(const QString& folderPath) {
+  const QString parent = QFileInfo(folderPath).absolutePath();
+  if (!QFileInfo::exists(parent)) QDir().mkpath(parent);
 }
 
 bool ownedFolder(const QString& path, uint uid) {

@@ -23,10 +23,13 @@ class PosixInstanceGuard : public InstanceGuard {
   QString setUp() override {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const uint uid = ::geteuid();
-    const QString folderPath = private_folder::placeFor(QStringLiteral("orvexproxy"), uid, runtime,
-                                                       private_folder::ownedFolder(runtime, uid),
-                                                       QStringLiteral("/run"), QDir::tempPath());
+    QString folderPath = private_folder::placeFor(QStringLiteral("orvexproxy"), uid, runtime,
+                                                 private_folder::ownedFolder(runtime, uid), QStringLiteral("/run"));
+    // Root's /run/orvexproxy is the helper's folder, open to every user for its socket: root's
+    // window keeps its lock in a folder of its own inside it.
+    if (folderPath == QStringLiteral("/run/orvexproxy")) folderPath = QStringLiteral("/run/orvexproxy/window");
     _place = instance::posixPlace(folderPath);
+    private_folder::makeParentFolder(folderPath);
     _folder = private_folder::Folder::open(folderPath);
     if (!_folder.ok()) return _folder.error();
     _lock = _folder.openFile(QStringLiteral("instance.lock"));

@@ -43,7 +43,6 @@ class Haptics : public QObject {
   using QObject::QObject;
   Q_INVOKABLE void lightImpact() {}
   Q_INVOKABLE void mediumImpact() {}
-  Q_INVOKABLE void heavyImpact() {}
   Q_INVOKABLE void selectionClick() {}
 };
 

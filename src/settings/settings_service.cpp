@@ -85,18 +85,6 @@ QCoro::Task<> SettingsService::setSelectedServerTag(std::optional<QString> tag) 
   Q_EMIT changed();
 }
 
-void SettingsService::changeKillSwitch(bool value) {
-  startWithoutWaiting(setKillSwitch(value), QStringLiteral("[SettingsService.setKillSwitch]"));
-}
-void SettingsService::changeAutoConnect(bool value) {
-  startWithoutWaiting(setAutoConnect(value), QStringLiteral("[SettingsService.setAutoConnect]"));
-}
-void SettingsService::changeDpiDirectEnabled(bool value) {
-  startWithoutWaiting(setDpiDirectEnabled(value), QStringLiteral("[SettingsService.setDpiDirectEnabled]"));
-}
-void SettingsService::changeAdsBlockEnabled(bool value) {
-  startWithoutWaiting(setAdsBlockEnabled(value), QStringLiteral("[SettingsService.setAdsBlockEnabled]"));
-}
 void SettingsService::changeNotifications(bool value) {
   startWithoutWaiting(setNotifications(value), QStringLiteral("[SettingsService.setNotifications]"));
 }

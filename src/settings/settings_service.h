@@ -72,10 +72,6 @@ class SettingsService : public QObject {
   QCoro::Task<> setSelectedServerTag(std::optional<QString> tag);
 
   // QML entry points: start the setter and log a failed write (the value in memory stays).
-  Q_INVOKABLE void changeKillSwitch(bool value);
-  Q_INVOKABLE void changeAutoConnect(bool value);
-  Q_INVOKABLE void changeDpiDirectEnabled(bool value);
-  Q_INVOKABLE void changeAdsBlockEnabled(bool value);
   Q_INVOKABLE void changeNotifications(bool value);
   Q_INVOKABLE void changeAutoReconnect(bool value);
   Q_INVOKABLE void changeAppLanguage(const QString& code);

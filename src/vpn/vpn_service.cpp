@@ -11,7 +11,6 @@
 #include "core/logging.h"
 #include "platform/secure_store.h"
 #include "settings/settings_service.h"
-#include "vpn/engine/singbox_driver.h"
 #include "vpn/latency.h"
 
 namespace orvex {
@@ -62,6 +61,17 @@ QString switchingName(const std::optional<QString>& tag) {
   return tag ? friendlyServerName(*tag) : QStringLiteral("Auto (Fastest)");
 }
 
+// What an exception that the caller goes on without says, for the log.
+const char* whatOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
 }  // namespace
 
 VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& engine, QObject* parent)
@@ -73,14 +83,14 @@ VpnService::VpnService(ApiClient& api, SettingsService& settings, VpnEngine& eng
       _selectedServer(autoVpnServer()) {
   qRegisterMetaType<VpnStatus>();
   _engine.watchLog(this, [this] { Q_EMIT engineLogChanged(); });
+  _published.selectedServer = _selectedServer;
   // Waiting for the next synchronisation would show a dead tunnel as up for up to a poll period.
-  if (auto* driver = dynamic_cast<SingBoxDriver*>(&engine))
-    QObject::connect(driver, &SingBoxDriver::exitedOnItsOwn, this, &VpnService::_engineExited);
+  _engine.watchExit(this, [this](int exitCode) { _engineExited(exitCode); });
   QObject::connect(&_reconnector, &Reconnector::attemptDue, this,
                    [this] { startWithoutWaiting(_retryConnect(), QStringLiteral("[reconnect]")); });
   QObject::connect(&_reconnector, &Reconnector::activeChanged, this, [this] {
     Q_EMIT reconnectingChanged();
-    _notify();
+    _publish();
   });
   QObject::connect(&_settings, &SettingsService::changed, this, &VpnService::_onSettingsChanged);
 }
@@ -132,14 +142,48 @@ const std::optional<QString>& VpnService::selectedServerTag() const {
   return _settings.selectedServerTag();
 }
 
-void VpnService::_notify() {
-  Q_EMIT changed();
+namespace {
+// The moves of the state machine (docs/vpn-states.md); staying put is always one.
+bool isTransition(VpnConnectionState from, VpnConnectionState to) {
+  using S = VpnConnectionState;
+  if (from == to || to == S::disconnected) return true;
+  switch (from) {
+    case S::disconnected: return to == S::connecting || to == S::connected;
+    case S::connecting: return to == S::connected || to == S::disconnecting;
+    case S::connected: return to == S::disconnecting;
+    case S::disconnecting: return to == S::connected;
+  }
+  return false;
+}
+}  // namespace
+
+void VpnService::_publish(bool sessionTimeOnly) {
+  const Published now{_status.state, elapsedSeconds(), _status.latencyMs, _status.server,
+                      _selectedServer, _lastError,     _switchingTo};
+  const Published was = std::exchange(_published, now);
+  const bool state = now.state != was.state;
+  const bool latency = now.latencyMs != was.latencyMs;
+  const bool session = now.sessionServer != was.sessionServer;
+  const bool selected = now.selectedServer != was.selectedServer;
+  const bool error = now.lastError != was.lastError;
+  const bool switching = now.switchingTo != was.switchingTo;
+  if (state) Q_EMIT stateChanged();
+  if (now.elapsedSeconds != was.elapsedSeconds) Q_EMIT elapsedSecondsChanged();
+  if (latency) Q_EMIT latencyMsChanged();
+  if (session) Q_EMIT sessionServerChanged();
+  if (selected) Q_EMIT selectedServerChanged();
+  if (error) Q_EMIT lastErrorChanged();
+  if (switching) Q_EMIT switchingToChanged();
+  if (!sessionTimeOnly || state || latency || session || selected || error || switching) Q_EMIT changed();
 }
 
-void VpnService::_emit(const VpnStatus& status) {
+void VpnService::_setStatus(const VpnStatus& status, bool sessionTimeOnly) {
+  if (!isTransition(_status.state, status.state))
+    qCWarning(lcVpn).noquote() << "[status] unexpected move from" << vpnConnectionStateName(_status.state) << "to"
+                               << vpnConnectionStateName(status.state);
   _status = status;
   Q_EMIT statusEmitted(_status);
-  Q_EMIT changed();
+  _publish(sessionTimeOnly);
 }
 
 void VpnService::_startSessionTicker() {
@@ -158,12 +202,12 @@ void VpnService::_stopSessionTicker() {
 void VpnService::_becomeIdle() {
   _stopSessionTicker();
   _currentConfig.reset();
-  _emit(kIdleVpnStatus);
+  _setStatus(kIdleVpnStatus);
 }
 
 void VpnService::_tick() {
   if (!_connectedAt || _status.state != VpnConnectionState::connected) return;
-  _emit(_status.copyWith(std::nullopt, since(*_connectedAt)));
+  _setStatus(_status.copyWith(std::nullopt, since(*_connectedAt)), true);
 }
 
 QCoro::Task<> VpnService::_engineStart(QString configJson) {
@@ -218,7 +262,7 @@ QCoro::Task<> VpnService::connect() {
   if (!_retrying) _reconnector.stop(true);
   _lastError.reset();
   _lastFetchStatus.reset();
-  _emit(_status.copyWith(VpnConnectionState::connecting));
+  _setStatus(_status.copyWith(VpnConnectionState::connecting));
   if (_restartDepth == 0) Q_EMIT sessionRequested();
   if (!self) co_return;
   if (_configFetchGate) {
@@ -279,6 +323,7 @@ QCoro::Task<> VpnService::connect() {
       try {
         co_await _engineStop();
       } catch (...) {
+        qCWarning(lcVpn).noquote() << "[connect] stopping the engine of a superseded attempt failed:" << whatOf(std::current_exception());
       }
     }
     co_return;
@@ -291,6 +336,7 @@ QCoro::Task<> VpnService::connect() {
       try {
         co_await _engineStop();
       } catch (...) {
+        qCWarning(lcVpn).noquote() << "[connect] stopping the engine after a disconnect failed:" << whatOf(std::current_exception());
       }
       if (!self || attempt != _connectAttempt) co_return;
     } else if (!cancelled) {
@@ -308,7 +354,7 @@ QCoro::Task<> VpnService::connect() {
     co_return;
   }
   _connectedAt = Clock::now();
-  _emit(VpnStatus{VpnConnectionState::connected, _selectedServer, std::chrono::milliseconds(0),
+  _setStatus(VpnStatus{VpnConnectionState::connected, _selectedServer, std::chrono::milliseconds(0),
                   pingFor(_selectedServer)});
   // After the status: until it is out, the attempt under way is still one of the retries.
   _reconnector.tunnelUp();
@@ -362,10 +408,11 @@ QCoro::Task<> VpnService::disconnect() {
   if (_restartDepth == 0) Q_EMIT sessionEnded();
   if (!self) co_return;
   _stopSessionTicker();
-  _emit(VpnStatus{VpnConnectionState::disconnecting, _status.server, std::chrono::milliseconds(0), std::nullopt});
+  _setStatus(VpnStatus{VpnConnectionState::disconnecting, _status.server, std::chrono::milliseconds(0), std::nullopt});
   try {
     co_await _engineStop();
   } catch (...) {
+    qCWarning(lcVpn).noquote() << "[disconnect] stopping the engine failed:" << whatOf(std::current_exception());
   }
   if (!self) co_return;
   _becomeIdle();
@@ -384,6 +431,7 @@ QCoro::Task<bool> VpnService::_nativeTunnelUp() {
     co_return answer == engine_status::connected || answer == engine_status::connecting ||
         answer == engine_status::disconnecting;
   } catch (...) {
+    qCDebug(lcVpn).noquote() << "[status] the engine's status could not be read:" << whatOf(std::current_exception());
     co_return false;
   }
 }
@@ -409,6 +457,7 @@ QCoro::Task<> VpnService::restart() {
     try {
       co_await _engineStop();
     } catch (...) {
+      qCWarning(lcVpn).noquote() << "[restart] stopping the engine failed:" << whatOf(std::current_exception());
     }
   }
   if (!self) co_return;
@@ -418,6 +467,7 @@ QCoro::Task<> VpnService::restart() {
     try {
       answer = co_await _engineStatus();
     } catch (...) {
+      qCDebug(lcVpn).noquote() << "[restart] the engine's status could not be read:" << whatOf(std::current_exception());
       break;
     }
     if (answer == engine_status::disconnected) break;
@@ -438,7 +488,7 @@ QCoro::Task<> VpnService::changeServer(std::optional<QString> tag) {
   if (!self || !wasActive) co_return;
 
   _switchingTo = switchingName(tag);
-  _notify();
+  _publish();
   qCDebug(lcVpn).noquote() << QStringLiteral("[changeServer] switchingTo=") + *_switchingTo +
                                   QStringLiteral(" — restart begins");
   std::exception_ptr failure;
@@ -449,7 +499,7 @@ QCoro::Task<> VpnService::changeServer(std::optional<QString> tag) {
   }
   if (!self) co_return;
   _switchingTo.reset();
-  _notify();
+  _publish();
   qCDebug(lcVpn).noquote() << QStringLiteral("[changeServer] restart done, switchingTo cleared");
   if (failure) std::rethrow_exception(failure);
 }
@@ -460,13 +510,13 @@ QCoro::Task<> VpnService::reapplyConnectionOptions() {
 
 void VpnService::selectServer(const VpnServer& server) {
   _selectedServer = server;
-  _notify();
+  _publish();
 }
 
 QCoro::Task<> VpnService::selectServerTag(std::optional<QString> tag) {
   QPointer<VpnService> self(this);
   co_await _settings.setSelectedServerTag(std::move(tag));
-  if (self) _notify();
+  if (self) _publish();
 }
 
 QCoro::Task<> VpnService::syncWithNative() {
@@ -475,6 +525,7 @@ QCoro::Task<> VpnService::syncWithNative() {
   try {
     answer = co_await _engineStatus();
   } catch (...) {
+    qCDebug(lcVpn).noquote() << "[syncWithNative] the engine's status could not be read:" << whatOf(std::current_exception());
     co_return;
   }
   if (!self) co_return;
@@ -482,14 +533,14 @@ QCoro::Task<> VpnService::syncWithNative() {
   if (answer == engine_status::connected) {
     if (state == VpnConnectionState::connected) co_return;
     if (!_connectedAt) _connectedAt = Clock::now();
-    _emit(VpnStatus{VpnConnectionState::connected, _status.server ? _status.server : _selectedServer,
+    _setStatus(VpnStatus{VpnConnectionState::connected, _status.server ? _status.server : _selectedServer,
                     since(*_connectedAt), _status.latencyMs});
     _reconnector.tunnelUp();
     if (!_sessionTicker) _startSessionTicker();
   } else if (answer == engine_status::connecting) {
-    if (state == VpnConnectionState::disconnected) _emit(_status.copyWith(VpnConnectionState::connecting));
+    if (state == VpnConnectionState::disconnected) _setStatus(_status.copyWith(VpnConnectionState::connecting));
   } else if (answer == engine_status::disconnecting) {
-    if (state == VpnConnectionState::connected) _emit(_status.copyWith(VpnConnectionState::disconnecting));
+    if (state == VpnConnectionState::connected) _setStatus(_status.copyWith(VpnConnectionState::disconnecting));
   } else if (answer == engine_status::disconnected) {
     // Found after a wake or at a poll: the same drop as one the engine's exit reports, shown as such.
     if (state == VpnConnectionState::connected)
@@ -501,12 +552,15 @@ void VpnService::forgetAccount() {
   ++_account;
   _lastError.reset();
   _endpoints.clear();
-  _pings.clear();
+  if (!_pings.isEmpty()) {
+    _pings.clear();
+    Q_EMIT pingsCleared();
+  }
   if (!_selectorOptions.isEmpty()) {
     _selectorOptions.clear();
     Q_EMIT selectorOptionsChanged();
   }
-  _notify();
+  _publish();
 }
 
 QCoro::Task<> VpnService::prefetchServers() {
@@ -518,8 +572,9 @@ QCoro::Task<> VpnService::prefetchServers() {
     if (!self || account != _account) co_return;
     _readSelector(config);
     _cacheEndpoints(config);
-    _notify();
+    _publish();
   } catch (...) {
+    qCWarning(lcVpn).noquote() << "[prefetchServers] the configuration request failed:" << whatOf(std::current_exception());
   }
 }
 
@@ -558,12 +613,6 @@ int VpnService::pingFor(const VpnServer& server) {
 void VpnService::toggleConnection() {
   startWithoutWaiting(toggle(), QStringLiteral("[toggle]"));
 }
-void VpnService::connectNow() {
-  startWithoutWaiting(connect(), QStringLiteral("[connect]"));
-}
-void VpnService::disconnectNow() {
-  startWithoutWaiting(disconnect(), QStringLiteral("[disconnect]"));
-}
 void VpnService::changeServerTo(const QString& tag) {
   startWithoutWaiting(changeServer(tag), QStringLiteral("[changeServer]"));
 }
@@ -573,15 +622,6 @@ void VpnService::changeServerToAuto() {
 void VpnService::selectServerByTag(const QString& tag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == tag) selectServer(server);
-}
-void VpnService::reapplyOptions() {
-  startWithoutWaiting(reapplyConnectionOptions(), QStringLiteral("[reapplyConnectionOptions]"));
-}
-void VpnService::refreshServers() {
-  startWithoutWaiting(prefetchServers(), QStringLiteral("[prefetchServers]"));
-}
-void VpnService::ping(const QString& tag) {
-  startWithoutWaiting(pingServerTag(tag), QStringLiteral("[pingServerTag]"));
 }
 QCoro::Task<> VpnService::measureTags(QStringList selectorTags) {
   constexpr int kAtATime = 4;
@@ -613,12 +653,6 @@ int VpnService::pingForTag(const QString& catalogueTag) {
   for (const VpnServer& server : vpnServerCatalogue())
     if (server.tag == catalogueTag) return pingFor(server);
   return -1;
-}
-
-QVariantList VpnService::servers() const {
-  QVariantList list;
-  for (const VpnServer& server : orderedServers()) list.append(server.toVariantMap());
-  return list;
 }
 
 int VpnService::measuredPing(const QString& tag) const {

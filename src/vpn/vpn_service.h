@@ -54,20 +54,20 @@ QString vpnConnectionStateName(VpnConnectionState state);
 // the message lands in lastError.
 class VpnService : public QObject, public VpnServiceInterface {
   Q_OBJECT
-  Q_PROPERTY(int state READ stateIndex NOTIFY changed)
-  Q_PROPERTY(QString stateName READ stateName NOTIFY changed)
-  Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
-  Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
-  Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY changed)
-  Q_PROPERTY(int latencyMs READ latencyMsOrMinusOne NOTIFY changed)
-  Q_PROPERTY(QVariantMap sessionServer READ sessionServerMap NOTIFY changed)
-  Q_PROPERTY(QVariantMap selectedServer READ selectedServerMap NOTIFY changed)
-  Q_PROPERTY(QString lastError READ lastErrorText NOTIFY changed)
-  Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY changed)
-  Q_PROPERTY(QString switchingTo READ switchingToText NOTIFY changed)
-  Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY changed)
+  Q_PROPERTY(int state READ stateIndex NOTIFY stateChanged)
+  Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
+  Q_PROPERTY(bool isConnected READ isConnected NOTIFY stateChanged)
+  Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
+  Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
+  Q_PROPERTY(int latencyMs READ latencyMsOrMinusOne NOTIFY latencyMsChanged)
+  Q_PROPERTY(QVariantMap sessionServer READ sessionServerMap NOTIFY sessionServerChanged)
+  Q_PROPERTY(QVariantMap selectedServer READ selectedServerMap NOTIFY selectedServerChanged)
+  Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+  Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY lastErrorChanged)
+  Q_PROPERTY(QString switchingTo READ switchingToText NOTIFY switchingToChanged)
+  Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY switchingToChanged)
   // The tunnel dropped and the client is bringing it back: an attempt is waited for or under way.
-  Q_PROPERTY(bool isReconnecting READ reconnecting NOTIFY changed)
+  Q_PROPERTY(bool isReconnecting READ reconnecting NOTIFY reconnectingChanged)
   Q_PROPERTY(QStringList selectorOptions READ selectorOptions NOTIFY selectorOptionsChanged)
   Q_PROPERTY(QStringList engineLog READ engineLog NOTIFY engineLogChanged)
 
@@ -127,18 +127,12 @@ class VpnService : public QObject, public VpnServiceInterface {
 
   // QML entry points: they start the operation and log whatever escapes it.
   Q_INVOKABLE void toggleConnection();
-  Q_INVOKABLE void connectNow();
-  Q_INVOKABLE void disconnectNow();
   Q_INVOKABLE void changeServerTo(const QString& tag);
   Q_INVOKABLE void changeServerToAuto();
   Q_INVOKABLE void selectServerByTag(const QString& tag);
-  Q_INVOKABLE void reapplyOptions();
-  Q_INVOKABLE void refreshServers();
-  Q_INVOKABLE QVariantList servers() const;
   // The measured latency of an option: -2 not measured, -1 failed, else milliseconds.
   Q_INVOKABLE int measuredPing(const QString& tag) const;
-  Q_INVOKABLE QString selectorTagForServer(const QString& catalogueTag) const;
-  Q_INVOKABLE void ping(const QString& tag);
+  QString selectorTagForServer(const QString& catalogueTag) const;
   // Measures these options, at most four at a time (the server sheet's visible groups).
   Q_INVOKABLE void measureServers(const QStringList& selectorTags);
   // The same, but only the first time in this run (the server sheet's first opening).
@@ -148,9 +142,19 @@ class VpnService : public QObject, public VpnServiceInterface {
   Q_INVOKABLE int pingForTag(const QString& catalogueTag);
 
  Q_SIGNALS:
+  // Anything but the session time changed (for watchers that redraw as a whole, as the tray).
   void changed();
-  // Only when the backend's options really change. The views' catalogue re-reads itself on it;
-  // `changed` fires every second while connected.
+  // One per property group, each only when its value did change.
+  void stateChanged();
+  void elapsedSecondsChanged();
+  void latencyMsChanged();
+  void sessionServerChanged();
+  void selectedServerChanged();
+  void lastErrorChanged();
+  void switchingToChanged();
+  // The measured latencies were dropped (pingMeasured tells each new one).
+  void pingsCleared();
+  // Only when the backend's options really change. The views' catalogue re-reads itself on it.
   void selectorOptionsChanged();
   // Every emitted status, in order (the status stream).
   void statusEmitted(const orvex::VpnStatus& status);
@@ -169,7 +173,12 @@ class VpnService : public QObject, public VpnServiceInterface {
   void reconnectGaveUp(bool repeating);
 
  private:
-  void _emit(const VpnStatus& status);
+  // The only writer of the status: every transition of the state machine in docs/vpn-states.md
+  // passes here, and a move outside it is logged.
+  void _setStatus(const VpnStatus& status, bool sessionTimeOnly = false);
+  // Tells what changed since the last time: one signal per group that differs, then `changed`
+  // unless the session time is all that moved (the ticker's own call).
+  void _publish(bool sessionTimeOnly = false);
   void _startSessionTicker();
   void _stopSessionTicker();
   // Every return to disconnected: the ticker stops, the configuration is forgotten, idle is emitted.
@@ -189,7 +198,6 @@ class VpnService : public QObject, public VpnServiceInterface {
   QCoro::Task<> _engineStart(QString configJson);
   QCoro::Task<> _engineStop();
   QCoro::Task<QString> _engineStatus();
-  void _notify();
 
   int stateIndex() const { return int(_status.state); }
   QString stateName() const { return vpnConnectionStateName(_status.state); }
@@ -238,6 +246,17 @@ class VpnService : public QObject, public VpnServiceInterface {
   bool _retrying = false;
   // The HTTP status of the last configuration request that failed, if it had one.
   std::optional<int> _lastFetchStatus;
+  // What QML was last told, for _publish to tell only what differs.
+  struct Published {
+    VpnConnectionState state = VpnConnectionState::disconnected;
+    int elapsedSeconds = 0;
+    std::optional<int> latencyMs;
+    std::optional<VpnServer> sessionServer;
+    VpnServer selectedServer;
+    std::optional<QString> lastError;
+    std::optional<QString> switchingTo;
+  };
+  Published _published;
 };
 
 }  // namespace orvex

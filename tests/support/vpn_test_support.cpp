@@ -89,6 +89,16 @@ QCoro::Task<QString> FakeVpnEngine::status() {
   co_return stuckStatus.value_or(engineStatus);
 }
 
+void FakeVpnEngine::watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) {
+  _exitWatchers.emplace_back(receiver, std::move(onExit));
+}
+
+void FakeVpnEngine::exitOnItsOwn(int exitCode) {
+  engineStatus = engine_status::disconnected;
+  for (const auto& [receiver, onExit] : _exitWatchers)
+    if (receiver) onExit(exitCode);
+}
+
 TestSettings::TestSettings(bool autoReconnect) {
   store = std::make_unique<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
   settings = std::make_unique<SettingsService>(*store, [] { return QStringLiteral("en"); });

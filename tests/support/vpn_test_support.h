@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "api/api_client.h"
 #include "platform/preferences_store.h"
@@ -85,6 +87,9 @@ class FakeVpnEngine : public VpnEngine {
   QCoro::Task<> start(QString configJson) override;
   QCoro::Task<> stop() override;
   QCoro::Task<QString> status() override;
+  void watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) override;
+  // sing-box ending on its own: the status turns "disconnected" and the watchers hear the code.
+  void exitOnItsOwn(int exitCode);
 
   QString engineStatus = engine_status::disconnected;
   QStringList startedWith;
@@ -107,6 +112,7 @@ class FakeVpnEngine : public VpnEngine {
   bool startSurvivesStop = false;
 
  private:
+  std::vector<std::pair<QPointer<QObject>, std::function<void(int)>>> _exitWatchers;
   quint64 _generation = 0;
   QPointer<OneShot> _preparing;
 };

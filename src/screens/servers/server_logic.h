@@ -66,7 +66,7 @@ int sheetRowLatency(bool visible, std::optional<int> measured, int madeUp);
 namespace orvex {
 
 // QML's access to the server rules. An entry is a map {tag, name, isAuto, selectorTag}, where a
-// missing or empty selectorTag means none (VpnService.selectorTagForServer(tag)).
+// missing or empty selectorTag means none (ServerGroups.entries carry it).
 class ServerLogic : public QObject {
   Q_OBJECT
   QML_ELEMENT

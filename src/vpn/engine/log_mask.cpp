@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -237,8 +238,8 @@ QString maskUrls(const QString& line) {
 
 QString replaceAll(const QString& line, const QRegularExpression& pattern, qsizetype from,
                    const std::function<bool(const QRegularExpressionMatch&)>& accept) {
-  QString out = line.left(from);
-  qsizetype last = from;
+  QString out;
+  qsizetype last = 0;
   auto it = pattern.globalMatch(line, from);
   while (it.hasNext()) {
     const auto match = it.next();
@@ -247,9 +248,40 @@ QString replaceAll(const QString& line, const QRegularExpression& pattern, qsize
     out += LogMask::kHidden;
     last = match.capturedEnd(0);
   }
+  if (last == 0) return line;
   out += QStringView(line).mid(last);
   return out;
 }
+
+// Cheap looks at a line before a pattern runs over it: sing-box prints thousands of lines a
+// second, and most hold none of these.
+bool isHexDigit(QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// Two hex digits, ':' or '-', two hex digits, the same separator again.
+bool mayHoldHardwareAddress(QStringView line) {
+  for (qsizetype i = 0; i + 5 < line.size(); ++i) {
+    const QChar separator = line[i + 2];
+    if ((separator == u':' || separator == u'-') && line[i + 5] == separator && isHexDigit(line[i]) &&
+        isHexDigit(line[i + 1]) && isHexDigit(line[i + 3]) && isHexDigit(line[i + 4]))
+      return true;
+  }
+  return false;
+}
+
+// "::", or a hex digit on both sides of a ':'.
+bool mayHoldIpv6(QStringView line) {
+  for (qsizetype i = 1; i + 1 < line.size(); ++i)
+    if (line[i] == u':' && (line[i + 1] == u':' || (isHexDigit(line[i - 1]) && isHexDigit(line[i + 1])))) return true;
+  return false;
+}
+
+bool mayHoldUserFolder(QStringView line) {
+  return line.contains(u"/home/", Qt::CaseInsensitive) || line.contains(u"/users/", Qt::CaseInsensitive) ||
+         line.contains(u":\\");
+}
+
+// The words each host rule starts from.
+const std::array<QStringView, 3> kHostRuleWords = {u"connection ", u"lookup ", u"domain: "};
 
 }  // namespace
 
@@ -287,9 +319,10 @@ QString LogMask::apply(const QString& input) const {
     line = maskGroups(line, networkName(), {2});
     line = maskGroups(line, privatePair(), {2});
   }
-  line = maskGroups(line, userFolder(), {2, 4});
+  if (mayHoldUserFolder(line)) line = maskGroups(line, userFolder(), {2, 4});
   if (line.contains(u", user: ")) line = maskGroups(line, processUser(), {2});
-  for (const QRegularExpression& rule : hostRules()) line = maskHosts(line, rule);
+  for (qsizetype i = 0; i < hostRules().size(); ++i)
+    if (line.contains(kHostRuleWords[i])) line = maskHosts(line, hostRules()[i]);
 
   const auto shape = lineShape().match(line);
   const QString subsystem = shape.hasMatch() ? shape.captured(1) : QString();
@@ -297,16 +330,20 @@ QString LogMask::apply(const QString& input) const {
   if (subsystem == QStringLiteral("dns") || subsystem.startsWith(QStringLiteral("dns/")))
     line = replaceAll(line, domainLike(), shape.capturedEnd(0), [](const QRegularExpressionMatch&) { return true; });
   // Elsewhere a name may be a server's (a certificate's names, a peer's endpoint, a rule's domains).
-  line = replaceAll(line, hostName(), 0, [](const QRegularExpressionMatch& match) {
-    return !isFileEnding(match.capturedView(1)) && !isSingBoxDocumentation(match.capturedView(0));
-  });
+  const bool dotted = line.contains(u'.');
+  if (dotted)
+    line = replaceAll(line, hostName(), 0, [](const QRegularExpressionMatch& match) {
+      return !isFileEnding(match.capturedView(1)) && !isSingBoxDocumentation(match.capturedView(0));
+    });
 
-  line = replaceAll(line, hardwareAddress(), 0, [](const QRegularExpressionMatch&) { return true; });
-  line = replaceAll(line, ipv6Candidate(), 0, [](const QRegularExpressionMatch& match) {
-    QHostAddress address;
-    return address.setAddress(match.captured(1)) && address.protocol() == QAbstractSocket::IPv6Protocol;
-  });
-  line = replaceAll(line, ipv4(), 0, [](const QRegularExpressionMatch&) { return true; });
+  if (mayHoldHardwareAddress(line))
+    line = replaceAll(line, hardwareAddress(), 0, [](const QRegularExpressionMatch&) { return true; });
+  if (mayHoldIpv6(line))
+    line = replaceAll(line, ipv6Candidate(), 0, [](const QRegularExpressionMatch& match) {
+      QHostAddress address;
+      return address.setAddress(match.captured(1)) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    });
+  if (dotted) line = replaceAll(line, ipv4(), 0, [](const QRegularExpressionMatch&) { return true; });
   return line;
 }
 

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <set>
+#include <string>
+
 #include "core/bounded_json.h"
 #ifdef Q_OS_UNIX
 #include "platform/private_folder.h"
@@ -113,6 +116,24 @@ bool levelShowsStartLine(const ordered_json& level) {
 
 }  // namespace
 
+void keepTunnelSections(ordered_json& config) {
+  static const std::set<std::string> kept{"log", "dns", "inbounds", "outbounds", "route", "endpoints"};
+  for (auto it = config.begin(); it != config.end();) {
+    if (kept.count(it.key()))
+      ++it;
+    else
+      it = config.erase(it);
+  }
+  // Listening ports and system interfaces go with the local controls below; an endpoint that names
+  // an address to listen on, or is no object at all, goes here.
+  const auto endpoints = config.find("endpoints");
+  if (endpoints == config.end() || !endpoints->is_array()) return;
+  ordered_json keptEndpoints = ordered_json::array();
+  for (auto& endpoint : *endpoints)
+    if (endpoint.is_object() && !endpoint.contains("listen")) keptEndpoints.push_back(std::move(endpoint));
+  *endpoints = std::move(keptEndpoints);
+}
+
 void keepStartLineInReach(ordered_json& config) {
   const auto log = config.find("log");
   // Absent or null: sing-box logs everything to stderr. Anything but an object it refuses itself.
@@ -133,6 +154,7 @@ std::string buildDesktopConfig(const QString& configJson, const ordered_json& in
   std::optional<ordered_json> parsed = parseBoundedJson(configJson.toStdString());
   if (!parsed || !parsed->is_object()) throw EngineStateError(kUnreadableConfigMessage);
   ordered_json config = std::move(*parsed);
+  keepTunnelSections(config);
   config["inbounds"] = ordered_json::array({inbound});
   dropLocalControls(config);
   if (ruleActions) prependSniffRule(config);

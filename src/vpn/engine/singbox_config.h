@@ -40,12 +40,18 @@ bool usesRuleActions(const std::optional<Version>& version);
 nlohmann::ordered_json tunInbound(bool ruleActions,
                                   const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
+// The backend's configuration is outside input: only what the tunnel needs reaches sing-box. Kept:
+// "log", "dns", "inbounds" (replaced by the client's own), "outbounds", "route" and the
+// "endpoints" that neither listen nor make a system interface. Everything else goes: the clash
+// API and cache file of "experimental", "services", and any section a later sing-box adds.
+void keepTunnelSections(nlohmann::ordered_json& config);
+
 // The driver learns that sing-box started only from its log on the pipes, so the backend's "log"
 // section may not hide it: "disabled" and "timestamp" go, an "output" other than stderr or stdout
 // goes, a level above info becomes info. Everything else in the section stays as the backend chose.
 void keepStartLineInReach(nlohmann::ordered_json& config);
 
-// The file sing-box runs: the backend's configuration with its keys in order, "inbounds" replaced
+// The file sing-box runs: the backend's tunnel sections with their keys in order, "inbounds" replaced
 // by exactly `inbound`, with rule actions a sniff rule for it first in "route"."rules", and a
 // "log" section that lets the start line through. "route"."auto_detect_interface" is always on, and
 // "experimental", "services" and the endpoints that listen or make an interface of their own go.

@@ -289,6 +289,16 @@ QCoro::Task<> SingBoxDriver::start(QString configJson) {
   }
 }
 
+void SingBoxDriver::watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) {
+  QObject::connect(this, &SingBoxDriver::exitedOnItsOwn, receiver, std::move(onExit));
+}
+
+QCoro::Task<std::optional<singbox::Version>> SingBoxDriver::engineVersion() {
+  const QString executable = _system->executablePath();
+  if (executable.isEmpty() || !QFileInfo(executable).isFile()) co_return std::nullopt;
+  co_return co_await _versionOf(executable);
+}
+
 void SingBoxDriver::watchLog(QObject* receiver, std::function<void()> onChange) {
   _logWatchers.emplace_back(receiver, std::move(onChange));
 }

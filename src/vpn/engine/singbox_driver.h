@@ -78,6 +78,9 @@ class SingBoxDriver : public QObject, public VpnEngine {
   QCoro::Task<QString> status() override;
   QStringList logLines() const override { return _tail.lines(); }
   void watchLog(QObject* receiver, std::function<void()> onChange) override;
+  void watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) override;
+  // The version of the sing-box this driver runs; none when there is none or it does not say.
+  QCoro::Task<std::optional<singbox::Version>> engineVersion();
 
   // Tests shorten the 15-second limit where waiting it out proves nothing new.
   void setStartLimit(std::chrono::milliseconds limit) { _startLimit = limit; }

@@ -81,6 +81,12 @@ class VpnEngine {
     Q_UNUSED(receiver);
     Q_UNUSED(onChange);
   }
+  // Calls onExit with the exit code when a tunnel that was up ended without a stop (sing-box
+  // exited on its own), while receiver lives. An engine that cannot tell leaves it to status().
+  virtual void watchExit(QObject* receiver, std::function<void(int exitCode)> onExit) {
+    Q_UNUSED(receiver);
+    Q_UNUSED(onExit);
+  }
 };
 
 // The process-wide engine of this system (sing-box as a child process), built on first use.

@@ -46,8 +46,10 @@ bool tableWasAbsent(const CommandResult& result) {
 QString LinuxSingBoxSystem::defaultStateDirectory(const QString& rootRuntimeBase) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const uint uid = ::geteuid();
-  return private_folder::placeFor(singbox::kConfigDirName, uid, runtime, private_folder::ownedFolder(runtime, uid),
-                                  rootRuntimeBase, QDir::tempPath());
+  const QString folder = private_folder::placeFor(singbox::kConfigDirName, uid, runtime,
+                                                 private_folder::ownedFolder(runtime, uid), rootRuntimeBase);
+  private_folder::makeParentFolder(folder);
+  return folder;
 }
 
 LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(std::move(options)) {
@@ -56,6 +58,10 @@ LinuxSingBoxSystem::LinuxSingBoxSystem(LinuxSingBoxOptions options) : _options(s
 }
 
 QString LinuxSingBoxSystem::executablePath() const {
+  if (!_options.executable.isEmpty()) {
+    const QFileInfo fixed(_options.executable);
+    return fixed.isFile() && fixed.isExecutable() ? _options.executable : QString();
+  }
   const QString beside = QDir(_options.applicationDirectory).filePath(QStringLiteral("sing-box"));
   const QFileInfo info(beside);
   if (info.isFile() && info.isExecutable()) return beside;
@@ -64,6 +70,7 @@ QString LinuxSingBoxSystem::executablePath() const {
 }
 
 QString LinuxSingBoxSystem::missingExecutableMessage() const {
+  if (!_options.missingExecutableMessage.isEmpty()) return _options.missingExecutableMessage;
   return QStringLiteral("sing-box not found next to the app or on PATH.");
 }
 
@@ -209,6 +216,17 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
   }
 }
 
+int engineTunnelIndex(const QString& sysClassNet) {
+  const unsigned index = ::if_nametoindex(singbox::kInterfaceName.toLatin1().constData());
+  if (index == 0) return 0;
+  QFile owner(QDir(QDir(sysClassNet).filePath(singbox::kInterfaceName)).filePath(QStringLiteral("owner")));
+  if (owner.open(QIODevice::ReadOnly)) {
+    const QByteArray text = owner.readAll().trimmed();
+    if (text != "-1" && text != QByteArray::number(::geteuid())) return 0;
+  }
+  return int(index);
+}
+
 void LinuxSingBoxSystem::processLaunched(qint64 pid, const QString& configPath) {
   Q_UNUSED(configPath);
   _routesClean = false;
@@ -227,13 +245,6 @@ QCoro::Task<std::optional<int>> VpnEngineLinux::measureConnect(QString host, int
                                                                std::chrono::milliseconds limit) {
   const QString interfaceName = probeInterfaceFor(host);
   return measureTcpConnectOutside(std::move(host), port, limit, ProbeRoute{killswitch::engineMark(), interfaceName});
-}
-
-VpnEngine& platformVpnEngine() {
-  // Parented to the application so that a running sing-box is ended cleanly when the client exits.
-  static VpnEngineLinux* engine = new VpnEngineLinux({}, std::make_shared<ProcessCommandRunner>(),
-                                                     QCoreApplication::instance());
-  return *engine;
 }
 
 }  // namespace orvex

@@ -11,8 +11,12 @@ namespace orvex {
 struct LinuxSingBoxOptions {
   // Where `sing-box` is looked for first; empty: the running executable's directory.
   QString applicationDirectory;
+  // The one sing-box to run, whatever its file is called; empty: `sing-box` as above.
+  QString executable;
   // Fall back to the `sing-box` on PATH (where Linux users install it).
   bool searchPath = true;
+  // What a start says when there is no sing-box; empty: the window's text.
+  QString missingExecutableMessage;
   // Where the configuration and the PID file live; empty: the user's runtime directory, else for
   // root a folder under `rootRuntimeBase`, else a per-user one under the temporary directory.
   QString stateDirectory;
@@ -61,6 +65,11 @@ class LinuxSingBoxSystem : public SingBoxSystem {
   // The last cleanup removed every rule and route of ours, and no sing-box ran since.
   bool _routesClean = false;
 };
+
+// The interface index of the TUN device this client's sing-box made (`orvex-tun` in the current
+// network namespace), or 0 when there is none or it is a device another user may attach to (its
+// TUN owner, as `sysClassNet` shows it, is someone else).
+int engineTunnelIndex(const QString& sysClassNet = QStringLiteral("/sys/class/net"));
 
 class VpnEngineLinux : public SingBoxDriver {
   Q_OBJECT

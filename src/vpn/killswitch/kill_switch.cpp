@@ -276,7 +276,9 @@ QCoro::Task<> KillSwitch::_reconcile() {
 
 QCoro::Task<> KillSwitch::settle() {
   QPointer<KillSwitch> self(this);
-  while (self && !_quitting && (_reconciling || _again)) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+  // A look under way may end in a re-plan (the tunnel's device came up): it is waited for too.
+  while (self && !_quitting && (_reconciling || _again || _checking))
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 QCoro::Task<> KillSwitch::adoptLeftover() {

@@ -130,9 +130,12 @@ QList<quint32> NftKillSwitchBackend::localResolverUids(const QByteArray& resolvC
 killswitch::NftOwners NftKillSwitchBackend::_owners(const QString& ownerRecord) const {
   killswitch::NftOwners owners;
   owners.ownerRecord = ownerRecord;
-  owners.tunInterface = singbox::kInterfaceName;
+  owners.tunIndex = _options.tunnelIndex ? _options.tunnelIndex() : _tunIndex;
   owners.clientUid = _options.clientUid.value_or(::geteuid());
+  owners.clientCgroup = _options.clientCgroup;
+  owners.engineUid = ::geteuid();
   owners.engineMark = killswitch::engineMark();
+  owners.onLink = killswitch::systemOnLinkPrefixes(owners.tunIndex);
   for (const QString& path : _options.resolvConfFiles) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) continue;
@@ -142,10 +145,28 @@ killswitch::NftOwners NftKillSwitchBackend::_owners(const QString& ownerRecord) 
   return owners;
 }
 
+bool NftKillSwitchBackend::outdated() const {
+  return _options.tunnelIndex && _options.tunnelIndex() != _plannedTunIndex;
+}
+
+void NftKillSwitchBackend::setClient(quint32 uid, const QString& cgroup) {
+  _options.clientUid = uid;
+  _options.clientCgroup = cgroup;
+}
+
 QCoro::Task<bool> NftKillSwitchBackend::engage(killswitch::Exceptions exceptions, QString ownerRecord) {
   if (!unavailableReasonKey().isEmpty()) co_return false;
-  const EngineCommand command = _withNft(killswitch::nftEngageCommand(exceptions, _owners(ownerRecord)));
-  const CommandResult result = co_await _runner->run(command);
+  killswitch::NftOwners owners = _owners(ownerRecord);
+  _plannedTunIndex = owners.tunIndex;
+  qCDebug(lcVpn).noquote() << "[KillSwitch] planning the block with the tunnel at index" << owners.tunIndex;
+  CommandResult result = co_await _runner->run(_withNft(killswitch::nftEngageCommand(exceptions, owners)));
+  // nft resolves a cgroup when it loads the rule, and some systems mount the hierarchy where it
+  // does not look: the user's own sockets are the next narrowest owner.
+  if (!result.succeeded() && !killswitch::nftCgroupPath(owners.clientCgroup).isEmpty()) {
+    qCWarning(lcVpn).noquote() << "[KillSwitch] nft could not use the client's cgroup; its user's sockets instead";
+    owners.clientCgroup.clear();
+    result = co_await _runner->run(_withNft(killswitch::nftEngageCommand(exceptions, owners)));
+  }
   if (!result.succeeded())
     qCWarning(lcVpn).noquote() << "[KillSwitch] nft refused the table, exit code" << result.exitCode << ":"
                                << QString::fromLocal8Bit(result.standardError.left(2000)).simplified();
@@ -197,10 +218,6 @@ QList<QHostAddress> NftKillSwitchBackend::systemResolvers() const {
     if (file.open(QIODevice::ReadOnly)) all += killswitch::nameserversIn(file.read(64 * 1024));
   }
   return killswitch::usableAddresses(all);
-}
-
-std::unique_ptr<KillSwitchBackend> platformKillSwitchBackend() {
-  return std::make_unique<NftKillSwitchBackend>(NftKillSwitchBackend::Options{});
 }
 
 }  // namespace orvex

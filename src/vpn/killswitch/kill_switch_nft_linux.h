@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 #include "vpn/engine/command_runner.h"
@@ -11,7 +13,7 @@ namespace orvex {
 
 // The block as one nftables table of our own ("inet orvex_killswitch"). A table in the firewall
 // rather than rules in the routing policy: a drop there holds whatever routes or rules other
-// software adds, the tunnel is let through by its interface name even before it exists, and the
+// software adds, the tunnel is let through by the index of the device sing-box created, and the
 // whole table is replaced or removed in one transaction under one name.
 class NftKillSwitchBackend : public KillSwitchBackend {
  public:
@@ -23,6 +25,11 @@ class NftKillSwitchBackend : public KillSwitchBackend {
     QStringList resolvConfFiles{QStringLiteral("/etc/resolv.conf"), QStringLiteral("/run/systemd/resolve/resolv.conf")};
     // Empty: this process's effective user, whose sockets the exceptions are for.
     std::optional<quint32> clientUid;
+    // The client's cgroup v2 path, as /proc/<pid>/cgroup gives it; empty: the uid alone.
+    QString clientCgroup;
+    // Where the tunnel's index comes from when the engine runs in this process; the block is then
+    // out of date whenever it changes. Empty: only setTunnelIndex sets it (the helper).
+    std::function<int()> tunnelIndex;
   };
 
   explicit NftKillSwitchBackend(Options options, std::shared_ptr<CommandRunner> runner = nftRunner());
@@ -51,6 +58,15 @@ class NftKillSwitchBackend : public KillSwitchBackend {
   bool liftNow() override;
   killswitch::BlockFound inspectNow() override;
   QList<QHostAddress> systemResolvers() const override;
+  bool outdated() const override;
+
+  // Whose exceptions the next engage opens.
+  void setClient(quint32 uid, const QString& cgroup);
+  // The device the engine's sing-box created, 0 when there is none; the next engage lets it through.
+  void setTunnelIndex(int index) { _tunIndex = index; }
+  int tunnelIndex() const { return _tunIndex; }
+  // The owners the next engage plans for (the machine's links as they are now).
+  killswitch::NftOwners owners() const { return _owners({}); }
 
  private:
   EngineCommand _withNft(EngineCommand command) const;
@@ -58,6 +74,8 @@ class NftKillSwitchBackend : public KillSwitchBackend {
 
   Options _options;
   std::shared_ptr<CommandRunner> _runner;
+  int _tunIndex = 0;
+  int _plannedTunIndex = 0;
 };
 
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #include "vpn/killswitch/kill_switch_plan.h"
 
 #include <QCryptographicHash>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -127,6 +128,75 @@ QList<QHostAddress> nameserversIn(const QByteArray& resolvConf) {
   return usableAddresses(found);
 }
 
+QList<LinkPrefix> onLinkPrefixes(const QList<LinkPrefix>& interfaceAddresses) {
+  QList<LinkPrefix> found;
+  for (const LinkPrefix& entry : interfaceAddresses) {
+    QHostAddress address = entry.network;
+    if (address.isNull() || address.isLoopback() || address == QHostAddress::AnyIPv4 ||
+        address == QHostAddress::AnyIPv6)
+      continue;
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int bits = v6 ? 128 : 32;
+    if (entry.length <= 0 || entry.length > bits) continue;
+    address.setScopeId(QString());
+    LinkPrefix prefix;
+    if (v6) {
+      Q_IPV6ADDR raw = address.toIPv6Address();
+      for (int i = 0; i < 16; ++i) {
+        const int keep = qBound(0, entry.length - i * 8, 8);
+        raw[i] = quint8(raw[i] & quint8(0xff00u >> keep));
+      }
+      prefix.network = QHostAddress(raw);
+    } else {
+      const quint32 mask = entry.length == 32 ? 0xffffffffu : ~(0xffffffffu >> entry.length);
+      prefix.network = QHostAddress(address.toIPv4Address() & mask);
+    }
+    prefix.length = entry.length;
+    if (!found.contains(prefix)) found.append(prefix);
+  }
+  return found;
+}
+
+QList<LinkPrefix> systemOnLinkPrefixes(int excludeIndex) {
+  QList<LinkPrefix> addresses;
+  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+    if (interface.index() == excludeIndex && excludeIndex > 0) continue;
+    if (!interface.flags().testFlag(QNetworkInterface::IsUp) || interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+      continue;
+    for (const QNetworkAddressEntry& entry : interface.addressEntries())
+      addresses.append({entry.ip(), entry.prefixLength()});
+  }
+  return onLinkPrefixes(addresses);
+}
+
+QStringList linkScopeV4() { return {QStringLiteral("169.254.0.0/16"), QStringLiteral("224.0.0.0/24")}; }
+
+QStringList linkScopeV6() { return {QStringLiteral("fe80::/10"), QStringLiteral("ff02::/16")}; }
+
+QString cgroupV2PathIn(const QByteArray& procCgroup) {
+  for (const QByteArray& line : procCgroup.split('\n')) {
+    if (!line.startsWith("0::")) continue;
+    const QString path = QString::fromUtf8(line.mid(3)).trimmed();
+    return path == QStringLiteral("/") ? QString() : path;
+  }
+  return {};
+}
+
+QString nftCgroupPath(const QString& procCgroupPath) {
+  QString path = procCgroupPath;
+  while (path.startsWith(u'/')) path.remove(0, 1);
+  if (path.isEmpty() || path.size() > 1024 || path.contains(QStringLiteral("//")) || path.endsWith(u'/')) return {};
+  for (const QChar c : path) {
+    // Letters, digits and the punctuation of systemd's unit names; quotes, backslashes (systemd's
+    // escapes among them), blanks and control characters would end or bend nft's string.
+    if (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || QStringLiteral("/-_.@:").contains(c))) return {};
+  }
+  const QStringList parts = path.split(u'/');
+  for (const QString& part : parts)
+    if (part == QStringLiteral(".") || part == QStringLiteral("..")) return {};
+  return path;
+}
+
 namespace {
 
 QString addressSet(const QList<QHostAddress>& addresses, QAbstractSocket::NetworkLayerProtocol protocol) {
@@ -137,76 +207,93 @@ QString addressSet(const QList<QHostAddress>& addresses, QAbstractSocket::Networ
   return QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
 }
 
-// Interface names reach nft inside quotes: anything outside the kernel's own name alphabet is refused.
-QString quotedInterface(const QString& name) {
-  QString safe;
-  for (const QChar c : name)
-    if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.') safe.append(c);
-  return u'"' + safe.left(15) + u'"';
+QString prefixSet(const QStringList& scope, const QList<LinkPrefix>& onLink, QAbstractSocket::NetworkLayerProtocol protocol) {
+  QStringList items;
+  for (const LinkPrefix& prefix : onLink)
+    if (prefix.network.protocol() == protocol) items.append(prefix.toString());
+  items += scope;
+  return QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
 }
 
-const QString kNeighbourDiscovery = QStringLiteral(
-    "icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert, nd-redirect } accept");
+QString uidMatch(const QList<quint32>& uids) {
+  QStringList items;
+  for (const quint32 uid : uids)
+    if (!items.contains(QString::number(uid))) items.append(QString::number(uid));
+  return items.size() == 1 ? items.first() : QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
+}
 
 }  // namespace
 
 QString nftTable(const Exceptions& exceptions, const NftOwners& owners) {
-  const QList<QHostAddress> api = usableAddresses(exceptions.apiAddresses);
+  const QList<QHostAddress> api = usableAddresses(exceptions.apiAddresses).mid(0, kMaxApiAddresses);
   const QList<QHostAddress> resolvers = usableAddresses(exceptions.resolvers);
-  const QString tun = quotedInterface(owners.tunInterface);
-  const QString client = QString::number(owners.clientUid);
-  QStringList dnsUsers{client};
-  for (const quint32 uid : owners.resolverUids)
-    if (!dnsUsers.contains(QString::number(uid))) dnsUsers.append(QString::number(uid));
-  const QString dnsOwners =
-      dnsUsers.size() == 1 ? dnsUsers.first() : QStringLiteral("{ ") + dnsUsers.join(QStringLiteral(", ")) + QStringLiteral(" }");
-  const QString lan4 = QStringLiteral("{ ") + localNetworksV4().join(QStringLiteral(", ")) + QStringLiteral(" }");
-  const QString lan6 = QStringLiteral("{ ") + localNetworksV6().join(QStringLiteral(", ")) + QStringLiteral(" }");
+  const QString cgroup = nftCgroupPath(owners.clientCgroup);
+  // The client's own sockets: its user, and where the system tells it, its own process tree.
+  QString client = QStringLiteral("meta skuid ") + QString::number(owners.clientUid);
+  if (!cgroup.isEmpty())
+    client += QStringLiteral(" socket cgroupv2 level %1 \"%2\"").arg(cgroup.count(u'/') + 1).arg(cgroup);
+  const QString mark = QStringLiteral("0x%1").arg(owners.engineMark, 8, 16, QLatin1Char('0'));
+  const QString lan4 = prefixSet(linkScopeV4(), owners.onLink, QAbstractSocket::IPv4Protocol);
+  const QString lan6 = prefixSet(linkScopeV6(), owners.onLink, QAbstractSocket::IPv6Protocol);
+  const QString tunIndex = QString::number(owners.tunIndex);
+  const bool tunnel = owners.tunIndex > 0;
 
   QStringList out{
       QStringLiteral("type filter hook output priority filter; policy drop;"),
       QStringLiteral("oifname \"lo\" accept"),
-      QStringLiteral("oifname %1 accept").arg(tun),
-      // sing-box is the client's child: its user and the run's mark, both.
-      QStringLiteral("meta mark 0x%1 meta skuid %2 accept").arg(owners.engineMark, 8, 16, QLatin1Char('0')).arg(client),
-      QStringLiteral("ip daddr 255.255.255.255 udp sport 68 udp dport 67 accept"),
-      QStringLiteral("ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept"),
-      kNeighbourDiscovery,
-      QStringLiteral("ip daddr %1 accept").arg(lan4),
-      QStringLiteral("ip6 daddr %1 accept").arg(lan6),
   };
+  if (tunnel) out.append(QStringLiteral("oif %1 accept").arg(tunIndex));
+  // sing-box and the helper's own probes: the engine's user and the run's mark, both.
+  out.append(QStringLiteral("meta mark %1 meta skuid %2 accept").arg(mark).arg(owners.engineUid));
+  out.append(QStringLiteral("ip daddr 255.255.255.255 udp sport 68 udp dport 67 accept"));
+  out.append(QStringLiteral("ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept"));
+  // Neighbour discovery never leaves the link: hop limit 255, to a link's own destinations.
+  out.append(QStringLiteral("icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } ip6 hoplimit "
+                            "255 ip6 daddr %1 accept")
+                 .arg(lan6));
   for (const auto& [family, protocol] : {std::pair{QStringLiteral("ip"), QAbstractSocket::IPv4Protocol},
                                          std::pair{QStringLiteral("ip6"), QAbstractSocket::IPv6Protocol}}) {
     const QString apiSet = addressSet(api, protocol);
     if (!apiSet.isEmpty())
-      out.append(QStringLiteral("%1 daddr %2 tcp dport %3 meta skuid %4 accept")
+      out.append(QStringLiteral("%1 daddr %2 tcp dport %3 %4 accept")
                      .arg(family, apiSet, QString::number(exceptions.apiPort), client));
     const QString dnsSet = addressSet(resolvers, protocol);
-    if (!dnsSet.isEmpty())
+    if (dnsSet.isEmpty()) continue;
+    out.append(QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 %3 accept").arg(family, dnsSet, client));
+    if (!owners.resolverUids.isEmpty())
       out.append(QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 meta skuid %3 accept")
-                     .arg(family, dnsSet, dnsOwners));
+                     .arg(family, dnsSet, uidMatch(owners.resolverUids)));
   }
+  // A resolver on the local network answers the client alone, not every program.
+  out.append(QStringLiteral("meta l4proto { tcp, udp } th dport 53 reject"));
+  out.append(QStringLiteral("ip daddr %1 accept").arg(lan4));
+  out.append(QStringLiteral("ip6 daddr %1 accept").arg(lan6));
   // Refused at once rather than dropped, so that programs fail fast instead of hanging.
   out.append(QStringLiteral("meta l4proto tcp reject with tcp reset"));
   out.append(QStringLiteral("reject with icmpx type admin-prohibited"));
 
-  const QStringList in{
+  QStringList in{
       QStringLiteral("type filter hook input priority filter; policy drop;"),
       QStringLiteral("iifname \"lo\" accept"),
-      QStringLiteral("iifname %1 accept").arg(tun),
+  };
+  if (tunnel) in.append(QStringLiteral("iif %1 accept").arg(tunIndex));
+  in += QStringList{
       QStringLiteral("ct state established,related accept"),
       QStringLiteral("udp sport 67 udp dport 68 accept"),
       QStringLiteral("udp sport 547 udp dport 546 accept"),
-      kNeighbourDiscovery,
+      QStringLiteral("icmpv6 type { nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert, nd-redirect } ip6 "
+                     "hoplimit 255 accept"),
       QStringLiteral("ip saddr %1 accept").arg(lan4),
       QStringLiteral("ip6 saddr %1 accept").arg(lan6),
   };
   // Containers, virtual machines and hotspot clients routed through this machine: only through the
   // tunnel (replies to their tunnelled traffic come back by it too), or within the local networks.
-  const QStringList forward{
-      QStringLiteral("type filter hook forward priority filter; policy drop;"),
-      QStringLiteral("iifname %1 accept").arg(tun),
-      QStringLiteral("oifname %1 accept").arg(tun),
+  QStringList forward{QStringLiteral("type filter hook forward priority filter; policy drop;")};
+  if (tunnel) {
+    forward.append(QStringLiteral("iif %1 accept").arg(tunIndex));
+    forward.append(QStringLiteral("oif %1 accept").arg(tunIndex));
+  }
+  forward += QStringList{
       QStringLiteral("ip saddr %1 ip daddr %1 accept").arg(lan4),
       QStringLiteral("ip6 saddr %1 ip6 daddr %1 accept").arg(lan6),
       QStringLiteral("meta l4proto tcp reject with tcp reset"),

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -21,7 +22,7 @@ struct ProbeTarget {
 };
 
 // What stays reachable while the block is up, besides loopback, DHCP, neighbour discovery and the
-// directly connected private networks, which every plan lets through. Only the client itself
+// networks on the machine's own links, which every plan lets through. Only the client itself
 // may use these: the plans tie them to its own sockets.
 struct Exceptions {
   // The backend's API host, on its port only, so that a reconnect can fetch its configuration.
@@ -46,11 +47,27 @@ QList<ProbeTarget> probeTargetsOf(const QList<QPair<QString, int>>& endpoints);
 // tools match marks under the mask 0xff0000.
 quint32 engineMark();
 
-// The private networks a host reaches without the internet: RFC 1918, link-local, unique local,
-// and link-local multicast. Printers, file servers and SSH on the local network keep working
-// while the block is up; none of these is ever routed to the internet.
-QStringList localNetworksV4();
-QStringList localNetworksV6();
+// A network this machine reaches without a router: an on-link prefix of one of its interfaces.
+struct LinkPrefix {
+  QHostAddress network;
+  int length = 0;
+  bool operator==(const LinkPrefix&) const = default;
+  QString toString() const { return network.toString() + u'/' + QString::number(length); }
+};
+
+// The networks of the addresses given (an interface's address and prefix length each), with the
+// host part cleared; loopback, unspecified and zero-length prefixes go, duplicates too. Only what
+// is really on a link of this machine is local: a private range behind the router is not.
+QList<LinkPrefix> onLinkPrefixes(const QList<LinkPrefix>& interfaceAddresses);
+// The on-link prefixes of the machine's interfaces that are up, leaving out the one whose index is
+// `excludeIndex` (the tunnel: what it carries is the internet).
+QList<LinkPrefix> systemOnLinkPrefixes(int excludeIndex = 0);
+// Link scope, on-link by definition: link-local and link-local multicast.
+QStringList linkScopeV4();
+QStringList linkScopeV6();
+
+// At most this many API addresses are opened: a resolver's answer decides their number.
+inline constexpr int kMaxApiAddresses = 16;
 
 // Addresses that an exception may name: loopback, unspecified and multicast ones are refused
 // (loopback passes anyway; the others would open far more than one host). Duplicates go.
@@ -113,17 +130,33 @@ inline const QString kNftTable = QStringLiteral("orvex_killswitch");
 
 // Whose sockets the exceptions are for, and how the tunnel and sing-box are recognised.
 struct NftOwners {
-  QString tunInterface;
-  // The client's user: its own API and DNS traffic, and sing-box (its child) with the mark.
+  // The interface index of the device the engine's sing-box created; 0 while there is none. A name
+  // is no proof: another user can create a device of that name while sing-box is down.
+  int tunIndex = 0;
+  // The client's user: its own API and DNS traffic.
   quint32 clientUid = 0;
+  // The client's cgroup v2 path (relative to the hierarchy's root), which narrows its exceptions
+  // to its own process tree; empty where the system gives none.
+  QString clientCgroup;
+  // The user sing-box and the helper's own sockets run as, with the run's mark.
+  quint32 engineUid = 0;
   quint32 engineMark = 0;
   // Other users whose name lookups are the client's own: systemd-resolved, when the system's
   // resolver is its local stub and the client's lookups reach the name servers through it.
   QList<quint32> resolverUids;
+  // The networks of the machine's own links.
+  QList<LinkPrefix> onLink;
   // The record the table carries as its comment; none when empty.
   QString ownerRecord;
   bool operator==(const NftOwners&) const = default;
 };
+
+// A cgroup v2 path as nft may name it: without its leading "/", only characters that cannot end
+// the quoted string, never the root. Empty when it cannot be used.
+QString nftCgroupPath(const QString& procCgroupPath);
+// The cgroup v2 path of a process from its /proc/<pid>/cgroup text ("0::/user.slice/..."), or
+// empty when the process has none (no unified hierarchy, or the root).
+QString cgroupV2PathIn(const QByteArray& procCgroup);
 
 // The table's comment in `nft list table` output, or empty.
 QString nftTableComment(const QByteArray& listOutput);
@@ -140,6 +173,11 @@ EngineCommand nftLiftCommand();
 EngineCommand nftProbeCommand();
 
 // ---- Windows: filters of our own in the Windows Filtering Platform ----
+
+// The private networks the Windows plan lets through: RFC 1918, link-local, unique local, and
+// link-local multicast.
+QStringList localNetworksV4();
+QStringList localNetworksV6();
 
 enum class WfpLayer { connectV4, connectV6, acceptV4, acceptV6, forwardV4, forwardV6 };
 enum class WfpField {

@@ -1,6 +1,7 @@
-// The tray against the real VPN service and the stand-in sing-box as a real child process. The
-// offscreen platform has no system tray, so the tray is told that one exists where a test needs
-// it; the icon is then created but shown nowhere. Route commands only go to a recording runner.
+// The tray against the real VPN service, whose engine is the real orvexproxy-helper (run as an
+// unprivileged user) with the stand-in sing-box as its real child process, as the window on Linux
+// has it. The offscreen platform has no system tray, so the tray is told that one exists where a
+// test needs it; the icon is then created but shown nowhere.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -12,14 +13,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #include "support/signed_in_auth.h"
 #include "app/desktop_tray.h"
 #include "auth/auth_service.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "support/fake_kill_switch_backend.h"
+#include "support/helper_process_linux.h"
 #include "support/vpn_test_support.h"
-#include "vpn/engine/vpn_engine_linux.h"
+#include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_server.h"
 #include "vpn/vpn_service.h"
@@ -38,12 +42,19 @@ bool alive(qint64 pid) {
   return cmdline.open(QIODevice::ReadOnly) && !cmdline.readAll().isEmpty();
 }
 
-// The real service over the real Linux driver, whose sing-box is the stand-in.
+// The real service over the helper, whose sing-box is the stand-in. The stand-in's variables of
+// the moment go to the helper it starts with.
+QStringList standInVariables() {
+  QStringList variables;
+  for (const QString& item : QProcessEnvironment::systemEnvironment().toStringList())
+    if (item.startsWith(QStringLiteral("SINGBOX_STANDIN_"))) variables.append(item);
+  return variables;
+}
+
 struct Client {
-  Client() {
-    LinuxSingBoxOptions options = test::standInEngineOptions(root, kStandIn);
-    options.termGrace = std::chrono::milliseconds(1500);
-    driver = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
+  Client()
+      : helper(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG), standInVariables()) {
+    driver = std::make_unique<HelperVpnEngine>(std::make_shared<HelperConnection>(helper.socket()));
     vpn = std::make_unique<VpnService>(api, *settings.settings, *driver);
     window.resize(200, 200);
     window.show();
@@ -57,9 +68,10 @@ struct Client {
     tray = std::make_unique<DesktopTray>(*vpn, *settings.settings, nullptr, &window, trayAvailable);
   }
   QTemporaryDir root;
+  test::HelperProcess helper;
   test::FakeVpnApi api;
   test::TestSettings settings;
-  std::unique_ptr<VpnEngineLinux> driver;
+  std::unique_ptr<HelperVpnEngine> driver;
   std::unique_ptr<VpnService> vpn;
   QQuickWindow window;
   std::unique_ptr<DesktopTray> tray;
@@ -92,7 +104,7 @@ class TestDesktopTray : public QObject {
     QSignalSpy quit(client.tray.get(), &DesktopTray::quitRequested);
     test::runTask(client.vpn->connect());
     QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);
-    const qint64 pid = client.driver->processId();
+    const qint64 pid = client.helper.enginePid();
     QVERIFY(alive(pid));
 
     QVERIFY(client.window.isVisible());
@@ -121,7 +133,8 @@ class TestDesktopTray : public QObject {
     client.tray.reset();
     client.vpn.reset();
     client.driver.reset();
-    QVERIFY(!alive(pid));
+    // The window's connection closes with it, and the helper ends the window's tunnel.
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
   }
 
   // The engine log entry brings a hidden window back on the log page, from wherever it was.
@@ -195,7 +208,7 @@ class TestDesktopTray : public QObject {
 
     client.tray->connectAction()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(client.vpn->status().state, VpnConnectionState::connected, 10000);
-    const qint64 pid = client.driver->processId();
+    const qint64 pid = client.helper.enginePid();
     QVERIFY(alive(pid));
     QCOMPARE(client.tray->connectAction()->text(), texts[1]);
     const QString tip = client.tray->toolTip();
@@ -381,7 +394,7 @@ class TestDesktopTray : public QObject {
 
     // With the tunnel up, the choice restarts it on the new group; the groups are closed meanwhile.
     test::runTask(client.vpn->connect());
-    const qint64 before = client.driver->processId();
+    const qint64 before = client.helper.enginePid();
     QSignalSpy switching(client.vpn.get(), &VpnService::changed);
     bool closedWhileSwitching = false;
     QObject::connect(client.vpn.get(), &VpnService::changed, menu, [&] {
@@ -393,7 +406,7 @@ class TestDesktopTray : public QObject {
     QVERIFY(closedWhileSwitching);
     QVERIFY(menu->isEnabled());
     QVERIFY(!client.settings.settings->selectedServerTag());
-    QVERIFY(client.driver->processId() != before);
+    QVERIFY(client.helper.enginePid() != before);
     QCOMPARE(client.api.calls.last().serverTag, std::nullopt);
     QCOMPARE(shown(), (QStringList{offered[0] + u'*', offered[1], offered[2]}));
   }
@@ -410,7 +423,9 @@ class TestDesktopTray : public QObject {
   void reconnectsAfterSingBoxExits() {
     QFETCH(bool, keepsDropping);
     using namespace std::chrono_literals;
-    qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "400");
+    // The helper's sing-box takes the stand-in's variables it was started with: one that keeps
+    // dropping is told so; a single drop is sing-box ended under the helper.
+    if (keepsDropping) qputenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS", "400");
     Client client;
     test::runTask(client.settings.settings->setAutoReconnect(true));
     ReconnectSchedule schedule;
@@ -425,8 +440,9 @@ class TestDesktopTray : public QObject {
     });
     QSignalSpy notices(client.tray.get(), &DesktopTray::noticeShown);
     test::runTask(client.vpn->connect());
-    const qint64 first = client.driver->processId();
-    if (!keepsDropping) qunsetenv("SINGBOX_STANDIN_EXIT_AFTER_START_MS");
+    const qint64 first = client.helper.enginePid();
+    QVERIFY(alive(first));
+    if (!keepsDropping) QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(client.vpn->reconnecting(), 5000);
     QCOMPARE(client.tray->toolTip().split(u'\n').value(1), QStringLiteral("Reconnecting…"));
@@ -438,7 +454,7 @@ class TestDesktopTray : public QObject {
     QVERIFY(!alive(first));
 
     QTRY_COMPARE_WITH_TIMEOUT(client.vpn->status().state, VpnConnectionState::connected, 10000);
-    const qint64 second = client.driver->processId();
+    const qint64 second = client.helper.enginePid();
     QVERIFY(second != first);
     QVERIFY(alive(second));
     if (!keepsDropping) {

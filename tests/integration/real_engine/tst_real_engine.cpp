@@ -105,10 +105,14 @@ class TestRealEngine : public QObject {
       QFile conf(resolvConf);
       if (conf.open(QIODevice::WriteOnly)) conf.write("nameserver " + kProxyAddress.toLatin1() + '\n');
       conf.close();
-      killSwitch = std::make_unique<KillSwitch>(
-          *settings.settings, *service,
-          std::make_unique<NftKillSwitchBackend>(NftKillSwitchBackend::Options{{}, std::nullopt, {resolvConf}}),
-          kApiAddress);
+      // As the helper does: the tunnel is let through by the index of the device this sing-box made.
+      NftKillSwitchBackend::Options blockOptions{{}, std::nullopt, {resolvConf}};
+      VpnEngineLinux* driver = engine.get();
+      blockOptions.tunnelIndex = [driver] {
+        return driver->currentStatus() == engine_status::connected ? engineTunnelIndex() : 0;
+      };
+      killSwitch = std::make_unique<KillSwitch>(*settings.settings, *service,
+                                                std::make_unique<NftKillSwitchBackend>(blockOptions), kApiAddress);
       killSwitch->setWatchPeriod(std::chrono::milliseconds(200));
     }
     ~Session() {

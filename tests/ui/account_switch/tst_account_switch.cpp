@@ -15,6 +15,7 @@
 
 #include "router/app_router.h"
 #include "support/client_fixture.h"
+#include "support/keep_gl_driver.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
 
@@ -98,6 +99,7 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
   }
 
   void cleanupTestCase() {
+    test::keepGlDriverLoaded();
     shutDownClient();
     _backend.stop();
   }

@@ -148,7 +148,7 @@ class TstAccountWalk : public QObject, test::ClientFixture {
     std::sort(codes.begin(), codes.end());
     if (codes.isEmpty()) {
       qInfo("This build accepts no promo codes (ORVEX_PROMO_CODES is empty): checking that one is refused.");
-      QVERIFY(type(QStringLiteral("balancePromoField"), QStringLiteral("welcome")));
+      QVERIFY(type(QStringLiteral("balancePromoField"), QStringLiteral("welcome2027")));
       QVERIFY(click(QStringLiteral("balancePromoButton")));
       QVERIFY(waitForText(QStringLiteral("balancePromoMessage"), SubscriptionService::kPromoInvalidMessage));
       QCOMPARE(textOf(QStringLiteral("balanceAmount")), QStringLiteral("850 ₽"));

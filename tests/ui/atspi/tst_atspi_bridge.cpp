@@ -10,6 +10,7 @@
 #include "core/qml_registry.h"
 #include "settings/settings_service.h"
 #include "support/client_fixture.h"
+#include "support/keep_gl_driver.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
@@ -85,6 +86,7 @@ class TstAtspiBridge : public QObject, test::ClientFixture {
   }
 
   void cleanupTestCase() {
+    test::keepGlDriverLoaded();
     shutDownClient();
     _backend.stop();
   }

@@ -23,8 +23,10 @@
 #include "router/app_router.h"
 #include "support/await.h"
 #include "support/client_fixture.h"
+#include "support/helper_process_linux.h"
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
+#include "vpn/engine/vpn_engine_helper_linux.h"
 
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
@@ -67,12 +69,15 @@ QCoro::Task<bool> approveAsTelegramUser(QString link) {
 
 // With ORVEX_E2E_SHOTS=<dir> the run also saves what the window shows at each step, and with
 // ORVEX_E2E_LANGUAGE=ru it runs in Russian (tests/ui/screenshots.sh client).
-// The whole client, offscreen, against the stand-in backend and the stand-in sing-box, each a
-// process of its own, driven through its screens the way a person would.
+// The whole client, offscreen, against the stand-in backend and the helper with the stand-in
+// sing-box, each a process of its own, driven through its screens the way a person would. Run as
+// root it is the window of root; its second registration runs it as an unprivileged user, which
+// signs in with the real Secret Service and connects through the helper.
 class TstEndToEnd : public QObject, test::ClientFixture {
   Q_OBJECT
 
   std::shared_ptr<TestLauncher> _launcher = std::make_shared<TestLauncher>();
+  std::unique_ptr<test::HelperProcess> _helper;
 
   const test::ShotRun _run{QStringLiteral("ORVEX_E2E")};
 
@@ -148,8 +153,8 @@ class TstEndToEnd : public QObject, test::ClientFixture {
   }
 
   QString singBoxPid() const {
-    QFile file(_dir.filePath(QStringLiteral("state/sing-box.pid")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    const qint64 pid = _helper ? _helper->enginePid() : 0;
+    return pid > 0 ? QString::number(pid) : QString();
   }
 
   bool type(const QString& name, const QString& text) {
@@ -182,12 +187,17 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QCOMPARE(sigterms(), sigtermsAfter);
   }
 
+  // The window's engine is the real helper, as on Linux; the stand-in's variables go to it.
   void bootClient() {
-    const auto engine = [this] {
-      LinuxSingBoxOptions options =
-          test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
-      options.termGrace = std::chrono::milliseconds(2000);
-      return test::standInEngine(options);
+    QStringList standIn;
+    for (const QString& item : QProcessEnvironment::systemEnvironment().toStringList())
+      if (item.startsWith(QStringLiteral("SINGBOX_STANDIN_"))) standIn.append(item);
+    _helper = std::make_unique<test::HelperProcess>(_dir, QStringLiteral(ORVEX_HELPER_EXE),
+                                                    QStringLiteral(ORVEX_HELPER_CONFIG), standIn);
+    QVERIFY(_helper->listening());
+    const QString socket = _helper->socket();
+    const auto engine = [socket]() -> std::unique_ptr<VpnEngine> {
+      return std::make_unique<HelperVpnEngine>(std::make_shared<HelperConnection>(socket));
     };
     startClient(
         {.language = _run.language(), .engine = engine, .openUrl = &approveAsTelegramUser, .launcher = _launcher});
@@ -249,6 +259,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
 
   void cleanupTestCase() {
     shutDownClient();
+    _helper.reset();
     _backend.stop();
   }
 

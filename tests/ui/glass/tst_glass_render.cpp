@@ -12,9 +12,12 @@
 
 #include <memory>
 
+#include "support/keep_gl_driver.h"
+
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 namespace {
+
 
 // A still sky of four coloured quarters under an opaque black cover, so what shows at the glass
 // is only what the glass itself draws.
@@ -143,6 +146,7 @@ class GlassRenderTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
       QSKIP("glass needs OpenGL: run under an X server with QSG_RHI_BACKEND=opengl");
+    orvex::test::keepGlDriverLoaded();
   }
   void cleanupTestCase() {
     window.reset();

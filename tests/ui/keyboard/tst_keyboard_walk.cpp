@@ -75,13 +75,40 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     return language() == QLatin1String("ru") ? QString::fromUtf8(russian) : QString::fromUtf8(english);
   }
 
+  // A key reaches the focused item at once; what it starts (a page, a sheet, a request) is
+  // waited for by the caller, on its condition.
   void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window(), k, modifiers);
-    QTest::qWait(40);
+    QCoreApplication::processEvents();
   }
   void typeText(const QString& text) {
     for (const QChar c : text) QTest::keyClick(window(), c.toLatin1());
-    QTest::qWait(40);
+    QCoreApplication::processEvents();
+  }
+  // The window at rest: no page sliding in or out and no sheet or dialog opening or closing.
+  bool settled() const {
+    QList<QQuickItem*> pending{window()->contentItem()};
+    while (!pending.isEmpty()) {
+      QQuickItem* at = pending.takeLast();
+      if (at->inherits("QQuickStackView") && at->property("busy").toBool()) return false;
+      // A sheet's or dialog's item; its popup is its parent object.
+      if (at->inherits("QQuickPopupItem") && at->parent() && at->isVisible() &&
+          !at->parent()->property("opened").toBool())
+        return false;
+      pending << at->childItems();
+    }
+    return true;
+  }
+  // At rest for three frames in a row: a transition starts on the frame after the change that
+  // asks for it, and layouts settle when the frame is drawn.
+  bool waitUntilSettled(int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (int calm = 0; !deadline.hasExpired();) {
+      calm = settled() ? calm + 1 : 0;
+      if (calm >= 3) return true;
+      QTest::qWait(16);
+    }
+    return false;
   }
   // Where focus is, for a failure's message.
   QString focusPath() const {
@@ -96,8 +123,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   }
   // Presses Tab until the named item (or something in it) has focus.
   bool tabTo(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int limit = 80) {
-    if (!waitFor(name)) return false;
-    QTest::qWait(350);  // pages and sheets slide in
+    if (!waitFor(name) || !waitUntilSettled()) return false;
     for (int i = 0; i < limit; ++i) {
       if (focusInside(name)) return true;
       key(Qt::Key_Tab, modifiers);
@@ -109,10 +135,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   bool waitForLocation(const QString& path, int timeoutMs = 10000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-      if (location().startsWith(path)) {
-        QTest::qWait(450);
-        return true;
-      }
+      if (location().startsWith(path)) return waitUntilSettled();
       QTest::qWait(50);
     }
     return false;
@@ -202,7 +225,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   void setLanguage(const QString& code) {
     QmlInstance<SettingsService>::current->changeAppLanguage(code);
     QTRY_COMPARE(language(), code);
-    QTest::qWait(200);
+    QVERIFY(waitUntilSettled());
   }
 
  private Q_SLOTS:
@@ -277,7 +300,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     key(Qt::Key_Return);
     QObject* row = waitFor(QStringLiteral("serverRow_auto"));
     QVERIFY(row);
-    QTest::qWait(400);
+    QVERIFY(waitUntilSettled());
     // Focus went into the sheet, Tab keeps it there, and the page behind left the tree.
     QQuickItem* sheetContent = qobject_cast<QQuickItem*>(row)->parentItem();
     while (sheetContent && sheetContent->metaObject()->className() != QByteArray("QQuickPopupItem"))
@@ -308,7 +331,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     // Open it again and pick another group with Enter.
     key(Qt::Key_Space);
     QVERIFY(waitFor(QStringLiteral("serverRow_auto")));
-    QTest::qWait(400);
+    QVERIFY(waitUntilSettled());
     QString tag;
     QList<QQuickItem*> pending{window()->contentItem()};
     while (!pending.isEmpty() && tag.isEmpty()) {
@@ -421,7 +444,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     // The balance screen replaced home rather than covering it (no back arrow for the mouse
     // either): Escape stays, and the Home tab goes back to the home screen.
     key(Qt::Key_Escape);
-    QTest::qWait(300);
+    QVERIFY(waitUntilSettled());
     QCOMPARE(location(), QStringLiteral("/balance"));
     QVERIFY(tabTo(QStringLiteral("navTab_0Focus")));
     key(Qt::Key_Return);
@@ -446,7 +469,6 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     for (const QString& route : routes) {
       AppRouter::published->go(route);
       QVERIFY2(waitForLocation(route), qPrintable(route + " -> " + location()));
-      QTest::qWait(500);
       checkScreen(route + QStringLiteral(" (") + language + QLatin1Char(')'));
       if (QTest::currentTestFailed()) return;
     }
@@ -456,7 +478,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QVERIFY(tabTo(QStringLiteral("homeManageFocus")));
     key(Qt::Key_Return);
     QVERIFY(waitFor(QStringLiteral("managePrimaryButton")));
-    QTest::qWait(400);
+    QVERIFY(waitUntilSettled());
     checkScreen(QStringLiteral("manage sheet (") + language + QLatin1Char(')'));
     key(Qt::Key_Escape);
     QTRY_VERIFY(!findNamed(window(), QStringLiteral("managePrimaryButton")));
@@ -465,7 +487,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QVERIFY(tabTo(QStringLiteral("profileDeleteFocus")));
     key(Qt::Key_Return);
     QVERIFY(waitFor(QStringLiteral("deleteDialogCancel")));
-    QTest::qWait(300);
+    QVERIFY(waitUntilSettled());
     checkScreen(QStringLiteral("delete dialog (") + language + QLatin1Char(')'));
     key(Qt::Key_Escape);
     QTRY_VERIFY(!findNamed(window(), QStringLiteral("deleteDialogCancel")));

@@ -180,72 +180,167 @@ class TestKillSwitchPlan : public QObject {
     QTest::addColumn<QStringList>("api");
     QTest::addColumn<QStringList>("resolvers");
     QTest::addColumn<QList<quint32>>("resolverUids");
-    QTest::addColumn<QStringList>("extraOutput");
-    QTest::newRow("none") << QStringList{} << QStringList{} << QList<quint32>{} << QStringList{};
+    QTest::addColumn<QString>("cgroup");
+    QTest::addColumn<QStringList>("exceptionLines");
+    QTest::newRow("none") << QStringList{} << QStringList{} << QList<quint32>{} << QString() << QStringList{};
     QTest::newRow("API on both families: its port, the client's own sockets")
-        << QStringList{"203.0.113.7", "2001:db8::7", "198.51.100.2"} << QStringList{} << QList<quint32>{}
+        << QStringList{"203.0.113.7", "2001:db8::7", "198.51.100.2"} << QStringList{} << QList<quint32>{} << QString()
         << QStringList{"ip daddr { 203.0.113.7, 198.51.100.2 } tcp dport 8443 meta skuid 1000 accept",
                        "ip6 daddr { 2001:db8::7 } tcp dport 8443 meta skuid 1000 accept"};
     QTest::newRow("resolvers only on port 53, only for the client")
-        << QStringList{} << QStringList{"192.0.2.53", "127.0.0.53"} << QList<quint32>{}
+        << QStringList{} << QStringList{"192.0.2.53", "127.0.0.53"} << QList<quint32>{} << QString()
         << QStringList{"ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid 1000 accept"};
     QTest::newRow("and for the local resolver that forwards the client's lookups")
-        << QStringList{} << QStringList{"192.0.2.53"} << QList<quint32>{101, 1000, 102}
-        << QStringList{
-               "ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid { 1000, 101, 102 } accept"};
+        << QStringList{} << QStringList{"192.0.2.53"} << QList<quint32>{101, 102, 101} << QString()
+        << QStringList{"ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid 1000 accept",
+                       "ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid { 101, 102 } accept"};
+    QTest::newRow("the client's cgroup narrows both to its own process tree")
+        << QStringList{"203.0.113.7"} << QStringList{"192.0.2.53"} << QList<quint32>{}
+        << QStringLiteral("/user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope")
+        << QStringList{"ip daddr { 203.0.113.7 } tcp dport 8443 meta skuid 1000 socket cgroupv2 level 5 "
+                       "\"user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope\" accept",
+                       "ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid 1000 socket cgroupv2 "
+                       "level 5 \"user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope\" "
+                       "accept"};
+    QTest::newRow("a cgroup that could bend the rule is left out")
+        << QStringList{"203.0.113.7"} << QStringList{} << QList<quint32>{}
+        << QStringLiteral("/user.slice/x\" accept\nchain y {")
+        << QStringList{"ip daddr { 203.0.113.7 } tcp dport 8443 meta skuid 1000 accept"};
   }
   void nftOutputByExceptions() {
     QFETCH(QStringList, api);
     QFETCH(QStringList, resolvers);
     QFETCH(QList<quint32>, resolverUids);
-    QFETCH(QStringList, extraOutput);
-    const NftOwners owners{QStringLiteral("orvex-tun"), 1000, 0x4f001234, resolverUids};
+    QFETCH(QString, cgroup);
+    QFETCH(QStringList, exceptionLines);
+    NftOwners owners;
+    owners.tunIndex = 17;
+    owners.clientUid = 1000;
+    owners.clientCgroup = cgroup;
+    owners.engineUid = 0;
+    owners.engineMark = 0x4f001234;
+    owners.resolverUids = resolverUids;
+    owners.onLink = {{QHostAddress("192.168.1.0"), 24}, {QHostAddress("2001:db8:5::"), 64}};
     const QString table = nftTable({addresses(api), 8443, addresses(resolvers)}, owners);
     QVERIFY(table.startsWith(QStringLiteral("table inet orvex_killswitch {")));
+    const QString lan4 = QStringLiteral("{ 192.168.1.0/24, 169.254.0.0/16, 224.0.0.0/24 }");
+    const QString lan6 = QStringLiteral("{ 2001:db8:5::/64, fe80::/10, ff02::/16 }");
     const QStringList fixedHead{
         "type filter hook output priority filter; policy drop;",
         "oifname \"lo\" accept",
-        "oifname \"orvex-tun\" accept",
+        // The device sing-box created, by its index: a name can be taken by anyone.
+        "oif 17 accept",
         // A mark alone is not sing-box: any program with CAP_NET_ADMIN can set one.
-        "meta mark 0x4f001234 meta skuid 1000 accept",
+        "meta mark 0x4f001234 meta skuid 0 accept",
         "ip daddr 255.255.255.255 udp sport 68 udp dport 67 accept",
         "ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept",
-        "icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert, nd-redirect } "
-        "accept",
-        "ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/24 } accept",
-        "ip6 daddr { fe80::/10, fc00::/7, ff02::/16 } accept",
+        "icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } ip6 hoplimit 255 ip6 daddr " + lan6 +
+            " accept",
     };
-    const QStringList fixedTail{"meta l4proto tcp reject with tcp reset", "reject with icmpx type admin-prohibited"};
-    QCOMPARE(chainLines(table, QStringLiteral("output")), fixedHead + extraOutput + fixedTail);
-    // Inbound: only what the exceptions' own traffic needs back, and the local networks.
-    const QStringList input = chainLines(table, QStringLiteral("input"));
-    QCOMPARE(input.first(), QStringLiteral("type filter hook input priority filter; policy drop;"));
-    QVERIFY(input.contains(QStringLiteral("ct state established,related accept")));
-    QVERIFY(input.contains(QStringLiteral("iifname \"orvex-tun\" accept")));
-    QVERIFY(input.contains(
-        QStringLiteral("ip saddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/24 } accept")));
-    QVERIFY(input.contains(QStringLiteral("ip6 saddr { fe80::/10, fc00::/7, ff02::/16 } accept")));
-    for (const QString& line : input) QVERIFY2(!line.contains(QStringLiteral("daddr")), qPrintable(line));
+    const QStringList fixedTail{"meta l4proto { tcp, udp } th dport 53 reject",
+                                "ip daddr " + lan4 + " accept",
+                                "ip6 daddr " + lan6 + " accept",
+                                "meta l4proto tcp reject with tcp reset",
+                                "reject with icmpx type admin-prohibited"};
+    QCOMPARE(chainLines(table, QStringLiteral("output")), fixedHead + exceptionLines + fixedTail);
+    // Inbound: only what the exceptions' own traffic needs back, and the machine's own links.
+    QCOMPARE(chainLines(table, QStringLiteral("input")),
+             (QStringList{"type filter hook input priority filter; policy drop;", "iifname \"lo\" accept",
+                          "iif 17 accept", "ct state established,related accept", "udp sport 67 udp dport 68 accept",
+                          "udp sport 547 udp dport 546 accept",
+                          "icmpv6 type { nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert, nd-redirect } ip6 "
+                          "hoplimit 255 accept",
+                          "ip saddr " + lan4 + " accept", "ip6 saddr " + lan6 + " accept"}));
+    // No name is matched anywhere, nor a private range that is not on a link of this machine.
+    QVERIFY(!table.contains(QStringLiteral("ifname \"orvex")));
+    QVERIFY(!table.contains(QStringLiteral("10.0.0.0/8")));
+    QVERIFY(!table.contains(QStringLiteral("fc00::/7")));
   }
 
-  // Containers, virtual machines and hotspot clients routed through the machine: through the
-  // tunnel or within the local networks, nothing else, whatever the exceptions.
+  // Before sing-box created its device there is no tunnel to let through; with no link but
+  // loopback the local network is the link scope alone. Containers, virtual machines and hotspot
+  // clients routed through the machine: through the tunnel or within its links, nothing else.
+  void nftForwardChain_data() {
+    QTest::addColumn<int>("tunIndex");
+    QTest::addColumn<QStringList>("tunnelLines");
+    QTest::newRow("tunnel up") << 9 << QStringList{"iif 9 accept", "oif 9 accept"};
+    QTest::newRow("no tunnel yet") << 0 << QStringList{};
+  }
   void nftForwardChain() {
-    const NftOwners owners{QStringLiteral("orvex-tun"), 0, 0x4f000001, {}};
+    QFETCH(int, tunIndex);
+    QFETCH(QStringList, tunnelLines);
+    NftOwners owners;
+    owners.tunIndex = tunIndex;
+    owners.engineMark = 0x4f000001;
     const QString table = nftTable({addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"})}, owners);
-    const QString lan4 = QStringLiteral("{ 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/24 }");
-    const QString lan6 = QStringLiteral("{ fe80::/10, fc00::/7, ff02::/16 }");
-    QCOMPARE(chainLines(table, QStringLiteral("forward")),
-             (QStringList{"type filter hook forward priority filter; policy drop;", "iifname \"orvex-tun\" accept",
-                          "oifname \"orvex-tun\" accept", "ip saddr " + lan4 + " ip daddr " + lan4 + " accept",
-                          "ip6 saddr " + lan6 + " ip6 daddr " + lan6 + " accept",
-                          "meta l4proto tcp reject with tcp reset", "reject with icmpx type admin-prohibited"}));
+    const QString lan4 = QStringLiteral("{ 169.254.0.0/16, 224.0.0.0/24 }");
+    const QString lan6 = QStringLiteral("{ fe80::/10, ff02::/16 }");
+    const QStringList expected = QStringList{"type filter hook forward priority filter; policy drop;"} + tunnelLines +
+                                 QStringList{"ip saddr " + lan4 + " ip daddr " + lan4 + " accept",
+                                             "ip6 saddr " + lan6 + " ip6 daddr " + lan6 + " accept",
+                                             "meta l4proto tcp reject with tcp reset",
+                                             "reject with icmpx type admin-prohibited"};
+    QCOMPARE(chainLines(table, QStringLiteral("forward")), expected);
+    QCOMPARE(table.contains(QStringLiteral("oif ")), tunIndex > 0);
   }
 
-  void interfaceNameCannotEscapeItsQuotes() {
-    const QString table = nftTable({}, {QStringLiteral("tun\" accept\nchain x { }\" ;"), 0, engineMark(), {}});
-    QVERIFY(table.contains(QStringLiteral("oifname \"tunacceptchainx\" accept")));
-    QCOMPARE(table.count(QStringLiteral("chain ")), 3);
+  // A resolver's answer decides how many API addresses there are: at most 16 are opened.
+  void apiAddressesAreCapped() {
+    QStringList many;
+    for (int i = 1; i <= 1002; ++i) many.append(QStringLiteral("198.18.%1.%2").arg(i / 250).arg(i % 250 + 1));
+    const QString table = nftTable({addresses(many), 443, {}}, NftOwners{});
+    const QString line = chainLines(table, QStringLiteral("output")).filter(QStringLiteral("tcp dport 443")).value(0);
+    QCOMPARE(line.count(QStringLiteral("198.18.")), kMaxApiAddresses);
+    QVERIFY(line.contains(QStringLiteral("198.18.0.2,")));
+    QVERIFY(!table.contains(QStringLiteral("198.18.3.250")));
+  }
+
+  void onLinkPrefixesOfInterfaceAddresses_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("prefixes");
+    QTest::newRow("host part cleared")
+        << QStringList{"192.168.1.23/24", "10.252.0.1/30", "2001:db8:1:2:3::9/64", "fe80::1%eth0/64"}
+        << QStringList{"192.168.1.0/24", "10.252.0.0/30", "2001:db8:1:2::/64", "fe80::/64"};
+    QTest::newRow("odd lengths") << QStringList{"172.16.77.200/19", "2001:db8:abcd:ef12::1/61"}
+                                 << QStringList{"172.16.64.0/19", "2001:db8:abcd:ef10::/61"};
+    QTest::newRow("loopback, unspecified, no prefix and duplicates go")
+        << QStringList{"127.0.0.1/8", "::1/128", "0.0.0.0/0", "198.51.100.7/0", "192.168.1.2/24", "192.168.1.3/24",
+                       "203.0.113.9/33"}
+        << QStringList{"192.168.1.0/24"};
+    QTest::newRow("a single address is a prefix of its own") << QStringList{"203.0.113.1/32"}
+                                                              << QStringList{"203.0.113.1/32"};
+  }
+  void onLinkPrefixesOfInterfaceAddresses() {
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, prefixes);
+    QList<LinkPrefix> given;
+    for (const QString& entry : entries)
+      given.append({QHostAddress(entry.section(u'/', 0, 0)), entry.section(u'/', 1).toInt()});
+    QStringList found;
+    for (const LinkPrefix& prefix : onLinkPrefixes(given)) found.append(prefix.toString());
+    QCOMPARE(found, prefixes);
+  }
+
+  void cgroupOfAProcess_data() {
+    QTest::addColumn<QByteArray>("procCgroup");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("nftPath");
+    QTest::newRow("unified") << QByteArray("0::/user.slice/user-1000.slice/session-2.scope\n")
+                             << QStringLiteral("/user.slice/user-1000.slice/session-2.scope")
+                             << QStringLiteral("user.slice/user-1000.slice/session-2.scope");
+    QTest::newRow("hybrid at the root") << QByteArray("12:pids:/\n4:memory:/x\n0::/\n") << QString() << QString();
+    QTest::newRow("v1 only") << QByteArray("4:memory:/x\n1:name=systemd:/user.slice\n") << QString() << QString();
+    QTest::newRow("systemd's escapes") << QByteArray("0::/app.slice/app-a\\x2db.scope\n")
+                                       << QStringLiteral("/app.slice/app-a\\x2db.scope") << QString();
+    QTest::newRow("a dot-dot part") << QByteArray("0::/user.slice/../system.slice\n")
+                                    << QStringLiteral("/user.slice/../system.slice") << QString();
+  }
+  void cgroupOfAProcess() {
+    QFETCH(QByteArray, procCgroup);
+    QFETCH(QString, path);
+    QFETCH(QString, nftPath);
+    QCOMPARE(cgroupV2PathIn(procCgroup), path);
+    QCOMPARE(nftCgroupPath(path), nftPath);
   }
 
   // Only a loopback name server means that a local daemon forwards the client's lookups; a plain
@@ -258,8 +353,7 @@ class TestKillSwitchPlan : public QObject {
   }
 
   void nftCommandsAreArgumentLists() {
-    const EngineCommand engage =
-        nftEngageCommand({addresses({"203.0.113.7"}), 443, {}}, {QStringLiteral("orvex-tun"), 1000, 1, {}});
+    const EngineCommand engage = nftEngageCommand({addresses({"203.0.113.7"}), 443, {}}, NftOwners{});
     QCOMPARE(engage.program, QStringLiteral("nft"));
     QCOMPARE(engage.arguments.size(), 1);
     // One transaction: empty our old table (created if absent), then define the new one.
@@ -272,7 +366,9 @@ class TestKillSwitchPlan : public QObject {
 
   // The owner record rides in the table's comment, and is read back from nft's listing.
   void nftTableCarriesTheOwnerRecord() {
-    NftOwners owners{QStringLiteral("orvex-tun"), 1000, 1, {}};
+    NftOwners owners;
+    owners.clientUid = 1000;
+    owners.engineMark = 1;
     owners.ownerRecord = QStringLiteral("orvexproxy owner=1 pid=77 start=123 uid=1000 id=0123456789abcdef0123456789abcdef");
     const QString table = nftTable({}, owners);
     QVERIFY(table.startsWith(QStringLiteral("table inet orvex_killswitch {\n  comment \"") + owners.ownerRecord +
@@ -280,7 +376,7 @@ class TestKillSwitchPlan : public QObject {
     // Quotes or braces in a record cannot leave the comment.
     owners.ownerRecord = QStringLiteral("x\" ; delete table inet filter ; \"");
     QVERIFY(nftTable({}, owners).contains(QStringLiteral("comment \"x  delete table inet filter  \"")));
-    QVERIFY(!nftTable({}, NftOwners{QStringLiteral("orvex-tun"), 1000, 1, {}}).contains(QStringLiteral("comment")));
+    QVERIFY(!nftTable({}, NftOwners{}).contains(QStringLiteral("comment")));
   }
 
   void nftListingComment_data() {

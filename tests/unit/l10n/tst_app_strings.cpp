@@ -240,7 +240,7 @@ class TestAppStrings : public QObject {
         {"profile", 44 + 1}, {"settings", 15 + 5}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
         {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11},
         {"tray", 10 + 1 + 1 + 2 + 3}, {"enginelog", 2 + 4},
-        {"killswitch", 5 + 2 + 2}, {"a11y", 11},
+        {"killswitch", 5 + 2 + 2 + 1}, {"a11y", 11}, {"vpn", 1},
     };
     QCOMPARE(perPrefix, expectedPerPrefix);
   }

@@ -32,15 +32,18 @@ class TestPrivateFolder : public QObject {
     QTest::newRow("user with a runtime directory") << 1000u << "/run/user/1000" << true << "/run/user/1000/orvexproxy";
     QTest::newRow("root under sudo, no runtime directory") << 0u << "" << false << "/run/orvexproxy";
     QTest::newRow("root given another user's runtime directory") << 0u << "/run/user/1000" << false << "/run/orvexproxy";
-    QTest::newRow("user without one") << 1000u << "" << false << "/tmp/orvexproxy-1000";
-    QTest::newRow("relative runtime directory") << 1000u << "run" << true << "/tmp/orvexproxy-1000";
+    // Never a name in /tmp, which another user could take first.
+    QTest::newRow("user without one") << 1000u << "" << false << "/home/u/.cache/orvexproxy";
+    QTest::newRow("relative runtime directory") << 1000u << "run" << true << "/home/u/.cache/orvexproxy";
   }
   void place() {
     QFETCH(uint, uid);
     QFETCH(QString, runtime);
     QFETCH(bool, runtimeOurs);
     QFETCH(QString, folder);
-    QCOMPARE(private_folder::placeFor(QStringLiteral("orvexproxy"), uid, runtime, runtimeOurs), folder);
+    QCOMPARE(private_folder::placeFor(QStringLiteral("orvexproxy"), uid, runtime, runtimeOurs, QStringLiteral("/run"),
+                                      QStringLiteral("/home/u")),
+             folder);
   }
 
   // What is already at the folder's place decides whether it is used.

@@ -107,6 +107,7 @@ class TestLogMask : public QObject {
         "preshared_key=df56888403f092d0c6a47e090e103c18dbe315711ffdaebe51a411c8e022c9f3", "preshared_key=[hidden]");
     row("wireguard peer key in hex",
         "public_key=6755d72ec298918c6e8988c922446fb482857a90981d380e37e1b03eaed2395e", "public_key=[hidden]");
+    row("wireguard peer endpoint", "endpoint=wg.vpn-provider.example:51820", "endpoint=[hidden]:51820");
     row("hex key in capitals anywhere",
         "ERROR[0000] endpoint/wireguard[wg]: bad key 60D5ED0337A90EA46FF47E76A2C2550D09F39D3E40335D5E08ADC44A9C12B74E",
         "ERROR[0000] endpoint/wireguard[wg]: bad key [hidden]");
@@ -173,6 +174,8 @@ class TestLogMask : public QObject {
         "INFO[0012] [1 0ms] router: found process path: C:\\Users\\[hidden]\\AppData\\Local\\Telegram Desktop\\Telegram.exe");
     row("Wi-Fi", "INFO[0000] router: WIFI state changed: SSID=Home Net 5G, BSSID=aa:bb:cc:dd:ee:ff",
         "INFO[0000] router: WIFI state changed: SSID=[hidden], BSSID=[hidden]");
+    row("Wi-Fi, sing-box 1.12", "INFO[0000] router: updated WIFI state: SSID=Café, BSSID=AA-BB-CC-DD-EE-FF",
+        "INFO[0000] router: updated WIFI state: SSID=[hidden], BSSID=[hidden]");
     // What holds no destination stays as it was.
     row("start line", "INFO[0000] sing-box started (0.255s)", "INFO[0000] sing-box started (0.255s)");
     row("tun start", "INFO[0000] inbound/tun[tun-in]: started at orvex-tun",

@@ -59,6 +59,8 @@ class TestSingBoxConfig : public QObject {
  private Q_SLOTS:
   void writerKeepsOrderAndReplacesInbounds();
   void writerAddsInboundsWhenAbsent();
+  void writerKeepsOnlyTheTunnelsSections_data();
+  void writerKeepsOnlyTheTunnelsSections();
   void writerRefusesWhatIsNotAnObject_data();
   void writerRefusesWhatIsNotAnObject();
   void ruleActionsByVersion_data();
@@ -90,12 +92,12 @@ class TestSingBoxConfig : public QObject {
 
 void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
   const QString backend = QStringLiteral(
-      R"({"log":{"level":"info"},"inbounds":[{"type":"mixed","tag":"a"},{"type":"socks","tag":"b"}],"outbounds":[],"zeta":1,"alpha":{}})");
+      R"({"log":{"level":"info"},"inbounds":[{"type":"mixed","tag":"a"},{"type":"socks","tag":"b"}],"outbounds":[],"route":{},"dns":{}})");
   const std::string text = singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false);
   const ordered_json written = ordered_json::parse(text);
   QStringList keys;
   for (const auto& [key, value] : written.items()) keys.append(QString::fromStdString(key));
-  QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "zeta", "alpha", "route"}));
+  QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "route", "dns"}));
   QCOMPARE(written["inbounds"].size(), size_t(1));
   QStringList inboundKeys;
   for (const auto& [key, value] : written["inbounds"][0].items()) inboundKeys.append(QString::fromStdString(key));
@@ -123,11 +125,10 @@ void TestSingBoxConfig::writerKeepsOrderAndReplacesInbounds() {
     }
   ],
   "outbounds": [],
-  "zeta": 1,
-  "alpha": {},
   "route": {
     "auto_detect_interface": true
-  }
+  },
+  "dns": {}
 })";
   QCOMPARE(QString::fromStdString(text), QString::fromStdString(expected));
 }
@@ -142,6 +143,40 @@ void TestSingBoxConfig::writerAddsInboundsWhenAbsent() {
   // Non-ASCII text stays readable and numbers keep their form.
   QVERIFY(text.find("\"Быстрый\"") != std::string::npos);
   QVERIFY(text.find("443.0") != std::string::npos);
+}
+
+// A local control listener, a file path sing-box would write, a listening service or a system
+// interface in the backend's configuration never reaches sing-box.
+void TestSingBoxConfig::writerKeepsOnlyTheTunnelsSections_data() {
+  QTest::addColumn<QString>("backend");
+  QTest::addColumn<QStringList>("keys");
+  QTest::addColumn<QStringList>("endpointTags");
+  QTest::newRow("experimental and services go")
+      << R"({"log":{},"experimental":{"clash_api":{"external_controller":"127.0.0.1:9090"},"cache_file":{"path":"/etc/cron.d/x"}},"outbounds":[],"services":[{"type":"ssm-api","listen":"0.0.0.0","listen_port":6001}],"route":{}})"
+      << QStringList{"log", "outbounds", "route", "inbounds"} << QStringList{};
+  QTest::newRow("sections a later sing-box may add go too")
+      << R"({"ntp":{"enabled":true,"server":"x"},"dns":{},"certificate":{"store":"none"},"outbounds":[]})"
+      << QStringList{"dns", "outbounds", "inbounds"} << QStringList{};
+  QTest::newRow("endpoints that listen or make a system interface go")
+      << R"({"endpoints":[{"type":"wireguard","tag":"wg","address":["10.0.0.2/32"]},{"type":"wireguard","tag":"sys","system":true,"name":"orvex-tun"},{"type":"wireguard","tag":"port","listen_port":51820},{"type":"tailscale","tag":"ts","listen":"0.0.0.0"},7],"outbounds":[]})"
+      << QStringList{"endpoints", "outbounds", "inbounds"} << QStringList{"wg"};
+}
+
+void TestSingBoxConfig::writerKeepsOnlyTheTunnelsSections() {
+  QFETCH(QString, backend);
+  QFETCH(QStringList, keys);
+  QFETCH(QStringList, endpointTags);
+  const ordered_json written = ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(true), true));
+  QStringList found;
+  for (const auto& [key, value] : written.items()) found.append(QString::fromStdString(key));
+  // The sniff rule of rule actions adds a route when there is none.
+  found.removeAll(QStringLiteral("route"));
+  keys.removeAll(QStringLiteral("route"));
+  QCOMPARE(found, keys);
+  QStringList tags;
+  if (written.contains("endpoints"))
+    for (const auto& endpoint : written["endpoints"]) tags.append(QString::fromStdString(endpoint.value("tag", "")));
+  QCOMPARE(tags, endpointTags);
 }
 
 void TestSingBoxConfig::writerRefusesWhatIsNotAnObject_data() {

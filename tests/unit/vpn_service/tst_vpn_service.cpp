@@ -2,6 +2,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <map>
+#include <memory>
+
 #include "api/api_exception.h"
 #include "platform/secure_store.h"
 #include "support/vpn_test_support.h"
@@ -66,6 +69,9 @@ class TestVpnService : public QObject {
   void prefetchReadsServersAndNeverFails();
   void forgetAccountDropsWhatCameFromIt();
   void serversOfAForgottenAccountAreDropped();
+  void engineExitOnItsOwn_data();
+  void engineExitOnItsOwn();
+  void signalsNameWhatChanged();
 };
 
 void TestVpnService::connectsWithTheChosenOptions() {
@@ -585,6 +591,75 @@ void TestVpnService::serversOfAForgottenAccountAreDropped() {
   // The next account's own fetch fills them again.
   test::runTask(r.service.prefetchServers());
   QCOMPARE(r.service.selectorOptions().size(), 3);
+}
+
+// The engine's own exit reaches the service through the engine interface at once, without waiting
+// for a synchronisation; it is a drop only while the tunnel is up.
+void TestVpnService::engineExitOnItsOwn_data() {
+  QTest::addColumn<bool>("up");
+  QTest::newRow("while connected") << true;
+  QTest::newRow("while disconnected") << false;
+}
+
+void TestVpnService::engineExitOnItsOwn() {
+  QFETCH(bool, up);
+  Rig r;
+  if (up) r.connected();
+  QSignalSpy drops(&r.service, &VpnService::tunnelDropped);
+  r.engine.exitOnItsOwn(3);
+  QCOMPARE(r.service.status(), kIdleVpnStatus);
+  QCOMPARE(drops.size(), up ? 1 : 0);
+  QCOMPARE(r.states, up ? QList<State>{State::disconnected} : QList<State>{});
+  QCOMPARE(r.service.lastError(),
+           up ? std::optional<QString>(
+                    QStringLiteral("The VPN connection dropped: sing-box stopped unexpectedly (exit code 3)."))
+              : std::nullopt);
+  QCOMPARE(r.engine.statusCalls, 0);
+}
+
+// Each property group notifies on its own signal and only when it changed: the session clock's
+// tick tells the elapsed time alone, so the bindings on anything else are left alone each second.
+void TestVpnService::signalsNameWhatChanged() {
+  Rig r;
+  const QList<QByteArray> names{"changed",          "stateChanged",          "elapsedSecondsChanged",
+                                "latencyMsChanged", "sessionServerChanged",  "selectedServerChanged",
+                                "lastErrorChanged", "switchingToChanged",    "pingsCleared"};
+  std::map<QByteArray, std::unique_ptr<QSignalSpy>> spies;
+  for (const QByteArray& name : names) spies[name] = std::make_unique<QSignalSpy>(&r.service, QByteArray("2" + name + "()").constData());
+  const auto counts = [&] {
+    QStringList heard;
+    for (const QByteArray& name : names) {
+      if (!spies[name]->isEmpty()) heard << QStringLiteral("%1=%2").arg(QString::fromLatin1(name)).arg(spies[name]->size());
+      spies[name]->clear();
+    }
+    return heard.join(u' ');
+  };
+
+  test::runTask(r.service.connect());
+  QCOMPARE(counts(), QStringLiteral("changed=2 stateChanged=2 latencyMsChanged=1 sessionServerChanged=1"));
+
+  // A coarse timer may tick a little early: the first whole second can come with the second tick.
+  QTRY_COMPARE_WITH_TIMEOUT(r.service.property("elapsedSeconds").toInt(), 1, 2500);
+  QCOMPARE(counts(), QStringLiteral("elapsedSecondsChanged=1"));
+
+  test::runTask(r.service.disconnect());
+  QCOMPARE(counts(), QStringLiteral("changed=2 stateChanged=2 elapsedSecondsChanged=1 latencyMsChanged=1 "
+                                    "sessionServerChanged=1"));
+
+  r.api.failure = std::make_exception_ptr(ApiException(QStringLiteral("Server said 404"), 404));
+  test::runTask(r.service.connect());
+  QCOMPARE(counts(), QStringLiteral("changed=2 stateChanged=2 lastErrorChanged=1"));
+
+  r.service.selectServer(vpnServerCatalogue().last());
+  QCOMPARE(counts(), QStringLiteral("changed=1 selectedServerChanged=1"));
+
+  r.api.failure = nullptr;
+  test::runTask(r.service.prefetchServers());
+  test::runTask(r.service.pingServerTag(r.service.endpoints().keys().value(0)));
+  QVERIFY(!r.service.pings().isEmpty());
+  counts();
+  r.service.forgetAccount();
+  QCOMPARE(counts(), QStringLiteral("changed=1 lastErrorChanged=1 pingsCleared=1"));
 }
 
 QTEST_GUILESS_MAIN(TestVpnService)

@@ -21,7 +21,7 @@ Column {
     }
     Item { width: 1; height: 12 }
     Repeater {
-        model: VpnService.servers()
+        model: ServerGroups.entries
         delegate: Item {
             id: row
             required property var modelData

@@ -57,7 +57,7 @@ Item {
     }
 
     function restoreServerSelection() {
-        const servers = VpnService.servers()
+        const servers = ServerGroups.entries
         const tags = []
         for (let i = 0; i < servers.length; ++i) tags.push(servers[i].tag)
         const target = HomeLogic.restoreSelectionTarget(SettingsService.hasSelectedServerTag,

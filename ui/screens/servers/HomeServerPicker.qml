@@ -30,5 +30,6 @@ ServerPickerList {
     Connections {
         target: VpnService
         function onPingMeasured() { root._pingTick++ }
+        function onPingsCleared() { root._pingTick++ }
     }
 }

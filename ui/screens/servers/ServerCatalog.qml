@@ -2,41 +2,19 @@ pragma Singleton
 import QtQuick
 import Orvex
 
-// The catalogue as the server screens read it: entries with their selector tag, localised copy
-// and the made-up latency shown until something was measured.
+// The catalogue as the server screens read it: the groups with their selector tag and localised
+// copy, the selection rule, and the made-up latency shown until something was measured.
 QtObject {
     id: root
 
-    // VpnService.servers() in display order, each with its selectorTag ("" for none). Re-read
-    // whenever the backend's options change, since they decide the selector tags.
-    readonly property var entries: {
-        VpnService.selectorOptions
-        const list = VpnService.servers()
-        const out = []
-        for (let i = 0; i < list.length; ++i) {
-            const e = list[i]
-            e.selectorTag = e.isAuto ? "" : VpnService.selectorTagForServer(e.tag)
-            out.push(e)
-        }
-        return out
-    }
+    // The groups in display order, each with its selectorTag ("" for none) and its copy in the
+    // settings' language, from C++ (ServerGroups).
+    readonly property var entries: ServerGroups.entries
     readonly property var visibleEntries: ServerLogic.visibleEntries(entries, VpnService.selectorOptions.length === 0)
 
-    function _copy(key, fallback) {
-        const text = Tr.t(key)
-        return text === key ? fallback : text
-    }
-    function name(entry) { return entry ? _copy("server." + entry.tag, entry.name) : "" }
-    function description(entry) { return entry ? _copy("server." + entry.tag + ".desc", entry.description) : "" }
-
-    // The catalogue's icon names as Material Icons ligatures.
-    readonly property var _glyphs: ({ "refresh": "autorenew", "bolt": "bolt", "hourglass": "hourglass_empty",
-                                       "antenna": "settings_input_antenna", "shield": "shield",
-                                       "visibility_off": "visibility_off", "lock": "lock" })
-    function glyph(entry) {
-        if (!entry) return ""
-        return _glyphs[entry.icon] || "bolt"
-    }
+    function name(entry) { return entry ? entry.shownName : "" }
+    function description(entry) { return entry ? entry.shownDescription : "" }
+    function glyph(entry) { return entry ? entry.glyph : "" }
 
     function entryForTag(tag) {
         for (let i = 0; i < entries.length; ++i)

@@ -32,6 +32,7 @@ PressableSpring {
     Connections {
         target: VpnService
         function onPingMeasured() { root._pingTick++ }
+        function onPingsCleared() { root._pingTick++ }
     }
 
     NumberAnimation on pulse {
