@@ -2,6 +2,8 @@
 ; with sing-box.exe beside the client, a Start-menu entry and an uninstaller listed among the
 ; installed apps. Built by scripts/windows-build (makensis -DSOURCE=<folder> -DVERSION=<x.y.z>
 ; -DOUTFILE=<setup.exe>). Both the installer and the uninstaller take /S for a silent run.
+; "Start at login" (off unless chosen on the components page, or /STARTATLOGIN on the command line)
+; has the installed client make its scheduled task; the uninstaller has the client remove it.
 ; A 64-bit installer for a 64-bit client: it sees the 64-bit Program Files and registry as they are.
 Target amd64-unicode
 !ifndef SOURCE
@@ -13,6 +15,8 @@ Target amd64-unicode
 !ifndef OUTFILE
   !define OUTFILE "OrvexProxy-setup.exe"
 !endif
+!include "FileFunc.nsh"
+!include "Sections.nsh"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvexProxy"
 
 Name "OrvexProxy"
@@ -29,19 +33,13 @@ VIAddVersionKey "FileDescription" "OrvexProxy installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "OrvexProxy"
 
+Page components
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-Function .onInit
-  SetShellVarContext all
-  SetRegView 64
-  ; The folder is fixed: one that others may write (a /D= of the user's profile) would let
-  ; unelevated programs change what runs as administrator.
-  StrCpy $INSTDIR "$PROGRAMFILES64\OrvexProxy"
-FunctionEnd
-
-Section "OrvexProxy"
+Section "OrvexProxy" SectionClient
+  SectionIn RO
   SetOutPath "$INSTDIR"
   File /r "${SOURCE}/*"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -57,6 +55,29 @@ Section "OrvexProxy"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The client runs elevated: a scheduled task at logon with the highest privileges starts it in the
+; tray without asking for consent at every sign-in. The client makes it, so that the client's own
+; switch in its settings and the uninstaller see the same task.
+Section /o "Start at login" SectionStartAtLogin
+  ExecWait '"$INSTDIR\OrvexProxy.exe" --start-at-login on' $0
+  DetailPrint "OrvexProxy --start-at-login on: exit code $0"
+SectionEnd
+
+; After the sections: it names one of them.
+Function .onInit
+  SetShellVarContext all
+  SetRegView 64
+  ; The folder is fixed: one that others may write (a /D= of the user's profile) would let
+  ; unelevated programs change what runs as administrator.
+  StrCpy $INSTDIR "$PROGRAMFILES64\OrvexProxy"
+  ; A silent install has no components page: the choice comes on the command line.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/STARTATLOGIN" $1
+  IfErrors +2 0
+  SectionSetFlags ${SectionStartAtLogin} ${SF_SELECTED}
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
@@ -67,6 +88,9 @@ Section "Uninstall"
   ; lifts it and removes its filtering-platform provider and sublayer before its files go.
   ExecWait '"$INSTDIR\OrvexProxy.exe" --disable-kill-switch --force' $0
   DetailPrint "OrvexProxy --disable-kill-switch: exit code $0"
+  ; The task would start a client that is gone at every sign-in. (None made: nothing to remove.)
+  ExecWait '"$INSTDIR\OrvexProxy.exe" --start-at-login off' $0
+  DetailPrint "OrvexProxy --start-at-login off: exit code $0"
   Delete "$SMPROGRAMS\OrvexProxy.lnk"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ; Only the fixed folder the installer made, never one a variable could point elsewhere.

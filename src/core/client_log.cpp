@@ -78,13 +78,14 @@ void ClientLog::setMask(std::function<QString(const QString&)> mask) {
   _mask = std::move(mask);
 }
 
-void ClientLog::append(const QString& line) {
+void ClientLog::append(const QString& head, const QString& line) {
   QMutexLocker lock(&_mutex);
   // Cut before the mask, which is costly on a flood, though far enough out that a secret reaching
   // into what is kept is masked whole; then cut to the limit.
-  const qsizetype length = line.size();
-  QString kept = length > 4 * kLineLimit ? line.left(4 * kLineLimit) : line;
+  const qsizetype length = head.size() + line.size();
+  QString kept = line.size() > 4 * kLineLimit ? line.left(4 * kLineLimit) : line;
   if (_mask) kept = _mask(kept);
+  kept.prepend(head);
   if (kept.size() > kLineLimit)
     kept = kept.left(kLineLimit) + QStringLiteral("… (%1 characters cut)").arg(length - kLineLimit);
   _lines.push_back(kept);
@@ -116,11 +117,10 @@ QString ClientLog::folder() const {
 void ClientLog::handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   ClientLog* log = gInstalled;
   if (log) {
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u' ' +
+    const QString head = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u' ' +
                          QLatin1Char(levelLetter(type)) + u' ' +
-                         QString::fromUtf8(context.category ? context.category : "default") +
-                         QStringLiteral(": ") + message;
-    log->append(line);
+                         QString::fromUtf8(context.category ? context.category : "default") + QStringLiteral(": ");
+    log->append(head, message);
     if (log->_previous) {
       log->_previous(type, context, message);
       return;

@@ -48,8 +48,10 @@ class ClientLog {
   // secrets and where connections go).
   void setMask(std::function<QString(const QString&)> mask);
 
-  // Keeps one line, as the message handler does.
-  void append(const QString& line);
+  // Keeps one line, as the message handler does: `head` (the time, level and category, the
+  // client's own words) as it is, `line` masked.
+  void append(const QString& line) { append(QString(), line); }
+  void append(const QString& head, const QString& line);
   // This run's lines, oldest first.
   QStringList lines() const;
   QString folder() const;

@@ -595,6 +595,9 @@ QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   };
   const quint64 account = _account;
   const std::optional<int> latency = co_await probeLatency(target.host, target.port, measure);
+  qCDebug(lcVpn).noquote() << QStringLiteral("[latency] %1: %2")
+                                  .arg(tag, latency ? QStringLiteral("%1 ms").arg(*latency)
+                                                    : QStringLiteral("no answer"));
   if (self && account == _account) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);

@@ -407,6 +407,19 @@ DevBackend::Reply DevBackend::_control(const RecordedRequest& request) {
     answer["link"] = lastLinkCode(email) ? Json(s(*lastLinkCode(email))) : Json(nullptr);
     return Reply{200, dump(answer)};
   }
+  // The session tokens the account behind an e-mail holds, so that a test can look for them where
+  // they must never appear (logs, saved files).
+  if (request.method == "GET" && request.path == "/__dev/tokens") {
+    const QUrlQuery query(QString::fromUtf8(request.target.mid(request.path.size() + 1)));
+    const QString email = query.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
+    Json tokens = Json::array();
+    for (const Account& candidate : _accounts) {
+      if (candidate.email.isEmpty() || candidate.email.compare(email, Qt::CaseInsensitive) != 0) continue;
+      for (auto it = _tokens.cbegin(); it != _tokens.cend(); ++it)
+        if (it.value() == candidate.id) tokens.push_back(s(it.key()));
+    }
+    return Reply{200, dump(Json{{"tokens", tokens}})};
+  }
   return Reply{404, dump(Json{{"detail", "Not Found"}})};
 }
 

@@ -18,6 +18,9 @@ struct ProbeRoute {
   QString interfaceName;
   // Windows: the interface by index (IP_UNICAST_IF); 0: no binding.
   quint32 interfaceIndex = 0;
+  // Windows: a probe the system will not bind to that interface measures nothing (the tunnel is up
+  // and would carry it); otherwise it goes unbound.
+  bool bindingRequired = false;
 };
 
 // Windows: the interface of the lowest-metric IPv4 default route that is not `tunnelAlias`'s (the

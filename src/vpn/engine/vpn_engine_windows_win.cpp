@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 
 #include <windows.h>
 
@@ -89,7 +90,11 @@ VpnEngineWindows::VpnEngineWindows(QObject* parent)
 QCoro::Task<std::optional<int>> VpnEngineWindows::measureConnect(QString host, int port,
                                                                  std::chrono::milliseconds limit) {
   ProbeRoute route;
-  route.interfaceIndex = physicalInterfaceIndex(singbox::kInterfaceName);
+  // An endpoint on this machine is reached by loopback, never by the physical interface.
+  if (!QHostAddress(host).isLoopback()) {
+    route.interfaceIndex = physicalInterfaceIndex(singbox::kInterfaceName);
+    route.bindingRequired = processId() != 0;
+  }
   return measureTcpConnectOutside(std::move(host), port, limit, route);
 }
 

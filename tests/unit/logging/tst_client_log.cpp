@@ -112,6 +112,25 @@ class TestClientLog : public QObject {
     QCOMPARE(previousHandlerSaw.size(), 2);
   }
 
+  // The line's own head (time, level, the client's category) is the client's and stays readable:
+  // a category such as "orvex.vpn" reads like a host name to the mask of destinations, which still
+  // covers the message itself.
+  void keepsTheCategoryOfEachLine() {
+    QTemporaryDir dir;
+    const QtMessageHandler before = qInstallMessageHandler(&previousHandler);
+    ClientLog log;
+    QVERIFY(log.start(dir.path()));
+    log.setMask([mask = singbox::LogMask(test::sampleVpnConfig())](const QString& line) { return mask.apply(line); });
+    const QLoggingCategory vpn("orvex.vpn");
+    qCWarning(vpn, "[reconnect] attempt failed: could not reach api.example.com");
+    log.stop();
+    qInstallMessageHandler(before);
+    for (const QString& kept : {readAll(QDir(dir.path()).filePath("client.log")).trimmed(), log.lines().join(u'\n')}) {
+      QVERIFY2(kept.contains(QStringLiteral(" W orvex.vpn: [reconnect] attempt failed: could not reach ")), qPrintable(kept));
+      QVERIFY2(!kept.contains(QStringLiteral("api.example.com")), qPrintable(kept));
+    }
+  }
+
   // The saved file: the client's lines of this run, then the engine's, as given.
   void savedFileHoldsBothLogs() {
     QTemporaryDir dir;
