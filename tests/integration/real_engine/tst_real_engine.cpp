@@ -92,6 +92,7 @@ class TestRealEngine : public QObject {
   void latencyOfALocalNetworkGoesByItsInterface();
   void serverChangeUsesTheOtherOutbound();
   void killSwitchHoldsWithTheRealTunnel();
+  void reconnectsAfterSingBoxIsKilled();
   void quitLeavesNothing();
 
  private:
@@ -408,6 +409,54 @@ void TestRealEngine::killSwitchHoldsWithTheRealTunnel() {
   QVERIFY(_net->counters().toProxyPort > after.toProxyPort);
   QVERIFY(s->disconnect());
   QVERIFY(!blockPresent());
+}
+
+void TestRealEngine::reconnectsAfterSingBoxIsKilled() {
+  auto s = session(true);
+  QVERIFY(s);
+  test::runTask(s->settings.settings->setAutoReconnect(true));
+  QVERIFY2(s->connect(), qPrintable(s->service->lastError().value_or(QString())));
+  QVERIFY(s->killSwitch->engaged());
+  QCOMPARE(peerOf(test::httpGet()), "peer=" + kProxyUplink.toLatin1());
+
+  const qint64 first = s->singBoxPid();
+  QVERIFY(first > 0);
+  const test::RealNetwork::Counters before = _net->counters();
+  QVERIFY(before.toOthers >= 0);
+  QSignalSpy reconnecting(s->service.get(), &VpnService::reconnectingChanged);
+  QElapsedTimer sinceKill;
+  sinceKill.start();
+  QVERIFY(::kill(pid_t(first), SIGKILL) == 0);
+  QTRY_VERIFY_WITH_TIMEOUT(s->service->status().state != VpnConnectionState::connected, 5000);
+  QVERIFY(s->service->reconnecting());
+  QVERIFY(s->killSwitch->engaged());
+  // Between the drop and the retry the client's own traffic finds the block, not the network.
+  QVERIFY(_net->inNamespace(_net->containerNamespace(),
+                            {"timeout", "0.5", "bash", "-c", "exec 3<>/dev/tcp/" + kWebAddress + "/80"}) != 0);
+
+  // The first retry is due a second after the drop.
+  QTRY_COMPARE_WITH_TIMEOUT(s->service->status().state, VpnConnectionState::connected, 10000);
+  const qint64 gap = sinceKill.elapsed();
+  qInfo().noquote() << QStringLiteral("reconnect after SIGKILL: connected again after %1 ms").arg(gap);
+  QVERIFY2(gap >= 900, qPrintable(QString::number(gap)));
+  QVERIFY(!s->service->reconnecting());
+  QCOMPARE(reconnecting.size(), 2);
+  QCOMPARE(s->service->reconnectAttempt(), 0);
+  const qint64 second = s->singBoxPid();
+  QVERIFY2(second > 0 && second != first, qPrintable(QStringLiteral("%1 -> %2").arg(first).arg(second)));
+  test::runTask(s->killSwitch->settle());
+  QVERIFY(s->killSwitch->engaged());
+  QCOMPARE(peerOf(test::httpGet()), "peer=" + kProxyUplink.toLatin1());
+
+  const test::RealNetwork::Counters after = _net->counters();
+  QCOMPARE(after.toOthers, before.toOthers);
+  QCOMPARE(after.ipv6, before.ipv6);
+  QVERIFY(after.toProxyPort > before.toProxyPort);
+  QVERIFY(s->disconnect());
+  QVERIFY(!s->service->reconnecting());
+  QVERIFY(!blockPresent());
+  QTRY_COMPARE_WITH_TIMEOUT(leftovers(), QString(), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(s->singBoxPid(), 0, 10000);
 }
 
 void TestRealEngine::quitLeavesNothing() {
