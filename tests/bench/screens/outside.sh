@@ -110,14 +110,17 @@ measure() {  # name, then the command
     tail -5 "$state/$name.out" >&2
     exit 1
   fi
-  kill "$pid"
+  local child
+  for child in $(pgrep -P "$pid"); do kill "$child"; done
+  kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
 
 for round in $(seq "$repeat"); do
   measure bare "$bench" bare
   prefs false
-  measure home "$loop_build/OrvexProxy"
+  # ORVEX_BENCH_CLIENT_WRAP (e.g. "heaptrack -o /some/dir/home") runs the client under a tool.
+  measure home ${ORVEX_BENCH_CLIENT_WRAP:-} "$loop_build/OrvexProxy"
   prefs true
   measure connected "$loop_build/OrvexProxy"
 done
