@@ -56,7 +56,9 @@ void WindowUpkeep::watch(QQuickWindow* window) {
 
 void WindowUpkeep::pagesDropped() {
   if (!_window) return;
-  if (_step != Step::Idle) {
+  // Pages that go before the release is asked for are covered by it; after, they need one more.
+  if (_step == Step::WaitingForDeletes) return;
+  if (_step == Step::WaitingForRelease) {
     _again = true;
     return;
   }
