@@ -8,9 +8,7 @@ class MarkerPlugin : public QGenericPlugin {
 
  public:
   MarkerPlugin() { mark("constructed"); }
-  QObject* create(const QString& name, const QString& spec) override {
-    Q_UNUSED(name);
-    Q_UNUSED(spec);
+  QObject* create(const QString& /*key*/, const QString& /*parameters*/) override {
     mark("created");
     return nullptr;
   }
