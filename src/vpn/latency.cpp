@@ -1,15 +1,38 @@
 #include "vpn/latency.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
 
 #include "core/one_shot.h"
+#include "vpn/engine/latency_probe.h"
 #include "vpn/engine/vpn_engine.h"
 
 namespace orvex {
+
+QCoro::Task<std::optional<QHostAddress>> probeAddressOf(QString host) {
+  const QHostAddress literal(host);
+  if (!literal.isNull()) co_return literal;
+  auto settled = std::make_unique<OneShot>();
+  OneShot* shot = settled.get();
+  auto found = std::make_shared<std::optional<QHostAddress>>();
+  QHostInfo::lookupHost(host, shot, [shot, found](const QHostInfo& info) {
+    for (const QHostAddress& address : info.addresses())
+      if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        *found = address;
+        break;
+      }
+    if (!*found && !info.addresses().isEmpty()) *found = info.addresses().first();
+    shot->fire();
+  });
+  // A name that never settles measures nothing rather than holding the probe.
+  QTimer::singleShot(std::chrono::seconds(3), shot, &OneShot::fire);
+  co_await waitForShot(shot);
+  co_return *found;
+}
 
 QCoro::Task<std::optional<int>> measureTcpConnect(QString host, int port, std::chrono::milliseconds limit) {
   if (port <= 0 || port > 65535) co_return std::nullopt;

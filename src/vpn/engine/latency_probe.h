@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHostAddress>
 #include <QString>
 
 #include <chrono>
@@ -11,6 +12,10 @@ namespace orvex {
 // How a latency probe leaves the machine when it must not go through the tunnel: with the mark of
 // the engine's own sockets (which the kill switch lets through for the client's user) and bound to
 // the interface that carries the default route outside the tunnel, as sing-box's own dialer does.
+// The address a probe of `host` connects to: the literal itself, else the first IPv4 answer of the
+// system's resolver (else its first answer); none when the name does not resolve within 3 s.
+QCoro::Task<std::optional<QHostAddress>> probeAddressOf(QString host);
+
 struct ProbeRoute {
   // Linux: the routing mark; 0 for none.
   quint32 mark = 0;

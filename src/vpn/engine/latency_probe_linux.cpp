@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -75,35 +74,10 @@ QString probeInterfaceFor(const QString& destination) {
   return defaultRouteInterface(address.protocol() == QAbstractSocket::IPv6Protocol);
 }
 
-namespace {
-
-QCoro::Task<std::optional<QHostAddress>> addressOf(QString host) {
-  const QHostAddress literal(host);
-  if (!literal.isNull()) co_return literal;
-  auto settled = std::make_unique<OneShot>();
-  OneShot* shot = settled.get();
-  auto found = std::make_shared<std::optional<QHostAddress>>();
-  QHostInfo::lookupHost(host, shot, [shot, found](const QHostInfo& info) {
-    for (const QHostAddress& address : info.addresses())
-      if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        *found = address;
-        break;
-      }
-    if (!*found && !info.addresses().isEmpty()) *found = info.addresses().first();
-    shot->fire();
-  });
-  // A name that never settles measures nothing rather than holding the probe.
-  QTimer::singleShot(std::chrono::seconds(3), shot, &OneShot::fire);
-  co_await waitForShot(shot);
-  co_return *found;
-}
-
-}  // namespace
-
 QCoro::Task<std::optional<int>> measureTcpConnectOutside(QString host, int port, std::chrono::milliseconds limit,
                                                          ProbeRoute route) {
   if (port <= 0 || port > 65535) co_return std::nullopt;
-  const std::optional<QHostAddress> address = co_await addressOf(host);
+  const std::optional<QHostAddress> address = co_await probeAddressOf(host);
   if (!address) co_return std::nullopt;
   const bool v6 = address->protocol() == QAbstractSocket::IPv6Protocol;
   sockaddr_storage storage{};

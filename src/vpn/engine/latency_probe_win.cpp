@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QPointer>
 
 // clang-format off
@@ -76,29 +75,6 @@ quint32 physicalInterfaceIndex(const QString& tunnelAlias) {
   FreeMibTable(table);
   return best;
 }
-
-namespace {
-
-QCoro::Task<std::optional<QHostAddress>> addressOf(QString host) {
-  const QHostAddress literal(host);
-  if (!literal.isNull()) co_return literal;
-  auto settled = std::make_unique<OneShot>();
-  OneShot* shot = settled.get();
-  auto found = std::make_shared<std::optional<QHostAddress>>();
-  QHostInfo::lookupHost(host, shot, [shot, found](const QHostInfo& info) {
-    for (const QHostAddress& address : info.addresses())
-      if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        *found = address;
-        break;
-      }
-    if (!*found && !info.addresses().isEmpty()) *found = info.addresses().first();
-    shot->fire();
-  });
-  co_await waitForShot(shot);
-  co_return *found;
-}
-
-}  // namespace
 
 namespace {
 
@@ -189,7 +165,7 @@ std::optional<qint64> connectOnce(sockaddr_storage storage, int length, bool v6,
 QCoro::Task<std::optional<int>> measureTcpConnectOutside(QString host, int port, std::chrono::milliseconds limit,
                                                          ProbeRoute route) {
   if (port <= 0 || port > 65535) co_return std::nullopt;
-  const std::optional<QHostAddress> address = co_await addressOf(host);
+  const std::optional<QHostAddress> address = co_await probeAddressOf(host);
   if (!address) co_return std::nullopt;
   const bool v6 = address->protocol() == QAbstractSocket::IPv6Protocol;
   sockaddr_storage storage{};
