@@ -76,4 +76,7 @@ class ApiClient {
   std::unique_ptr<QNetworkAccessManager> _http;
 };
 
+// Builds a client of its own for a short-lived task, against the same backend as the services'.
+using ApiClientFactory = std::function<std::unique_ptr<ApiClient>()>;
+
 }  // namespace orvex

@@ -132,6 +132,13 @@ AppServices AppServices::create(PreferencesStore& preferences, SecureStore& secu
 }
 
 void AppServices::publishTo(QQmlEngine& engine) const {
+  // The short-lived clients of the account and support screens reach the same backend as the
+  // services, and read the token from the same store.
+  const QString baseUrl = api->baseUrl();
+  TokenStore* tokens = tokenStore.get();
+  const TokenReader readToken = [tokens] { return tokens->read(); };
+  VpnService* vpnService = vpn.get();
+
   QmlServices qml;
   qml.publish<SettingsService>(settings.get());
   qml.publish<AuthService>(auth.get());
@@ -140,6 +147,13 @@ void AppServices::publishTo(QQmlEngine& engine) const {
   qml.publish<KillSwitch>(killSwitch.get());
   qml.publish<StartAtLoginSetting>(startAtLogin.get());
   qml.publish<AppRouter>(router.get());
+  qml.provide(VersionLine{AppConfig::versionLine()});
+  qml.provide(LatencySource{[vpnService] { return vpnService->selectorOptions(); },
+                            [vpnService] { return vpnService->prefetchServers(); },
+                            [vpnService](QString tag) { return vpnService->pingServerTag(std::move(tag)); }});
+  qml.provide(ApiClientFactory([baseUrl, readToken] { return std::make_unique<ApiClient>(readToken, baseUrl); }));
+  qml.provide(std::make_shared<SharedSupportClient>(
+      [baseUrl, readToken] { return std::make_shared<ApiClient>(readToken, baseUrl); }));
   qml.attachTo(engine);
 }
 

@@ -6,14 +6,7 @@
 
 #include <utility>
 
-#include "api/api_client.h"
-#include "api/credential_stores.h"
-#include "app/app_config.h"
 #include "app/lifecycle.h"
-#include "screens/profile/account_actions.h"
-#include "screens/profile/profile_logic.h"
-#include "screens/servers/servers_measurement.h"
-#include "support/support_service.h"
 #include "app/root_state.h"
 #include "auth/real_auth_service.h"
 #include "billing/subscription_service.h"
@@ -28,22 +21,6 @@ namespace orvex {
 
 VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent) : QObject(parent), _services(std::move(services)) {
   VpnService* vpn = _services.vpn.get();
-  ProfileLogic::setVersionLine(AppConfig::versionLine());
-  if (VpnService* vpnService = vpn) {
-    ServersMeasurement::setDefaultSource({[vpnService] { return vpnService->selectorOptions(); },
-                                          [vpnService] { return vpnService->prefetchServers(); },
-                                          [vpnService](QString tag) { return vpnService->pingServerTag(std::move(tag)); }});
-  }
-  // The short-lived clients of the account and support screens reach the same backend as the
-  // services, and read the token from the same store.
-  if (_services.api && _services.tokenStore) {
-    const QString baseUrl = _services.api->baseUrl();
-    TokenStore* tokens = _services.tokenStore.get();
-    const TokenReader readToken = [tokens] { return tokens->read(); };
-    setAccountClientFactory([baseUrl, readToken] { return std::make_unique<ApiClient>(readToken, baseUrl); });
-    SupportService::setSharedClientFactory(
-        [baseUrl, readToken] { return std::make_shared<ApiClient>(readToken, baseUrl); });
-  }
   _state = std::make_unique<VuzevAvoAppState>(_services.auth.get(), vpn, _services.settings.get(),
                                               _services.subscription.get());
   _lifecycle = std::make_unique<AppLifecycleSource>();
@@ -63,9 +40,6 @@ VuzevAvoApp::~VuzevAvoApp() {
   _engine.reset();
   _lifecycle.reset();
   _state.reset();
-  ServersMeasurement::setDefaultSource({});
-  setAccountClientFactory({});
-  SupportService::setSharedClientFactory({});
 }
 
 bool VuzevAvoApp::run(const QUrl& rootQml) {

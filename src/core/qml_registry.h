@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <any>
 #include <type_traits>
@@ -11,6 +12,11 @@
 class QQmlEngine;
 
 namespace orvex {
+
+// The running build as the screens name it, "OrvexProxy · v1.2.0 (14)".
+struct VersionLine {
+  QString text;
+};
 
 // What the types of one QML engine take their collaborators from. The composition root fills one
 // and hands it to its engine before QML loads; a test fills one with its fakes. A QML singleton's

@@ -17,11 +17,10 @@ namespace orvex {
 class ApiClient;
 class AuthService;
 
-// The profile's account operations each talk through a client of their own, closed when the
-// operation ends. Without a factory: the configured backend with the stored session token.
+// The profile's account operations each talk through a client of their own, made by the factory
+// provided to the engine and closed when the operation ends. Without a factory: the configured
+// backend with the stored session token. The same type as ApiClientFactory (api/api_client.h).
 using AccountClientFactory = std::function<std::unique_ptr<ApiClient>()>;
-void setAccountClientFactory(AccountClientFactory factory);
-std::unique_ptr<ApiClient> makeAccountClient();
 
 // Resetting the devices, deleting the account and signing out, for the profile and settings
 // screens. One action at a time; a press while one runs is ignored. Outcomes: `notice` with a
@@ -38,7 +37,7 @@ class AccountActions : public QObject, public QQmlParserStatus {
  public:
   // Made by QML: uses the auth service published to its engine.
   explicit AccountActions(QObject* parent = nullptr);
-  AccountActions(AuthService* auth, QObject* parent = nullptr);
+  AccountActions(AuthService* auth, AccountClientFactory clients = {}, QObject* parent = nullptr);
 
   void classBegin() override;
   void componentComplete() override {}
@@ -67,6 +66,7 @@ class AccountActions : public QObject, public QQmlParserStatus {
   void _setBusy(bool value);
 
   QPointer<AuthService> _auth;
+  AccountClientFactory _clients;
   AppLanguage _language = AppLanguage::en;
   bool _busy = false;
 };
@@ -85,7 +85,7 @@ class EmailLinkController : public QObject, public QQmlParserStatus {
 
  public:
   explicit EmailLinkController(QObject* parent = nullptr);
-  EmailLinkController(AuthService* auth, QObject* parent = nullptr);
+  EmailLinkController(AuthService* auth, AccountClientFactory clients = {}, QObject* parent = nullptr);
 
   void classBegin() override;
   void componentComplete() override {}
@@ -115,6 +115,7 @@ class EmailLinkController : public QObject, public QQmlParserStatus {
   void _set(bool busy, const QString& error);
 
   QPointer<AuthService> _auth;
+  AccountClientFactory _clients;
   AppLanguage _language = AppLanguage::en;
   bool _codeSent = false;
   bool _busy = false;

@@ -64,6 +64,9 @@ class AccountScreensTest : public QObject {
   std::unique_ptr<SteeredAuth> auth;
   std::unique_ptr<SubscriptionService> subscription;
   std::unique_ptr<AppRouter> router;
+  // What the next build() provides to the screens.
+  AccountClientFactory accountClients;
+  QString versionLine;
   std::unique_ptr<QQmlEngine> engineQml;
   std::unique_ptr<QQuickView> view;
 
@@ -116,6 +119,8 @@ class AccountScreensTest : public QObject {
     services.publish<VpnService>(vpn.get());
     services.publish<SubscriptionService>(subscription.get());
     services.publish<AppRouter>(router.get());
+    if (accountClients) services.provide(accountClients);
+    services.provide(VersionLine{versionLine});
     services.attachTo(*engineQml);
     view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -143,6 +148,8 @@ class AccountScreensTest : public QObject {
     view.reset();
     engineQml.reset();
     router.reset();
+    accountClients = {};
+    versionLine.clear();
     subscription.reset();
     auth.reset();
     billingApi.reset();
@@ -409,10 +416,10 @@ class AccountScreensTest : public QObject {
     QFETCH(QString, how);
     // Every account request starts with a client of its own: none made means none sent.
     int clients = 0;
-    setAccountClientFactory([&clients] {
+    accountClients = [&clients] {
       ++clients;
       return std::make_unique<ApiClient>([] { return withoutToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
-    });
+    };
     build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
     click(opener);
     QTRY_VERIFY(find(dialog + QStringLiteral("Cancel")));
@@ -428,7 +435,7 @@ class AccountScreensTest : public QObject {
       QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
     QTRY_VERIFY(!find(dialog + QStringLiteral("Cancel")));
     QTest::qWait(100);
-    setAccountClientFactory({});
+    accountClients = {};
     QCOMPARE(clients, 0);
   }
 
@@ -480,7 +487,7 @@ class AccountScreensTest : public QObject {
 
   void settingsSignOut() {
     // The version line is whatever the application passed in.
-    ProfileLogic::setVersionLine(QStringLiteral("OrvexProxy · v9.8.7 (65)"));
+    versionLine = QStringLiteral("OrvexProxy · v9.8.7 (65)");
     build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 2000);
     QCOMPARE(textOf(QStringLiteral("settingsVersionLine")), QStringLiteral("OrvexProxy · v9.8.7 (65)"));
     click(QStringLiteral("settingsSignOutButton"));

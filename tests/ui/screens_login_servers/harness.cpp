@@ -58,15 +58,9 @@ ScreensHarness::ScreensHarness() {
   _killSwitchBackend = backend.get();
   _killSwitch =
       std::make_unique<KillSwitch>(*_settings.settings, *_vpn, std::move(backend), QStringLiteral("203.0.113.7"));
-  VpnService* vpn = _vpn.get();
-  ServersMeasurement::setDefaultSource({[vpn] { return vpn->selectorOptions(); },
-                                        [vpn] { return vpn->prefetchServers(); },
-                                        [this](QString tag) { return scriptedPing(std::move(tag)); }});
 }
 
-ScreensHarness::~ScreensHarness() {
-  ServersMeasurement::setDefaultSource({});
-}
+ScreensHarness::~ScreensHarness() = default;
 
 void ScreensHarness::publishTo(QQmlEngine& engine) {
   QmlServices services;
@@ -75,6 +69,9 @@ void ScreensHarness::publishTo(QQmlEngine& engine) {
   services.publish<AppRouter>(_router.get());
   services.publish<VpnService>(_vpn.get());
   services.publish<KillSwitch>(_killSwitch.get());
+  VpnService* vpn = _vpn.get();
+  services.provide(LatencySource{[vpn] { return vpn->selectorOptions(); }, [vpn] { return vpn->prefetchServers(); },
+                                 [this](QString tag) { return scriptedPing(std::move(tag)); }});
   services.attachTo(engine);
 }
 
