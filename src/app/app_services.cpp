@@ -100,7 +100,8 @@ AppServices AppServices::create(PreferencesStore& preferences, SecureStore& secu
   services.settings = std::make_unique<SettingsService>(preferences);
   services.tokenStore = std::make_unique<TokenStore>(&secure, &preferences);
   TokenStore* tokenStore = services.tokenStore.get();
-  services.api = std::make_unique<ApiClient>([tokenStore] { return tokenStore->read(); }, std::move(seams.apiBaseUrl));
+  services.api = std::make_unique<ApiClient>([tokenStore] { return tokenStore->read(); }, std::move(seams.apiBaseUrl),
+                                             std::nullopt, &preferences);
   services.auth = std::make_unique<RealAuthService>(*services.api, std::move(seams.openUrl), *services.tokenStore);
   services.subscription = std::make_unique<SubscriptionService>(*services.api, *services.auth);
   if (seams.engine) {

@@ -22,7 +22,6 @@
 #include "core/client_log.h"
 #include "build_config.h"
 #include "platform/command_line_output.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/process_identity.h"
 #include "platform/privileged_start.h"
@@ -184,8 +183,6 @@ int main(int argc, char* argv[]) {
 
   orvex::PreferencesStore preferences;
   orvex::KeychainSecureStore secureStore;
-  orvex::PlatformStores::preferences = &preferences;
-  orvex::PlatformStores::secure = &secureStore;
   orvex::AppConfig::loadVersionInfo();
 
   orvex::AppSeams seams;

@@ -14,9 +14,10 @@ namespace orvex {
 
 namespace {
 
-// Every client reads the token through a token store of its own; they all see the same entry.
+// A service that was handed no client (QML without the root's) has no store to read a session
+// from: its requests fail as they would with the secure store unavailable.
 QCoro::Task<std::optional<QString>> readStoredToken() {
-  TokenStore store;
+  TokenStore store(nullptr, nullptr);
   co_return co_await store.read();
 }
 

@@ -36,8 +36,7 @@ class SharedSupportClient {
 
 // Support tickets: turns what the user typed into a ticket with a subject, sends it, and lists the
 // user's tickets with the support team's replies. Without a client handed in it talks through
-// the shared client provided to its engine; with none there, through a client of its own for
-// the configured backend, built on first use.
+// the shared client provided to its engine.
 class SupportService : public QObject, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)

@@ -15,7 +15,6 @@
 #include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "platform/external_link.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "support/await.h"
@@ -42,8 +41,6 @@ void ClientFixture::useKeychain(const QString& service) {
 void ClientFixture::startClient(Boot boot) {
   _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
   if (!boot.language.isEmpty()) runTask(_preferences->setString(QStringLiteral("settings.language"), boot.language));
-  PlatformStores::preferences = _preferences.get();
-  PlatformStores::secure = _secure.get();
   if (boot.engine) {
     _engine = boot.engine();
     QVERIFY2(_engine, "no engine for the client");
@@ -71,8 +68,6 @@ void ClientFixture::shutDownClient() {
   _ownLauncher = false;
   _app.reset();
   _engine.reset();
-  PlatformStores::preferences = nullptr;
-  PlatformStores::secure = nullptr;
   _preferences.reset();
   QFile::remove(_dir.filePath(QStringLiteral("prefs.ini")));
 }

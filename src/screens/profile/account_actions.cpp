@@ -16,8 +16,10 @@ namespace orvex {
 
 namespace {
 
+// Without the root's factory (QML of a test) there is no store to read a session from: the
+// operation fails as it would with the secure store unavailable.
 QCoro::Task<std::optional<QString>> readStoredToken() {
-  TokenStore store;
+  TokenStore store(nullptr, nullptr);
   co_return co_await store.read();
 }
 

@@ -18,8 +18,8 @@ class ApiClient;
 class AuthService;
 
 // The profile's account operations each talk through a client of their own, made by the factory
-// provided to the engine and closed when the operation ends. Without a factory: the configured
-// backend with the stored session token. The same type as ApiClientFactory (api/api_client.h).
+// provided to the engine and closed when the operation ends. The same type as ApiClientFactory
+// (api/api_client.h).
 using AccountClientFactory = std::function<std::unique_ptr<ApiClient>()>;
 
 // Resetting the devices, deleting the account and signing out, for the profile and settings

@@ -37,7 +37,6 @@
 
 #include "app/app_services.h"
 #include "app/root_app.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "router/app_router.h"
@@ -149,8 +148,6 @@ class ClientDriver {
   ~ClientDriver() {
     _app.reset();
     _engine.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
     _backend.stop();
   }
 
@@ -164,8 +161,6 @@ class ClientDriver {
     _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyBench"));
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     orvex::test::runTask(_preferences->setString(QStringLiteral("settings.language"), QStringLiteral("en")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = _secure.get();
     const LinuxSingBoxOptions options =
         test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
     if (!QFileInfo(options.applicationDirectory + QStringLiteral("/sing-box")).isSymLink()) return false;

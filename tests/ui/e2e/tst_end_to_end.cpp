@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include "api/credential_stores.h"
+#include "app/root_app.h"
 #include "platform/external_link.h"
 #include "router/app_router.h"
 #include "support/await.h"
@@ -253,7 +254,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     return false;
   }
 
-  std::optional<QString> storedSession() { return orvex::test::runTask(TokenStore().read()); }
+  std::optional<QString> storedSession() { return orvex::test::runTask(app().services().tokenStore->read()); }
 
   QString snackText(const QString& name) {
     QObject* bar = findNamed(window(), name);
