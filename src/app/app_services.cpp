@@ -17,6 +17,7 @@
 #include "platform/install_folder.h"
 #include "platform/preferences_store.h"
 #include "platform/privileged_start.h"
+#include "platform/secure_store.h"
 #include "platform/system_resume.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
@@ -93,10 +94,17 @@ AppServices::~AppServices() {
   api.reset();
   tokenStore.reset();
   settings.reset();
+  ownSecure.reset();
+  ownPreferences.reset();
 }
 
-AppServices AppServices::create(PreferencesStore& preferences, SecureStore& secure, AppSeams seams) {
+AppServices AppServices::create(AppSeams seams) {
   AppServices services;
+  AppConfig::loadVersionInfo();
+  if (!seams.preferences) services.ownPreferences = std::make_unique<PreferencesStore>();
+  if (!seams.secure) services.ownSecure = std::make_unique<KeychainSecureStore>();
+  PreferencesStore& preferences = seams.preferences ? *seams.preferences : *services.ownPreferences;
+  SecureStore& secure = seams.secure ? *seams.secure : *services.ownSecure;
   services.settings = std::make_unique<SettingsService>(preferences);
   services.tokenStore = std::make_unique<TokenStore>(&secure, &preferences);
   TokenStore* tokenStore = services.tokenStore.get();

@@ -32,6 +32,9 @@ using UrlOpener = std::function<QCoro::Task<bool>(QString)>;
 // What the services are built over. The entry point gives the platform's parts; a test gives
 // stand-ins for the ones it must not touch on the machine.
 struct AppSeams {
+  // Null: the platform's stores, owned by the root. Given ones outlive it.
+  PreferencesStore* preferences = nullptr;
+  SecureStore* secure = nullptr;
   UrlOpener openUrl;
   // Replaces the configured backend (tests that run a stand-in on loopback).
   std::optional<QString> apiBaseUrl;
@@ -47,6 +50,8 @@ struct AppSeams {
 // torn down in reverse. What QML and the screens take from it they get through publishTo().
 struct AppServices {
   // Declared in the order of building, so they are torn down users first.
+  std::unique_ptr<PreferencesStore> ownPreferences;
+  std::unique_ptr<SecureStore> ownSecure;
   std::unique_ptr<SettingsService> settings;
   std::unique_ptr<TokenStore> tokenStore;
   std::unique_ptr<ApiClient> api;
@@ -63,8 +68,7 @@ struct AppServices {
   AppServices& operator=(AppServices&&) noexcept;
   ~AppServices();
 
-  // The stores outlive the services.
-  static AppServices create(PreferencesStore& preferences, SecureStore& secure, AppSeams seams);
+  static AppServices create(AppSeams seams);
 
   // The services and the screens' collaborators, for QML loaded by `engine` from here on.
   void publishTo(QQmlEngine& engine) const;

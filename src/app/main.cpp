@@ -26,7 +26,6 @@
 #include "platform/process_identity.h"
 #include "platform/privileged_start.h"
 #include "platform/quit_signals.h"
-#include "platform/secure_store.h"
 #include "platform/single_instance.h"
 #include "platform/system.h"
 #include "settings/settings_service.h"
@@ -181,14 +180,10 @@ int main(int argc, char* argv[]) {
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
 
-  orvex::PreferencesStore preferences;
-  orvex::KeychainSecureStore secureStore;
-  orvex::AppConfig::loadVersionInfo();
-
   orvex::AppSeams seams;
   seams.openUrl = &openWithSystem;
   seams.killSwitchBackend = &orvex::platformKillSwitchBackend;
-  orvex::VuzevAvoApp root(orvex::AppServices::create(preferences, secureStore, std::move(seams)));
+  orvex::VuzevAvoApp root(orvex::AppServices::create(std::move(seams)));
   const orvex::AppServices& services = root.services();
   const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   // Started by the system at sign-in: into the tray, where there is one; the launch connect follows

@@ -46,6 +46,8 @@ void ClientFixture::startClient(Boot boot) {
     QVERIFY2(_engine, "no engine for the client");
   }
   AppSeams seams;
+  seams.preferences = _preferences.get();
+  seams.secure = _secure.get();
   seams.openUrl = boot.openUrl ? std::move(boot.openUrl) : [](QString) -> QCoro::Task<bool> { co_return true; };
   seams.apiBaseUrl = _backend.apiBaseUrl();
   seams.engine = _engine.get();
@@ -58,7 +60,7 @@ void ClientFixture::startClient(Boot boot) {
     ExternalLinks::setLauncher(boot.launcher);
     _ownLauncher = true;
   }
-  _app = std::make_unique<VuzevAvoApp>(AppServices::create(*_preferences, *_secure, std::move(seams)));
+  _app = std::make_unique<VuzevAvoApp>(AppServices::create(std::move(seams)));
   QVERIFY(_app->run());
   QVERIFY(window());
 }

@@ -167,12 +167,14 @@ class ClientDriver {
     // Route commands are recorded, never run: the machine's network stays as it is.
     _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
     AppSeams seams;
+    seams.preferences = _preferences.get();
+    seams.secure = _secure.get();
     seams.openUrl = [](QString) -> QCoro::Task<bool> { co_return true; };
     seams.apiBaseUrl = _backend.apiBaseUrl();
     seams.engine = _engine.get();
     // Nothing is written into the machine's sign-in programs.
     seams.startAtLogin = [](bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    _app = std::make_unique<VuzevAvoApp>(AppServices::create(*_preferences, *_secure, std::move(seams)));
+    _app = std::make_unique<VuzevAvoApp>(AppServices::create(std::move(seams)));
     if (!_app->run() || !window()) return false;
     _counter = std::make_unique<FrameCounter>(window());
     return true;
