@@ -128,14 +128,15 @@ int runBare(bool firstFrameOnly) {
   auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) return 2;
   if (firstFrameOnly) {
+    // As the client reports it: where the frame is swapped, on the render thread.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, qApp,
+        window, &QQuickWindow::frameSwapped, window,
         [] {
           std::printf("first-frame\n");
           std::fflush(stdout);
-          QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+          QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
-        Qt::SingleShotConnection);
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
     return QGuiApplication::exec();
   }
   FrameCounter counter(window);
