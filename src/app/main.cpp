@@ -40,6 +40,7 @@
 #include "settings/start_at_login_setting.h"
 #include "platform/start_at_login.h"
 #include "ui/font_loader.h"
+#include "ui/window_upkeep.h"
 #include "vpn/engine/log_mask.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
@@ -167,6 +168,7 @@ int main(int argc, char* argv[]) {
   }
   const bool startedAtLogin = hasArgument(argc, argv, "--at-login");
 
+  orvex::drawWithoutDepthBuffer();
   // Widgets for the tray icon and its menu; the window itself is Qt Quick.
   QApplication app(argc, argv);
   orvex::privileged::confineLibraryPaths();

@@ -46,6 +46,7 @@
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
 #include "ui/font_loader.h"
+#include "ui/window_upkeep.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/vpn_service.h"
 
@@ -545,6 +546,8 @@ int main(int argc, char* argv[]) {
     return runBare(mode == QLatin1String("bare-first"));
   }
   if (mode == QLatin1String("client")) {
+    // As the client's main() starts.
+    drawWithoutDepthBuffer();
     QGuiApplication app(argc, argv);
     QStringList routes;
     for (int i = 2; i < argc; ++i) routes << QString::fromLocal8Bit(argv[i]);
