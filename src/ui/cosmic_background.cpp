@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "ui/meteor_cover_material.h"
+#include "ui/sky_colour_material.h"
 #include "ui/window_exposure.h"
 
 #include <algorithm>
@@ -123,8 +124,8 @@ void meteorTrail(TriangleSink& sink, const cosmos::MeteorShape& s) {
     for (int j = 0; j < 3; ++j) sink.quad(grid[i][j], grid[i + 1][j], grid[i + 1][j + 1], grid[i][j + 1]);
 }
 
-QSGMaterial* plainMaterial() {
-  auto* material = new QSGVertexColorMaterial;
+QSGMaterial* plainMaterial(bool colourOnly = false) {
+  QSGMaterial* material = colourOnly ? static_cast<QSGMaterial*>(new SkyColourMaterial) : new QSGVertexColorMaterial;
   // Keeps the sky out of the renderer's merged batches: the overlay changes every frame and
   // would otherwise make the renderer re-upload everything merged with it.
   material->setFlag(QSGMaterial::RequiresFullMatrix);
@@ -183,6 +184,13 @@ void CosmicBackground::setCover(QQuickItem* cover) {
   _cover = cover;
   update();
   Q_EMIT coverChanged();
+}
+
+void CosmicBackground::setColourOnly(bool colourOnly) {
+  if (_colourOnly == colourOnly) return;
+  _colourOnly = colourOnly;
+  update();
+  Q_EMIT colourOnlyChanged();
 }
 
 void CosmicBackground::setMeteorsOnly(bool meteorsOnly) {
@@ -320,9 +328,19 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->appendChildNode(makeNode());
     root->appendChildNode(makeNode());
     _staticDirty = true;
+    _nodesColourOnly = false;
   }
   auto* field = static_cast<QSGGeometryNode*>(root->firstChild());
   auto* overlay = static_cast<QSGGeometryNode*>(root->lastChild());
+  if (_nodesColourOnly != _colourOnly) {
+    _nodesColourOnly = _colourOnly;
+    field->setMaterial(plainMaterial(_colourOnly));
+    field->markDirty(QSGNode::DirtyMaterial);
+    if (!_meteorsOnly) {
+      overlay->setMaterial(plainMaterial(_colourOnly));
+      overlay->markDirty(QSGNode::DirtyMaterial);
+    }
+  }
 
   if (_staticDirty && _meteorsOnly) {
     _staticDirty = false;

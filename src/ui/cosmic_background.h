@@ -36,6 +36,10 @@ class CosmicBackground : public QQuickItem {
   // how much of the sky is covered there (the pages on the still sky). The meteors are drawn over
   // it and pass behind whatever covers the sky.
   Q_PROPERTY(QQuickItem* cover READ cover WRITE setCover NOTIFY coverChanged)
+  // Draws the sky's colour and leaves the alpha of what it is drawn into as it was: drawn first
+  // into a cleared layer, with the pages over it, the layer's alpha is then how much of the sky
+  // the pages cover (what `cover` asks for), without a layer of the sky's own.
+  Q_PROPERTY(bool colourOnly READ colourOnly WRITE setColourOnly NOTIFY colourOnlyChanged)
   Q_PROPERTY(int drawnStarCount READ drawnStarCount NOTIFY geometryRebuilt)
   Q_PROPERTY(double clock READ clock NOTIFY ticked)
   Q_PROPERTY(int meteorCount READ meteorCount NOTIFY ticked)
@@ -52,6 +56,8 @@ class CosmicBackground : public QQuickItem {
   void setMeteorsOnly(bool meteorsOnly);
   QQuickItem* cover() const { return _cover; }
   void setCover(QQuickItem* cover);
+  bool colourOnly() const { return _colourOnly; }
+  void setColourOnly(bool colourOnly);
   int drawnStarCount() const { return cosmos::starCount(width(), height()); }
   double clock() const { return _sky.clock(); }
   int meteorCount() const { return int(_sky.meteors().size()); }
@@ -62,6 +68,7 @@ class CosmicBackground : public QQuickItem {
   void runningChanged();
   void meteorsOnlyChanged();
   void coverChanged();
+  void colourOnlyChanged();
   void geometryRebuilt();
   void ticked();
   void frameRequested();
@@ -85,6 +92,8 @@ class CosmicBackground : public QQuickItem {
   cosmos::Sky _sky;
   bool _running = true;
   bool _meteorsOnly = false;
+  bool _colourOnly = false;
+  bool _nodesColourOnly = false;  // what the nodes' materials draw; render thread
   QPointer<QQuickItem> _cover;
   QPointer<QSGTextureProvider> _coverProvider;  // render thread
   bool _staticDirty = true;

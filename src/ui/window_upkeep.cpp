@@ -13,6 +13,11 @@
 
 namespace orvex {
 
+void drawWithoutDepthBuffer() {
+  // Read once, by Qt, when the first window's surface and renderer are made.
+  if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER")) qputenv("QSG_NO_DEPTH_BUFFER", "1");
+}
+
 void limitHeapRetention() {
 #if defined(__GLIBC__)
   // A fixed threshold: buffers of 128 KiB and more (pictures, glyph atlases, the pages' layer

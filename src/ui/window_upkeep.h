@@ -47,6 +47,10 @@ class WindowUpkeep : public QObject {
   int _releases = 0;
 };
 
+// Process-wide, before the first window: the scene graph draws without a depth buffer (in the
+// window and in every layer). The client draws only 2D, in order, with clips by stencil; the
+// picture is the same and each window-sized surface saves its depth buffer.
+void drawWithoutDepthBuffer();
 // Process-wide allocator settings for after the first frame (no-op where the allocator is not glibc's).
 void limitHeapRetention();
 // Gives freed heap memory back to the system (no-op where the allocator is not glibc's).

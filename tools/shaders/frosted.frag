@@ -16,7 +16,8 @@ layout(std140, binding = 0) uniform buf {
 layout(binding = 1) uniform sampler2D source;
 
 void main() {
-    vec4 c = texture(source, clamp(skyCoord, vec2(0.0), vec2(1.0)));
+    // The sky is opaque; its copy may carry no alpha (a sky drawn as colour alone).
+    vec4 c = vec4(texture(source, clamp(skyCoord, vec2(0.0), vec2(1.0))).rgb, 1.0);
     vec2 p = qt_TexCoord0 * itemSize;
     vec2 halfSize = itemSize * 0.5;
     float r = p.y < halfSize.y ? radius : bottomRadius;

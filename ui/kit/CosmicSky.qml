@@ -4,9 +4,9 @@ import Orvex
 // The sky behind every screen, with whatever stands on it (its children: the pages), drawn so
 // that a frame in which only a meteor moves draws one picture and a few thin trails. What stands
 // still (the star field, the nebulas, the darkening, and the pages over them) is drawn into one
-// layer; the sky goes into it as colour alone, so the layer's alpha keeps how much of the sky the
-// pages cover. The meteors are drawn over the layer and dimmed by that alpha: they pass behind the
-// glass as if drawn under it. `still` is what the frost blurs; `meteors` is the part that runs.
+// layer; the sky goes into it as colour alone, written without alpha, so the layer's alpha keeps
+// how much of the sky the pages cover. The meteors are drawn over the layer and dimmed by that
+// alpha: they pass behind the glass as if drawn under it. `still` is what the frost blurs; `meteors` is the part that runs.
 Item {
     id: root
     property alias running: moving.running
@@ -28,11 +28,7 @@ Item {
             id: still
             anchors.fill: parent
             running: false
-            layer.enabled: true
-            layer.effect: ShaderEffect {
-                blending: false
-                fragmentShader: "qrc:/assets/shaders/sky_colour_only.frag.qsb"
-            }
+            colourOnly: true
         }
         Item {
             id: pages

@@ -45,6 +45,7 @@
 #include "support/quick_find.h"
 #include "support/vpn_test_support.h"
 #include "ui/font_loader.h"
+#include "ui/window_upkeep.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/vpn_service.h"
 
@@ -127,14 +128,15 @@ int runBare(bool firstFrameOnly) {
   auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) return 2;
   if (firstFrameOnly) {
+    // As the client reports it: where the frame is swapped, on the render thread.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, qApp,
+        window, &QQuickWindow::frameSwapped, window,
         [] {
           std::printf("first-frame\n");
           std::fflush(stdout);
-          QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+          QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
-        Qt::SingleShotConnection);
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
     return QGuiApplication::exec();
   }
   FrameCounter counter(window);
@@ -544,6 +546,8 @@ int main(int argc, char* argv[]) {
     return runBare(mode == QLatin1String("bare-first"));
   }
   if (mode == QLatin1String("client")) {
+    // As the client's main() starts.
+    drawWithoutDepthBuffer();
     QGuiApplication app(argc, argv);
     QStringList routes;
     for (int i = 2; i < argc; ++i) routes << QString::fromLocal8Bit(argv[i]);
