@@ -80,10 +80,8 @@ AppServices::AppServices(AppServices&&) noexcept = default;
 AppServices& AppServices::operator=(AppServices&&) noexcept = default;
 
 AppServices::~AppServices() {
-#ifndef Q_OS_WIN
   // The platform engine outlives these settings.
-  if (_ownsEngineTexts) platformHelperEngine().setInUseText({});
-#endif
+  _engineTextsRead.reset();
   router.reset();
   startAtLogin.reset();
   killSwitch.reset();
@@ -121,7 +119,7 @@ AppServices AppServices::create(AppSeams seams) {
     engine.setInUseText([languageSource] {
       return AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")];
     });
-    services._ownsEngineTexts = true;
+    services._engineTextsRead = {languageSource, [](SettingsService*) { platformHelperEngine().setInUseText({}); }};
     if (::geteuid() == 0) {
       const QString note = QStringLiteral(
           "[VpnEngineLinux] The window runs as root; it need not: orvexproxy-helper does the privileged work.");

@@ -74,8 +74,9 @@ struct AppServices {
   void publishTo(QQmlEngine& engine) const;
 
  private:
-  // Set while the helper engine's texts read these settings.
-  bool _ownsEngineTexts = false;
+  // Held while the platform engine's texts read these settings; letting go clears them. A
+  // moved-from holder lets go of nothing.
+  std::unique_ptr<SettingsService, void (*)(SettingsService*)> _engineTextsRead{nullptr, nullptr};
 };
 
 }  // namespace orvex
