@@ -8,6 +8,7 @@
 #include "api/credential_stores.h"
 #include "app/app_config.h"
 #include "app/kill_switch_wiring.h"
+#include "app/root_state.h"
 #include "auth/real_auth_service.h"
 #include "billing/subscription_service.h"
 #include "core/async.h"
@@ -69,7 +70,6 @@ std::unique_ptr<KillSwitch> buildKillSwitch(AppServices& services, std::unique_p
   killSwitch->liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   startWithoutWaiting(killSwitch->adoptLeftover(), QStringLiteral("[KillSwitch]"));
-  wireKillSwitch(*killSwitch, services.auth.get(), *services.vpn, services.resume.get());
   return killSwitch;
 }
 
@@ -83,6 +83,7 @@ AppServices::~AppServices() {
   // The platform engine outlives these settings.
   _engineTextsRead.reset();
   router.reset();
+  state.reset();
   startAtLogin.reset();
   killSwitch.reset();
   resume.reset();
@@ -134,6 +135,17 @@ AppServices AppServices::create(AppSeams seams) {
   if (seams.killSwitchBackend) services.killSwitch = buildKillSwitch(services, seams.killSwitchBackend());
   services.startAtLogin = std::make_unique<StartAtLoginSetting>(*services.settings, std::move(seams.startAtLogin));
   startWithoutWaiting(services.startAtLogin->refresh(), QStringLiteral("[StartAtLogin]"));
+  services.state = std::make_unique<VuzevAvoAppState>(services.auth.get(), services.vpn.get(), services.settings.get(),
+                                                      services.subscription.get());
+  VuzevAvoAppState* state = services.state.get();
+  VpnService* vpn = services.vpn.get();
+  SystemResumeWatch* resume = services.resume.get();
+  QObject::connect(resume, &SystemResumeWatch::resumed, state, &VuzevAvoAppState::resyncNow);
+  QObject::connect(resume, &SystemResumeWatch::networkChanged, state, &VuzevAvoAppState::resyncNow);
+  QObject::connect(resume, &SystemResumeWatch::resumed, vpn, &VpnService::retrySoon);
+  QObject::connect(resume, &SystemResumeWatch::networkChanged, vpn, &VpnService::retrySoon);
+  if (services.killSwitch) wireKillSwitch(*services.killSwitch, services.auth.get(), *vpn, resume);
+  // Last: on a sign-in or out the root state answers before the router redirects.
   services.router = std::make_unique<AppRouter>(services.auth.get());
   return services;
 }

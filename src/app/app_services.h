@@ -25,6 +25,7 @@ class SystemResumeWatch;
 class TokenStore;
 class VpnEngine;
 class VpnService;
+class VuzevAvoAppState;
 
 // Opens a URL text with the system's handler and completes when the handler has answered.
 using UrlOpener = std::function<QCoro::Task<bool>(QString)>;
@@ -61,6 +62,8 @@ struct AppServices {
   std::unique_ptr<SystemResumeWatch> resume;
   std::unique_ptr<KillSwitch> killSwitch;
   std::unique_ptr<StartAtLoginSetting> startAtLogin;
+  // The root state: timers, the bootstrap, the answers to wakes and sign-ins.
+  std::unique_ptr<VuzevAvoAppState> state;
   std::unique_ptr<AppRouter> router;
 
   AppServices();
