@@ -19,6 +19,7 @@
 #include "platform/preferences_store.h"
 #include "platform/privileged_start.h"
 #include "platform/secure_store.h"
+#include "platform/system.h"
 #include "platform/system_resume.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
@@ -82,6 +83,7 @@ AppServices& AppServices::operator=(AppServices&&) noexcept = default;
 AppServices::~AppServices() {
   // The platform engine outlives these settings.
   _engineTextsRead.reset();
+  launcher.reset();
   router.reset();
   state.reset();
   startAtLogin.reset();
@@ -147,6 +149,7 @@ AppServices AppServices::create(AppSeams seams) {
   if (services.killSwitch) wireKillSwitch(*services.killSwitch, services.auth.get(), *vpn, resume);
   // Last: on a sign-in or out the root state answers before the router redirects.
   services.router = std::make_unique<AppRouter>(services.auth.get());
+  services.launcher = seams.launcher ? std::move(seams.launcher) : std::make_shared<DesktopUrlLauncher>();
   return services;
 }
 
@@ -166,6 +169,7 @@ void AppServices::publishTo(QQmlEngine& engine) const {
   qml.publish<KillSwitch>(killSwitch.get());
   qml.publish<StartAtLoginSetting>(startAtLogin.get());
   qml.publish<AppRouter>(router.get());
+  qml.provide(launcher);
   qml.provide(VersionLine{AppConfig::versionLine()});
   qml.provide(LatencySource{[vpnService] { return vpnService->selectorOptions(); },
                             [vpnService] { return vpnService->prefetchServers(); },

@@ -23,6 +23,7 @@ class StartAtLoginSetting;
 class SubscriptionService;
 class SystemResumeWatch;
 class TokenStore;
+class UrlLauncher;
 class VpnEngine;
 class VpnService;
 class VuzevAvoAppState;
@@ -43,6 +44,8 @@ struct AppSeams {
   VpnEngine* engine = nullptr;
   // Makes or removes the "Start at login" entry; null: the system's entry for this program.
   std::function<QCoro::Task<std::optional<QString>>(bool)> startAtLogin;
+  // How links in the client go to the system; null: the desktop's.
+  std::shared_ptr<UrlLauncher> launcher;
   // The kill switch's block; null: no kill switch (a test that never blocks).
   std::function<std::unique_ptr<KillSwitchBackend>()> killSwitchBackend;
 };
@@ -65,6 +68,7 @@ struct AppServices {
   // The root state: timers, the bootstrap, the answers to wakes and sign-ins.
   std::unique_ptr<VuzevAvoAppState> state;
   std::unique_ptr<AppRouter> router;
+  std::shared_ptr<UrlLauncher> launcher;
 
   AppServices();
   AppServices(AppServices&&) noexcept;
