@@ -8,6 +8,7 @@
 #include "api/credential_stores.h"
 #include "app/app_config.h"
 #include "app/kill_switch_wiring.h"
+#include "app/root_state.h"
 #include "auth/real_auth_service.h"
 #include "billing/subscription_service.h"
 #include "core/async.h"
@@ -18,6 +19,7 @@
 #include "platform/preferences_store.h"
 #include "platform/privileged_start.h"
 #include "platform/secure_store.h"
+#include "platform/system.h"
 #include "platform/system_resume.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
@@ -69,7 +71,6 @@ std::unique_ptr<KillSwitch> buildKillSwitch(AppServices& services, std::unique_p
   killSwitch->liftWhenApplicationQuits();
   // Before the root's launch connect, which re-plans a kept block.
   startWithoutWaiting(killSwitch->adoptLeftover(), QStringLiteral("[KillSwitch]"));
-  wireKillSwitch(*killSwitch, services.auth.get(), *services.vpn, services.resume.get());
   return killSwitch;
 }
 
@@ -80,11 +81,11 @@ AppServices::AppServices(AppServices&&) noexcept = default;
 AppServices& AppServices::operator=(AppServices&&) noexcept = default;
 
 AppServices::~AppServices() {
-#ifndef Q_OS_WIN
   // The platform engine outlives these settings.
-  if (_ownsEngineTexts) platformHelperEngine().setInUseText({});
-#endif
+  _engineTextsRead.reset();
+  launcher.reset();
   router.reset();
+  state.reset();
   startAtLogin.reset();
   killSwitch.reset();
   resume.reset();
@@ -121,7 +122,7 @@ AppServices AppServices::create(AppSeams seams) {
     engine.setInUseText([languageSource] {
       return AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")];
     });
-    services._ownsEngineTexts = true;
+    services._engineTextsRead = {languageSource, [](SettingsService*) { platformHelperEngine().setInUseText({}); }};
     if (::geteuid() == 0) {
       const QString note = QStringLiteral(
           "[VpnEngineLinux] The window runs as root; it need not: orvexproxy-helper does the privileged work.");
@@ -136,7 +137,19 @@ AppServices AppServices::create(AppSeams seams) {
   if (seams.killSwitchBackend) services.killSwitch = buildKillSwitch(services, seams.killSwitchBackend());
   services.startAtLogin = std::make_unique<StartAtLoginSetting>(*services.settings, std::move(seams.startAtLogin));
   startWithoutWaiting(services.startAtLogin->refresh(), QStringLiteral("[StartAtLogin]"));
+  services.state = std::make_unique<VuzevAvoAppState>(services.auth.get(), services.vpn.get(), services.settings.get(),
+                                                      services.subscription.get());
+  VuzevAvoAppState* state = services.state.get();
+  VpnService* vpn = services.vpn.get();
+  SystemResumeWatch* resume = services.resume.get();
+  QObject::connect(resume, &SystemResumeWatch::resumed, state, &VuzevAvoAppState::resyncNow);
+  QObject::connect(resume, &SystemResumeWatch::networkChanged, state, &VuzevAvoAppState::resyncNow);
+  QObject::connect(resume, &SystemResumeWatch::resumed, vpn, &VpnService::retrySoon);
+  QObject::connect(resume, &SystemResumeWatch::networkChanged, vpn, &VpnService::retrySoon);
+  if (services.killSwitch) wireKillSwitch(*services.killSwitch, services.auth.get(), *vpn, resume);
+  // Last: on a sign-in or out the root state answers before the router redirects.
   services.router = std::make_unique<AppRouter>(services.auth.get());
+  services.launcher = seams.launcher ? std::move(seams.launcher) : std::make_shared<DesktopUrlLauncher>();
   return services;
 }
 
@@ -156,6 +169,7 @@ void AppServices::publishTo(QQmlEngine& engine) const {
   qml.publish<KillSwitch>(killSwitch.get());
   qml.publish<StartAtLoginSetting>(startAtLogin.get());
   qml.publish<AppRouter>(router.get());
+  qml.provide(launcher);
   qml.provide(VersionLine{AppConfig::versionLine()});
   qml.provide(LatencySource{[vpnService] { return vpnService->selectorOptions(); },
                             [vpnService] { return vpnService->prefetchServers(); },

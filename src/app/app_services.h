@@ -23,8 +23,10 @@ class StartAtLoginSetting;
 class SubscriptionService;
 class SystemResumeWatch;
 class TokenStore;
+class UrlLauncher;
 class VpnEngine;
 class VpnService;
+class VuzevAvoAppState;
 
 // Opens a URL text with the system's handler and completes when the handler has answered.
 using UrlOpener = std::function<QCoro::Task<bool>(QString)>;
@@ -42,6 +44,8 @@ struct AppSeams {
   VpnEngine* engine = nullptr;
   // Makes or removes the "Start at login" entry; null: the system's entry for this program.
   std::function<QCoro::Task<std::optional<QString>>(bool)> startAtLogin;
+  // How links in the client go to the system; null: the desktop's.
+  std::shared_ptr<UrlLauncher> launcher;
   // The kill switch's block; null: no kill switch (a test that never blocks).
   std::function<std::unique_ptr<KillSwitchBackend>()> killSwitchBackend;
 };
@@ -61,7 +65,10 @@ struct AppServices {
   std::unique_ptr<SystemResumeWatch> resume;
   std::unique_ptr<KillSwitch> killSwitch;
   std::unique_ptr<StartAtLoginSetting> startAtLogin;
+  // The root state: timers, the bootstrap, the answers to wakes and sign-ins.
+  std::unique_ptr<VuzevAvoAppState> state;
   std::unique_ptr<AppRouter> router;
+  std::shared_ptr<UrlLauncher> launcher;
 
   AppServices();
   AppServices(AppServices&&) noexcept;
@@ -74,8 +81,9 @@ struct AppServices {
   void publishTo(QQmlEngine& engine) const;
 
  private:
-  // Set while the helper engine's texts read these settings.
-  bool _ownsEngineTexts = false;
+  // Held while the platform engine's texts read these settings; letting go clears them. A
+  // moved-from holder lets go of nothing.
+  std::unique_ptr<SettingsService, void (*)(SettingsService*)> _engineTextsRead{nullptr, nullptr};
 };
 
 }  // namespace orvex

@@ -20,26 +20,15 @@
 namespace orvex {
 
 VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent) : QObject(parent), _services(std::move(services)) {
-  VpnService* vpn = _services.vpn.get();
-  _state = std::make_unique<VuzevAvoAppState>(_services.auth.get(), vpn, _services.settings.get(),
-                                              _services.subscription.get());
   _lifecycle = std::make_unique<AppLifecycleSource>();
-  connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),
+  connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _services.state.get(),
           &VuzevAvoAppState::didChangeAppLifecycleState);
-  SystemResumeWatch* resume = _services.resume.get();
-  connect(resume, &SystemResumeWatch::resumed, _state.get(), &VuzevAvoAppState::resyncNow);
-  connect(resume, &SystemResumeWatch::networkChanged, _state.get(), &VuzevAvoAppState::resyncNow);
-  if (vpn) {
-    connect(resume, &SystemResumeWatch::resumed, vpn, &VpnService::retrySoon);
-    connect(resume, &SystemResumeWatch::networkChanged, vpn, &VpnService::retrySoon);
-  }
 }
 
 VuzevAvoApp::~VuzevAvoApp() {
   // QML goes first: it still holds bindings to the services.
   _engine.reset();
   _lifecycle.reset();
-  _state.reset();
 }
 
 bool VuzevAvoApp::run(const QUrl& rootQml) {
@@ -56,7 +45,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
   }
   _lifecycle->watchWindow(window());
   WindowUpkeep::instance()->watch(window());
-  _state->initState();
+  _services.state->initState();
   // The network-information probe shows nothing: it waits for the first frame (or a second, for
   // a window that is not shown).
   const auto startWatch = [this] {

@@ -32,12 +32,11 @@ class VuzevAvoApp : public QObject {
 
   QQmlApplicationEngine& engine() { return *_engine; }
   QQuickWindow* window() const;
-  VuzevAvoAppState& state() { return *_state; }
+  VuzevAvoAppState& state() { return *_services.state; }
   const AppServices& services() const { return _services; }
 
  private:
   AppServices _services;
-  std::unique_ptr<VuzevAvoAppState> _state;
   std::unique_ptr<AppLifecycleSource> _lifecycle;
   bool _resumeStarted = false;
   std::unique_ptr<QQmlApplicationEngine> _engine;

@@ -6,15 +6,11 @@
 #include "build_config.h"
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/qml_registry.h"
 
 namespace orvex {
 
 namespace {
-
-std::shared_ptr<UrlLauncher>& launcherSlot() {
-  static auto* slot = new std::shared_ptr<UrlLauncher>();
-  return *slot;
-}
 
 bool isLoopbackHost(const QString& host) {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
@@ -78,21 +74,23 @@ QString ExternalLinks::privacyUrl() { return fromView(build::kPrivacyUrl); }
 QString ExternalLinks::supportBotUrl() { return fromView(build::kSupportBotUrl); }
 QString ExternalLinks::supportHandle() { return fromView(build::kSupportHandle); }
 
-void ExternalLinks::setLauncher(std::shared_ptr<UrlLauncher> launcher) { launcherSlot() = std::move(launcher); }
+ExternalLinks::ExternalLinks(std::shared_ptr<UrlLauncher> launcher, QObject* parent)
+    : QObject(parent), _launcher(launcher ? std::move(launcher) : std::make_shared<DesktopUrlLauncher>()) {}
 
-std::shared_ptr<UrlLauncher> ExternalLinks::launcher() {
-  std::shared_ptr<UrlLauncher>& slot = launcherSlot();
-  if (!slot) slot = std::make_shared<DesktopUrlLauncher>();
-  return slot;
+ExternalLinks* ExternalLinks::create(QQmlEngine* engine, QJSEngine*) {
+  const QmlServices* services = QmlServices::of(engine);
+  const auto* launcher = services ? services->value<std::shared_ptr<UrlLauncher>>() : nullptr;
+  return new ExternalLinks(launcher ? *launcher : nullptr);
 }
 
 void ExternalLinks::open(QQuickItem* snackBar, const QString& url) {
-  startWithoutWaiting(run(QPointer<QQuickItem>(snackBar), url), QStringLiteral("[openExternalLink]"));
+  startWithoutWaiting(run(_launcher, QPointer<QQuickItem>(snackBar), url), QStringLiteral("[openExternalLink]"));
 }
 
-QCoro::Task<bool> ExternalLinks::run(QPointer<QQuickItem> snackBar, QString url) {
-  // Held for the wait: a test may swap the launcher while a launch is out.
-  const std::shared_ptr<UrlLauncher> opener = launcher();
+QCoro::Task<bool> ExternalLinks::run(std::shared_ptr<UrlLauncher> launcher, QPointer<QQuickItem> snackBar,
+                                     QString url) {
+  // Held for the wait, so that the launcher outlives the singleton if the engine goes meanwhile.
+  const std::shared_ptr<UrlLauncher> opener = std::move(launcher);
   const bool opened = co_await openExternalLink(*opener, url);
   if (!opened && stillShown(snackBar.data())) showOn(snackBar.data(), couldNotOpenText(url));
   co_return opened;

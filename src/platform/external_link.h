@@ -13,6 +13,9 @@
 
 #include <QQuickItem>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace orvex {
 
 // Only links a person would expect the client to open reach the system: web pages over https,
@@ -37,23 +40,26 @@ class ExternalLinks : public QObject {
   Q_PROPERTY(QString supportHandle READ supportHandle CONSTANT)
 
  public:
-  using QObject::QObject;
+  // Not default-constructible, so that QML builds it through create().
+  explicit ExternalLinks(std::shared_ptr<UrlLauncher> launcher, QObject* parent = nullptr);
+  // With the launcher provided to the engine (a std::shared_ptr<UrlLauncher>); without one, the
+  // desktop's.
+  static ExternalLinks* create(QQmlEngine* engine, QJSEngine*);
 
   static QString termsUrl();
   static QString privacyUrl();
   static QString supportBotUrl();
   static QString supportHandle();
 
-  // Null restores the system's launcher. Tests put a recording one in.
-  static void setLauncher(std::shared_ptr<UrlLauncher> launcher);
-  static std::shared_ptr<UrlLauncher> launcher();
-
   // Opens `url`; when it could not be opened and the screen holding `snackBar` is still shown,
   // the snack bar says so. Returns at once.
   Q_INVOKABLE void open(QQuickItem* snackBar, const QString& url);
 
-  // The same, finished when the launcher has answered and the snack bar (if any) was told.
-  static QCoro::Task<bool> run(QPointer<QQuickItem> snackBar, QString url);
+  // The same through `launcher`, finished when it has answered and the snack bar (if any) was told.
+  static QCoro::Task<bool> run(std::shared_ptr<UrlLauncher> launcher, QPointer<QQuickItem> snackBar, QString url);
+
+ private:
+  std::shared_ptr<UrlLauncher> _launcher;
 };
 
 }  // namespace orvex

@@ -56,18 +56,13 @@ void ClientFixture::startClient(Boot boot) {
     startAtLoginEntries.append(on);
     co_return std::nullopt;
   };
-  if (boot.launcher) {
-    ExternalLinks::setLauncher(boot.launcher);
-    _ownLauncher = true;
-  }
+  seams.launcher = boot.launcher;
   _app = std::make_unique<VuzevAvoApp>(AppServices::create(std::move(seams)));
   QVERIFY(_app->run());
   QVERIFY(window());
 }
 
 void ClientFixture::shutDownClient() {
-  if (_ownLauncher) ExternalLinks::setLauncher({});
-  _ownLauncher = false;
   _app.reset();
   _engine.reset();
   _preferences.reset();

@@ -90,7 +90,6 @@ class ClientFixture {
   std::unique_ptr<KeychainSecureStore> _secure;
   std::unique_ptr<VuzevAvoApp> _app;
   std::unique_ptr<VpnEngine> _engine;
-  bool _ownLauncher = false;
 };
 
 // A walk as tests/ui/screenshots.sh runs it: <prefix>_SHOTS names a folder for what the window

@@ -56,7 +56,6 @@ class TstExternalLink : public QObject {
  private Q_SLOTS:
   void init() {
     _launcher = std::make_shared<RecordingLauncher>();
-    ExternalLinks::setLauncher(_launcher);
     _window = std::make_unique<QQuickWindow>();
     QQmlComponent component(&_engine);
     component.setData(kPage, QUrl());
@@ -68,7 +67,6 @@ class TstExternalLink : public QObject {
   void cleanup() {
     _page.reset();
     _window.reset();
-    ExternalLinks::setLauncher({});
   }
 
   void onlyExpectedKindsOfLinkReachTheSystem_data() {
@@ -92,7 +90,7 @@ class TstExternalLink : public QObject {
   void onlyExpectedKindsOfLinkReachTheSystem() {
     QFETCH(QString, url);
     QFETCH(bool, handedOver);
-    const bool opened = test::runTask(ExternalLinks::run(snack(), url));
+    const bool opened = test::runTask(ExternalLinks::run(_launcher, snack(), url));
     QCOMPARE(opened, handedOver);
     QCOMPARE(_launcher->opened.size(), handedOver ? 1 : 0);
     if (handedOver) QCOMPARE(_launcher->opened.constFirst(), QUrl(url));
@@ -110,7 +108,7 @@ class TstExternalLink : public QObject {
     QFETCH(int, answer);
     _launcher->answer = RecordingLauncher::Answer(answer);
     const QString url = QStringLiteral("tg://resolve?domain=orvexproxy_support_bot");
-    QVERIFY(!test::runTask(ExternalLinks::run(snack(), url)));
+    QVERIFY(!test::runTask(ExternalLinks::run(_launcher, snack(), url)));
     QCOMPARE(_launcher->opened.size(), 1);
     QCOMPARE(snack()->property("message").toString(), QStringLiteral("Could not open ") + url);
   }
@@ -118,13 +116,13 @@ class TstExternalLink : public QObject {
   void aScreenNoLongerShownGetsNoSnackBar() {
     _launcher->answer = RecordingLauncher::Answer::decline;
     _page->setVisible(false);
-    QVERIFY(!test::runTask(ExternalLinks::run(snack(), QStringLiteral("https://t.me/x"))));
+    QVERIFY(!test::runTask(ExternalLinks::run(_launcher, snack(), QStringLiteral("https://t.me/x"))));
     QVERIFY(snack()->property("message").toString().isEmpty());
 
     // A screen that went away while the system was asked: nothing to tell, nothing breaks.
     QPointer<QQuickItem> gone = snack();
     _page.reset();
-    QVERIFY(!test::runTask(ExternalLinks::run(gone, QStringLiteral("https://t.me/x"))));
+    QVERIFY(!test::runTask(ExternalLinks::run(_launcher, gone, QStringLiteral("https://t.me/x"))));
   }
 };
 
