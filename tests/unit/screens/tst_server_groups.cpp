@@ -63,10 +63,12 @@ class TestServerGroups : public QObject {
     test::FakeVpnEngine engine;
     test::TestSettings settings;
     VpnService vpn(api, *settings.settings, engine);
-    ServerGroups groups(&vpn, settings.settings.get());
-    QSignalSpy changed(&groups, &ServerGroups::entriesChanged);
-    const auto field = [&](int row, const char* key) { return groups.entries().value(row).toMap().value(QString::fromLatin1(key)).toString(); };
-    QCOMPARE(groups.entries().size(), 6);
+    ServerGroupsModel groups(&vpn, settings.settings.get());
+    QSignalSpy changed(&groups, &ServerGroupsModel::modelReset);
+    const auto field = [&](int row, const char* key) {
+      return groups.data(groups.index(row), groups.roleNames().key(key)).toString();
+    };
+    QCOMPARE(groups.rowCount(), 6);
     QCOMPARE(field(1, "selectorTag"), QString());
     QCOMPARE(field(1, "name"), QStringLiteral("Fast"));
 
@@ -80,7 +82,7 @@ class TestServerGroups : public QObject {
     QCOMPARE(field(1, "shownDescription"), QStringLiteral("Максимальная скорость"));
     // The catalogue's own fields stay as they are: the rules match on them.
     QCOMPARE(field(1, "name"), QStringLiteral("Fast"));
-    QCOMPARE(field(1, "glyph"), QStringLiteral("bolt"));
+    QCOMPARE(field(1, "icon"), QStringLiteral("bolt"));
 
     test::runTask(settings.settings->setNotifications(false));
     QCOMPARE(changed.size(), 2);

@@ -50,19 +50,14 @@ Item {
     }
     readonly property var card: HomeLogic.statusCard(slide, subscription, user)
 
-    // The row's press already gave the haptic click.
-    function chooseServer(entry) {
-        ServerCatalog.select(entry)
-        CosmicSheets.closeTop(undefined)
+    ServerGroupsModel {
+        id: serverGroups
     }
 
     function restoreServerSelection() {
-        const servers = ServerGroups.entries
-        const tags = []
-        for (let i = 0; i < servers.length; ++i) tags.push(servers[i].tag)
         const target = HomeLogic.restoreSelectionTarget(SettingsService.hasSelectedServerTag,
                                                         SettingsService.selectedServerTag,
-                                                        VpnService.selectedServer.tag || "", tags)
+                                                        VpnService.selectedServer.tag || "", serverGroups.tags)
         if (target !== "") VpnService.selectServerByTag(target)
     }
 
@@ -208,7 +203,7 @@ Item {
     Component {
         id: serverSheetComponent
         HomeServerSheet {
-            selectAction: function (entry) { root.chooseServer(entry) }
+            onChosen: CosmicSheets.closeTop(undefined)
         }
     }
 }
