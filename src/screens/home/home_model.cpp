@@ -21,13 +21,26 @@ bool sameCard(const home::StatusCard& a, const home::StatusCard& b) {
 
 }  // namespace
 
-HomeModel::HomeModel(QObject* parent)
-    : HomeModel(QmlInstance<AuthService>::current.data(), QmlInstance<SubscriptionService>::current.data(),
-                QmlInstance<SettingsService>::current.data(), QmlInstance<VpnService>::current.data(), parent) {}
+HomeModel::HomeModel(QObject* parent) : HomeModel(nullptr, nullptr, nullptr, nullptr, parent) {}
 
 HomeModel::HomeModel(AuthService* auth, SubscriptionService* subscription, SettingsService* settings,
                      VpnService* vpn, QObject* parent)
-    : QObject(parent), _auth(auth), _subscription(subscription), _settings(settings), _vpn(vpn) {
+    : QObject(parent) {
+  _attach(auth, subscription, settings, vpn);
+}
+
+void HomeModel::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_auth)
+    _attach(services->service<AuthService>(), services->service<SubscriptionService>(),
+            services->service<SettingsService>(), services->service<VpnService>());
+}
+
+void HomeModel::_attach(AuthService* auth, SubscriptionService* subscription, SettingsService* settings,
+                        VpnService* vpn) {
+  _auth = auth;
+  _subscription = subscription;
+  _settings = settings;
+  _vpn = vpn;
   if (_auth) connect(_auth, &AuthService::changed, this, &HomeModel::_reread);
   if (_subscription) connect(_subscription, &SubscriptionService::changed, this, &HomeModel::_reread);
   if (_settings) connect(_settings, &SettingsService::changed, this, &HomeModel::_reread);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -22,8 +23,9 @@ class VpnService;
 // The home screen's plan card as it shows it, in the settings' language: the plan title, the
 // status pill and caption, the three tiles and the traffic bar, from the signed-in user and the
 // subscription service's figures.
-class HomeModel : public QObject {
+class HomeModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   // The user is signed in and their plan is active.
   Q_PROPERTY(bool active READ active NOTIFY userChanged)
@@ -40,10 +42,13 @@ class HomeModel : public QObject {
   Q_PROPERTY(double usageFraction READ usageFraction NOTIFY cardChanged)
 
  public:
-  // With the services QML publishes.
+  // Made by QML: uses the services published to its engine.
   explicit HomeModel(QObject* parent = nullptr);
   HomeModel(AuthService* auth, SubscriptionService* subscription, SettingsService* settings, VpnService* vpn,
             QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   bool active() const { return _active; }
   QString planTitle() const { return _slide.title; }
@@ -73,6 +78,7 @@ class HomeModel : public QObject {
   void cardChanged();
 
  private:
+  void _attach(AuthService* auth, SubscriptionService* subscription, SettingsService* settings, VpnService* vpn);
   void _reread();
   std::optional<AppUser> _user() const;
   home::SubscriptionFigures _figures() const;

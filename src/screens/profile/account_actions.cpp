@@ -73,9 +73,13 @@ std::unique_ptr<ApiClient> makeAccountClient() {
   return factory ? factory() : configuredClient();
 }
 
-AccountActions::AccountActions(QObject* parent) : AccountActions(QmlInstance<AuthService>::current.data(), parent) {}
+AccountActions::AccountActions(QObject* parent) : AccountActions(nullptr, parent) {}
 
 AccountActions::AccountActions(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
+
+void AccountActions::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_auth) _auth = services->service<AuthService>();
+}
 
 void AccountActions::setLanguage(const QString& code) {
   const AppLanguage language = appLanguageFromCode(code);
@@ -158,10 +162,13 @@ QCoro::Task<> AccountActions::runSignOut() {
   Q_EMIT signedOut(false);
 }
 
-EmailLinkController::EmailLinkController(QObject* parent)
-    : EmailLinkController(QmlInstance<AuthService>::current.data(), parent) {}
+EmailLinkController::EmailLinkController(QObject* parent) : EmailLinkController(nullptr, parent) {}
 
 EmailLinkController::EmailLinkController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
+
+void EmailLinkController::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_auth) _auth = services->service<AuthService>();
+}
 
 void EmailLinkController::setLanguage(const QString& code) {
   const AppLanguage language = appLanguageFromCode(code);

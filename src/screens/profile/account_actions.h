@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,17 +27,21 @@ std::unique_ptr<ApiClient> makeAccountClient();
 // screens. One action at a time; a press while one runs is ignored. Outcomes: `notice` with a
 // text for the snack bar, `signedOut` once the session is gone (the screen then goes to "/login");
 // `savedSessionKept` when it ended only in memory because the store would not remove it.
-class AccountActions : public QObject {
+class AccountActions : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   // The interface language's code; QML binds it to L10n.language.
   Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
  public:
-  // Uses the auth service published to QML.
+  // Made by QML: uses the auth service published to its engine.
   explicit AccountActions(QObject* parent = nullptr);
   AccountActions(AuthService* auth, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   bool busy() const { return _busy; }
   QString language() const { return appLanguageCode(_language); }
@@ -69,8 +74,9 @@ class AccountActions : public QObject {
 // The e-mail linking dialog's state: the address phase, then the code phase; the error line
 // under the field; a busy guard. `linked` fires with the address when the backend accepted the
 // code; `profileRefreshed` when the account summary was read again afterwards.
-class EmailLinkController : public QObject {
+class EmailLinkController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -80,6 +86,9 @@ class EmailLinkController : public QObject {
  public:
   explicit EmailLinkController(QObject* parent = nullptr);
   EmailLinkController(AuthService* auth, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   bool codeSent() const { return _codeSent; }
   bool busy() const { return _busy; }

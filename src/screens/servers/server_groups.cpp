@@ -45,12 +45,21 @@ std::optional<int> measuredLatency(int measured) {
 
 }  // namespace
 
-ServerGroupsModel::ServerGroupsModel(QObject* parent)
-    : ServerGroupsModel(QmlInstance<VpnService>::current.data(), QmlInstance<SettingsService>::current.data(),
-                        parent) {}
+ServerGroupsModel::ServerGroupsModel(QObject* parent) : ServerGroupsModel(nullptr, nullptr, parent) {}
 
 ServerGroupsModel::ServerGroupsModel(VpnService* vpn, SettingsService* settings, QObject* parent)
-    : QAbstractListModel(parent), _vpn(vpn), _settings(settings) {
+    : QAbstractListModel(parent) {
+  _attach(vpn, settings);
+}
+
+void ServerGroupsModel::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_vpn)
+    _attach(services->service<VpnService>(), services->service<SettingsService>());
+}
+
+void ServerGroupsModel::_attach(VpnService* vpn, SettingsService* settings) {
+  _vpn = vpn;
+  _settings = settings;
   if (_vpn) {
     connect(_vpn, &VpnService::selectorOptionsChanged, this, &ServerGroupsModel::_rebuild);
     connect(_vpn, &VpnService::selectedServerChanged, this, &ServerGroupsModel::_rebuild);
@@ -223,11 +232,20 @@ void ServerGroupsModel::_rebuild() {
   }
 }
 
-ServerChoice::ServerChoice(QObject* parent)
-    : ServerChoice(QmlInstance<VpnService>::current.data(), QmlInstance<SettingsService>::current.data(), parent) {}
+ServerChoice::ServerChoice(QObject* parent) : ServerChoice(nullptr, nullptr, parent) {}
 
-ServerChoice::ServerChoice(VpnService* vpn, SettingsService* settings, QObject* parent)
-    : QObject(parent), _vpn(vpn), _settings(settings) {
+ServerChoice::ServerChoice(VpnService* vpn, SettingsService* settings, QObject* parent) : QObject(parent) {
+  _attach(vpn, settings);
+}
+
+void ServerChoice::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_vpn)
+    _attach(services->service<VpnService>(), services->service<SettingsService>());
+}
+
+void ServerChoice::_attach(VpnService* vpn, SettingsService* settings) {
+  _vpn = vpn;
+  _settings = settings;
   if (_vpn) {
     connect(_vpn, &VpnService::selectorOptionsChanged, this, &ServerChoice::_reread);
     connect(_vpn, &VpnService::selectedServerChanged, this, &ServerChoice::_reread);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include "l10n/app_language.h"
@@ -44,8 +45,9 @@ QList<ServerGroup> serverGroups(const VpnService& vpn, AppLanguage language);
 // (`visibleOnly`) with every row the selected rule marks; the sheet lists all six with the one row
 // of `selectedKey`, hidden groups at latency 0. The latency is `measurement`'s figure when one is
 // set (the servers screen's own passes), else the service's, else the made-up one.
-class ServerGroupsModel : public QAbstractListModel {
+class ServerGroupsModel : public QAbstractListModel, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool visibleOnly READ visibleOnly WRITE setVisibleOnly NOTIFY visibleOnlyChanged)
   Q_PROPERTY(orvex::ServersMeasurement* measurement READ measurement WRITE setMeasurement NOTIFY measurementChanged)
@@ -73,9 +75,12 @@ class ServerGroupsModel : public QAbstractListModel {
   };
   Q_ENUM(Role)
 
-  // With the services QML publishes.
+  // Made by QML: uses the services published to its engine.
   explicit ServerGroupsModel(QObject* parent = nullptr);
   ServerGroupsModel(VpnService* vpn, SettingsService* settings, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -108,6 +113,7 @@ class ServerGroupsModel : public QAbstractListModel {
     bool selected = false;
   };
 
+  void _attach(VpnService* vpn, SettingsService* settings);
   // Rows are reset when the groups themselves changed (options, language, shape); otherwise they
   // keep their place and only their latency and selection are told.
   void _rebuild();
@@ -125,8 +131,9 @@ class ServerGroupsModel : public QAbstractListModel {
 
 // The group the saved choice stands for, as the home screen's picker shows it, with the latency
 // measured under the saved selection itself (a group's options each have their own).
-class ServerChoice : public QObject {
+class ServerChoice : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(QString tag READ tag NOTIFY changed)
   Q_PROPERTY(QString shownName READ shownName NOTIFY changed)
@@ -135,8 +142,12 @@ class ServerChoice : public QObject {
   Q_PROPERTY(int latency READ latency NOTIFY changed)
 
  public:
+  // Made by QML: uses the services published to its engine.
   explicit ServerChoice(QObject* parent = nullptr);
   ServerChoice(VpnService* vpn, SettingsService* settings, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   QString tag() const { return _group.entry.tag; }
   QString shownName() const { return _group.shownName; }
@@ -148,6 +159,7 @@ class ServerChoice : public QObject {
   void changed();
 
  private:
+  void _attach(VpnService* vpn, SettingsService* settings);
   void _reread();
 
   QPointer<VpnService> _vpn;

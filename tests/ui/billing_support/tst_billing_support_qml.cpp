@@ -55,9 +55,9 @@ class BillingSupportQmlTest : public QObject {
   void initTestCase() {
     QCoro::Qml::registerTypes();
     service = std::make_unique<SubscriptionService>(api, auth, promoCodeListValidator("ORVEX100"));
-    QmlInstance<SubscriptionService>::current = service.get();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices().publish<SubscriptionService>(service.get()).attachTo(*engine);
   }
 
   void cleanupTestCase() {

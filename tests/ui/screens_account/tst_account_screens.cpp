@@ -63,6 +63,7 @@ class AccountScreensTest : public QObject {
   std::unique_ptr<FakeBillingApi> billingApi;
   std::unique_ptr<SteeredAuth> auth;
   std::unique_ptr<SubscriptionService> subscription;
+  std::unique_ptr<AppRouter> router;
   std::unique_ptr<QQmlEngine> engineQml;
   std::unique_ptr<QQuickView> view;
 
@@ -106,12 +107,16 @@ class AccountScreensTest : public QObject {
     auth = std::make_unique<SteeredAuth>();
     auth->setUser(user);
     subscription = std::make_unique<SubscriptionService>(*billingApi, *auth, promoCodeListValidator("ORVEX100"));
-    QmlInstance<SettingsService>::current = settings->settings.get();
-    QmlInstance<AuthService>::current = auth.get();
-    QmlInstance<VpnService>::current = vpn.get();
-    QmlInstance<SubscriptionService>::current = subscription.get();
+    router = std::make_unique<AppRouter>(auth.get());
     engineQml = std::make_unique<QQmlEngine>();
     engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices services;
+    services.publish<SettingsService>(settings->settings.get());
+    services.publish<AuthService>(auth.get());
+    services.publish<VpnService>(vpn.get());
+    services.publish<SubscriptionService>(subscription.get());
+    services.publish<AppRouter>(router.get());
+    services.attachTo(*engineQml);
     view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(430, height);
@@ -137,6 +142,7 @@ class AccountScreensTest : public QObject {
   void cleanup() {
     view.reset();
     engineQml.reset();
+    router.reset();
     subscription.reset();
     auth.reset();
     billingApi.reset();
@@ -282,7 +288,7 @@ class AccountScreensTest : public QObject {
     test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
     click(QStringLiteral("tier_corporate"));
     click(QStringLiteral("subscriptionActivateButton"));
-    QTRY_VERIFY(AppRouter::published && AppRouter::published->location() == QStringLiteral("/balance"));
+    QTRY_VERIFY(router->location() == QStringLiteral("/balance"));
     QCOMPARE(textOf(QStringLiteral("subscriptionNotice")),
              QString::fromUtf8("Недостаточно средств — пополните баланс, чтобы активировать тариф Corporate."));
     QCOMPARE(subscription->balanceRub(), 2150);
@@ -479,7 +485,7 @@ class AccountScreensTest : public QObject {
     QCOMPARE(textOf(QStringLiteral("settingsVersionLine")), QStringLiteral("OrvexProxy · v9.8.7 (65)"));
     click(QStringLiteral("settingsSignOutButton"));
     QTRY_COMPARE(auth->signOutCalls, 1);
-    QTRY_VERIFY(AppRouter::published && AppRouter::published->location() == QStringLiteral("/login"));
+    QTRY_VERIFY(router->location() == QStringLiteral("/login"));
   }
 };
 

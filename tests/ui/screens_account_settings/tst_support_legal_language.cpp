@@ -89,13 +89,15 @@ class TstSupportLegalLanguage : public QObject {
     QCoro::Qml::registerTypes();
     _prefs = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     _settings = std::make_unique<SettingsService>(*_prefs, [] { return QStringLiteral("en"); });
-    QmlInstance<SettingsService>::current = _settings.get();
-    QmlInstance<AuthService>::current = &_auth;
     _backend = std::make_unique<dev::DevBackend>();
     _backend->setConsole([](const QString&) {});
     QVERIFY(_backend->listen(0));
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices services;
+    services.publish<SettingsService>(_settings.get());
+    services.publish<AuthService>(&_auth);
+    services.attachTo(*_engine);
     _window = std::make_unique<QQuickWindow>();
     _window->resize(430, 880);
   }
@@ -110,8 +112,6 @@ class TstSupportLegalLanguage : public QObject {
     _engine.reset();
     _window.reset();
     SupportService::setSharedClientFactory({});
-    QmlInstance<AuthService>::current = nullptr;
-    QmlInstance<SettingsService>::current = nullptr;
   }
 
   void supportShowsEarlierTicketsAsBubbles() {
