@@ -78,14 +78,23 @@ AccountActions::AccountActions(QObject* parent) : AccountActions(nullptr, parent
 AccountActions::AccountActions(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
 
 void AccountActions::classBegin() {
-  if (const QmlServices* services = QmlServices::of(this); services && !_auth) _auth = services->service<AuthService>();
+  const QmlServices* services = QmlServices::of(this);
+  if (!services) return;
+  if (!_auth) _auth = services->service<AuthService>();
+  if (!_settings) followSettings(services->service<SettingsService>());
 }
 
-void AccountActions::setLanguage(const QString& code) {
-  const AppLanguage language = appLanguageFromCode(code);
-  if (language == _language) return;
-  _language = language;
-  Q_EMIT languageChanged();
+void AccountActions::followSettings(SettingsService* settings) {
+  if (_settings) disconnect(_settings, nullptr, this, nullptr);
+  _settings = settings;
+  const auto read = [this] {
+    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
+    if (language == _language) return;
+    _language = language;
+    Q_EMIT languageChanged();
+  };
+  if (_settings) connect(_settings, &SettingsService::changed, this, read);
+  read();
 }
 
 void AccountActions::_setBusy(bool value) {
@@ -167,14 +176,23 @@ EmailLinkController::EmailLinkController(QObject* parent) : EmailLinkController(
 EmailLinkController::EmailLinkController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
 
 void EmailLinkController::classBegin() {
-  if (const QmlServices* services = QmlServices::of(this); services && !_auth) _auth = services->service<AuthService>();
+  const QmlServices* services = QmlServices::of(this);
+  if (!services) return;
+  if (!_auth) _auth = services->service<AuthService>();
+  if (!_settings) followSettings(services->service<SettingsService>());
 }
 
-void EmailLinkController::setLanguage(const QString& code) {
-  const AppLanguage language = appLanguageFromCode(code);
-  if (language == _language) return;
-  _language = language;
-  Q_EMIT languageChanged();
+void EmailLinkController::followSettings(SettingsService* settings) {
+  if (_settings) disconnect(_settings, nullptr, this, nullptr);
+  _settings = settings;
+  const auto read = [this] {
+    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
+    if (language == _language) return;
+    _language = language;
+    Q_EMIT languageChanged();
+  };
+  if (_settings) connect(_settings, &SettingsService::changed, this, read);
+  read();
 }
 
 void EmailLinkController::_set(bool busy, const QString& error) {

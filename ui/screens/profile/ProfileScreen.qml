@@ -14,13 +14,11 @@ Item {
 
     AccountActions {
         id: actions
-        language: L10n.language
         onNotice: (text) => snack.show(text)
         onSignedOut: (savedSessionKept) => Router.go(savedSessionKept ? "/login?notice=sessionKept" : "/login")
     }
     EmailLinkController {
         id: emailLink
-        language: L10n.language
         onProfileRefreshed: if (root.visible) snack.show(Tr.t("profile.email.linked"))
     }
 
