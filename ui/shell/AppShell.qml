@@ -123,7 +123,7 @@ Item {
                 property var stack: Router.branchStack(index)
                 active: stack.length > 0 || Router.currentBranch === index
                 visible: Router.currentBranch === index
-                sourceComponent: RouterStack {}
+                sourceComponent: RouterStack { stackIndex: branchLoader.index }
                 onLoaded: item.entries = Qt.binding(() => branchLoader.stack)
                 Connections {
                     target: Router
