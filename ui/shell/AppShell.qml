@@ -123,8 +123,11 @@ Item {
                 property var stack: Router.branchStack(index)
                 active: stack.length > 0 || Router.currentBranch === index
                 visible: Router.currentBranch === index
-                sourceComponent: RouterStack { stackIndex: branchLoader.index }
-                onLoaded: item.entries = Qt.binding(() => branchLoader.stack)
+                sourceComponent: RouterStack {}
+                onLoaded: {
+                    item.stackIndex = branchLoader.index
+                    item.entries = Qt.binding(() => branchLoader.stack)
+                }
                 Connections {
                     target: Router
                     function onBranchStackChanged(changed) {
