@@ -10,7 +10,11 @@ Item {
     readonly property var user: AuthService.user || ({})
     readonly property bool hasUser: Object.keys(user).length > 0
     readonly property string email: hasUser && user.email ? String(user.email) : ""
-    readonly property var facts: ProfileLogic.accountFacts(user, SubscriptionService.autoRenew, L10n.language)
+
+    // The account card's figures, in the settings' language.
+    ProfileModel {
+        id: profile
+    }
 
     AccountActions {
         id: actions
@@ -49,7 +53,7 @@ Item {
                     id: card
                     objectName: "profileAccountCard"
                     width: body.width
-                    facts: root.facts
+                    model: profile
                 }
             }
 
