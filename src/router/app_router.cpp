@@ -299,6 +299,19 @@ QVariantList AppRouter::branchStack(int index) const {
   return list;
 }
 
+StackChange stackChange(const std::vector<PageEntry>& before, const std::vector<PageEntry>& after) {
+  size_t kept = 0;
+  while (kept < before.size() && kept < after.size() && before[kept].key == after[kept].key) ++kept;
+  StackChange change{StackChangeKind::replaced, int(kept)};
+  if (kept == before.size() && kept == after.size())
+    change.kind = StackChangeKind::none;
+  else if (kept == before.size() && after.size() == kept + 1)
+    change.kind = StackChangeKind::pushed;
+  else if (kept == after.size() && kept > 0)
+    change.kind = StackChangeKind::popped;
+  return change;
+}
+
 QVariantList AppRouter::topStackVariant() const {
   QVariantList list;
   for (const PageEntry& entry : _top) list.append(pageEntryToVariant(entry));
@@ -321,14 +334,25 @@ void AppRouter::_setError(const QString& error) {
 void AppRouter::_emitChanges(const std::vector<PageEntry>& oldTop,
                              const std::array<std::vector<PageEntry>, kBranchCount>& oldBranches, int oldBranch,
                              const QString& oldLocation) {
-  auto keys = [](const std::vector<PageEntry>& stack) {
-    std::vector<int> k;
-    for (const PageEntry& e : stack) k.push_back(e.key);
-    return k;
+  const auto tell = [this](int stack, const StackChange& change) {
+    switch (change.kind) {
+      case StackChangeKind::none:
+        return false;
+      case StackChangeKind::pushed:
+        Q_EMIT stackChanged(stack, Pushed, change.kept);
+        break;
+      case StackChangeKind::popped:
+        Q_EMIT stackChanged(stack, Popped, change.kept);
+        break;
+      case StackChangeKind::replaced:
+        Q_EMIT stackChanged(stack, Replaced, change.kept);
+        break;
+    }
+    return true;
   };
-  if (keys(oldTop) != keys(_top)) Q_EMIT topStackChanged();
+  if (tell(kTopStack, stackChange(oldTop, _top))) Q_EMIT topStackChanged();
   for (int i = 0; i < kBranchCount; ++i)
-    if (keys(oldBranches[size_t(i)]) != keys(_branches[size_t(i)])) Q_EMIT branchStackChanged(i);
+    if (tell(i, stackChange(oldBranches[size_t(i)], _branches[size_t(i)]))) Q_EMIT branchStackChanged(i);
   if (oldBranch != _currentBranch) Q_EMIT currentBranchChanged();
   if (oldLocation != location()) Q_EMIT locationChanged();
   Q_EMIT navigated();

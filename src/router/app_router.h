@@ -57,6 +57,16 @@ struct PageEntry {
   QVariantMap query;
 };
 
+// How a stack's pages changed from one navigation to the next, by their keys: one new page on
+// top (pushed), the top pages gone with some left (popped), anything else (replaced); none when
+// the keys are the same. `kept` is the number of pages at the bottom that stayed.
+enum class StackChangeKind { none, pushed, popped, replaced };
+struct StackChange {
+  StackChangeKind kind = StackChangeKind::none;
+  int kept = 0;
+};
+StackChange stackChange(const std::vector<PageEntry>& before, const std::vector<PageEntry>& after);
+
 // The URL-path router: a top-level stack and, under the tab shell, one stack per tab that lives
 // as long as the shell does. Every navigation and every change of the auth service runs the
 // redirect rule for the location on top.
@@ -71,6 +81,12 @@ class AppRouter : public QObject {
   Q_PROPERTY(bool canGoBack READ canPop NOTIFY navigated)
 
  public:
+  // What a stack's views do on a change (stackChanged).
+  enum Change { Pushed = 1, Popped, Replaced };
+  Q_ENUM(Change)
+  // The `stack` of stackChanged for the top-level stack; the tabs' are 0 … 2.
+  static constexpr int kTopStack = -1;
+
   static constexpr int kRedirectLimit = 5;
   static constexpr int kBranchCount = 3;
   static inline const QString kInitialLocation = QStringLiteral("/splash");
@@ -108,6 +124,9 @@ class AppRouter : public QObject {
   QVariantList topStackVariant() const;
 
  Q_SIGNALS:
+  // Before the stack's own change signal (topStackChanged, branchStackChanged): how `stack` changed
+  // (kTopStack or a tab's index), and how many pages at its bottom stayed.
+  void stackChanged(int stack, orvex::AppRouter::Change change, int kept);
   void locationChanged();
   void topStackChanged();
   void branchStackChanged(int index);

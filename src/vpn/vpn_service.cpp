@@ -655,6 +655,14 @@ int VpnService::pingForTag(const QString& catalogueTag) {
   return -1;
 }
 
+int VpnService::shownPingForTag(const QString& catalogueTag) {
+  const auto found = _shownPings.constFind(catalogueTag);
+  if (found != _shownPings.constEnd()) return *found;
+  const int ping = pingForTag(catalogueTag);
+  _shownPings.insert(catalogueTag, ping);
+  return ping;
+}
+
 int VpnService::measuredPing(const QString& tag) const {
   const auto found = _pings.constFind(tag);
   if (found == _pings.constEnd()) return -2;

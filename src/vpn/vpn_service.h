@@ -140,6 +140,9 @@ class VpnService : public QObject, public VpnServiceInterface {
   QCoro::Task<> measureTags(QStringList selectorTags);
   // pingFor of the catalogue group with that tag; -1 for a tag outside the catalogue.
   Q_INVOKABLE int pingForTag(const QString& catalogueTag);
+  // The made-up latency a list shows for a group until something is measured: pingForTag, drawn
+  // once per tag for the service's life so that a row does not flicker each time it is rebuilt.
+  int shownPingForTag(const QString& catalogueTag);
 
  Q_SIGNALS:
   // Anything but the session time changed (for watchers that redraw as a whole, as the tray).
@@ -218,6 +221,7 @@ class VpnService : public QObject, public VpnServiceInterface {
   SettingsService& _settings;
   VpnEngine& _engine;
   QRandomGenerator _random;
+  QHash<QString, int> _shownPings;
   bool _measuredOnce = false;
   VpnStatus _status;
   VpnServer _selectedServer;

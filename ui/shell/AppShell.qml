@@ -124,7 +124,10 @@ Item {
                 active: stack.length > 0 || Router.currentBranch === index
                 visible: Router.currentBranch === index
                 sourceComponent: RouterStack {}
-                onLoaded: item.entries = Qt.binding(() => branchLoader.stack)
+                onLoaded: {
+                    item.stackIndex = branchLoader.index
+                    item.entries = Qt.binding(() => branchLoader.stack)
+                }
                 Connections {
                     target: Router
                     function onBranchStackChanged(changed) {

@@ -3,13 +3,18 @@ import QtQuick.Controls
 import QtQuick.Window
 import Orvex
 
-// A StackView that follows one of the router's stacks (a list of page entries). A new entry on
-// top is pushed, a shorter list pops, anything else replaces the stack. Pages come in two kinds:
+// A StackView that follows one of the router's stacks (a list of page entries) as the router
+// tells each change: a page pushed, pages popped, or the stack replaced. Pages come in two kinds:
 // "slide" (in from the right edge over the page below) and "fade" (220 ms in, 180 ms out).
 StackView {
     id: view
     property var entries: []
-    property var _keys: []
+    // Which of the router's stacks: -1 the top-level one, 0 … 2 a tab's.
+    property int stackIndex: -1
+    // The router's last word on this stack, taken by the next change of `entries`.
+    property int _change: 0
+    property int _kept: 0
+    property int _count: 0
     property string _kind: "slide"
     // What had keyboard focus when each page was pushed: going back gives it focus again.
     property var _focusBefore: []
@@ -25,50 +30,66 @@ StackView {
     onEntriesChanged: _sync()
     Component.onCompleted: _sync(true)
 
+    Connections {
+        target: Router
+        function onStackChanged(stack, change, kept) {
+            if (stack !== view.stackIndex) return
+            view._change = change
+            view._kept = kept
+        }
+    }
+
     function _push(entry, op) {
         return view.push(pageComponent, { entry: entry }, op)
     }
 
     function _sync(initial) {
         const next = entries ? entries : []
-        const nextKeys = next.map((e) => e.key)
-        const old = _keys
+        const change = _change
+        const kept = _kept
+        _change = 0
         // The first pages of an empty stack (a tab opened for the first time) appear as they are:
         // whatever brought the stack on screen has its own transition.
-        if (old.length === 0) initial = true
-        let common = 0
-        while (common < old.length && common < nextKeys.length && old[common] === nextKeys[common]) ++common
-        if (common === old.length && nextKeys.length === common + 1 && !initial) {
-            _kind = next[common].kind
+        if (_count === 0) initial = true
+        if (initial) {
+            if (next.length > 0) {
+                _focusBefore = []
+                view.clear(StackView.Immediate)
+                for (let i = 0; i < next.length; ++i) {
+                    _kind = next[i].kind
+                    _push(next[i], StackView.Immediate)
+                }
+            }
+        } else if (change === Router.Pushed) {
+            _kind = next[kept].kind
             // Indexed by stack depth: the first push over pages that came without one must still
             // land at its own depth.
-            const before = _focusBefore.slice(0, common)
-            while (before.length < common) before.push(null)
+            const before = _focusBefore.slice(0, kept)
+            while (before.length < kept) before.push(null)
             _focusBefore = before.concat([view.Window.activeFocusItem])
-            _push(next[common], StackView.PushTransition)
-        } else if (common === nextKeys.length && common > 0 && old.length > common) {
+            _push(next[kept], StackView.PushTransition)
+        } else if (change === Router.Popped) {
             _kind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.kind : "slide"
-            view.pop(view.get(common - 1), StackView.PopTransition)
-            const before = _focusBefore[common]
-            _focusBefore = _focusBefore.slice(0, common)
+            view.pop(view.get(kept - 1), StackView.PopTransition)
+            const before = _focusBefore[kept]
+            _focusBefore = _focusBefore.slice(0, kept)
             _focusAfterPop = before || null
-        } else if (common !== old.length || common !== nextKeys.length) {
-            _focusBefore = _focusBefore.slice(0, common)
+        } else if (change === Router.Replaced) {
+            _focusBefore = _focusBefore.slice(0, kept)
             if (next.length === 0) {
                 view.clear(StackView.Immediate)
-            } else if (next.length === 1 && !initial && old.length > 0) {
+            } else if (next.length === 1) {
                 _kind = next[0].kind
                 view.replace(null, pageComponent, { entry: next[0] }, StackView.ReplaceTransition)
             } else {
                 view.clear(StackView.Immediate)
                 for (let i = 0; i < next.length; ++i) {
                     _kind = next[i].kind
-                    const animate = !initial && i === next.length - 1
-                    _push(next[i], animate ? StackView.PushTransition : StackView.Immediate)
+                    _push(next[i], i === next.length - 1 ? StackView.PushTransition : StackView.Immediate)
                 }
             }
         }
-        _keys = nextKeys
+        _count = next.length
     }
 
     Component {

@@ -28,19 +28,28 @@ LoginController::LoginController(AuthService* auth, QObject* parent) : QObject(p
 }
 
 void LoginController::classBegin() {
-  if (const QmlServices* services = QmlServices::of(this); services && !_auth) _auth = services->service<AuthService>();
+  const QmlServices* services = QmlServices::of(this);
+  if (!services) return;
+  if (!_auth) _auth = services->service<AuthService>();
+  if (!_settings) followSettings(services->service<SettingsService>());
 }
 
 QString LoginController::primaryLabelKey() const {
   return _codeSent ? QStringLiteral("login.verify") : QStringLiteral("login.sendCode");
 }
 
-void LoginController::setLanguage(const QString& code) {
-  const AppLanguage language = appLanguageFromCode(code);
-  if (language == _language) return;
-  _language = language;
-  Q_EMIT languageChanged();
-  Q_EMIT resendLabelChanged();
+void LoginController::followSettings(SettingsService* settings) {
+  if (_settings) disconnect(_settings, nullptr, this, nullptr);
+  _settings = settings;
+  const auto read = [this] {
+    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
+    if (language == _language) return;
+    _language = language;
+    Q_EMIT languageChanged();
+    Q_EMIT resendLabelChanged();
+  };
+  if (_settings) connect(_settings, &SettingsService::changed, this, read);
+  read();
 }
 
 void LoginController::signInWithTelegram() {

@@ -16,6 +16,7 @@
 namespace orvex {
 
 class AuthService;
+class SettingsService;
 
 // The login screen's state: the two phases, the busy guard around every sign-in action and the
 // resend countdown. It lives exactly as long as the screen, so a completion or a tick that arrives
@@ -36,8 +37,8 @@ class LoginController : public QObject, public QQmlParserStatus {
   // there is one fit to hand out.
   Q_PROPERTY(bool telegramLinkFailed READ telegramLinkFailed NOTIFY telegramChanged)
   Q_PROPERTY(QString telegramLink READ telegramLink NOTIFY telegramChanged)
-  // The interface language's code ("en", "ru"); QML binds it to L10n.language.
-  Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+  // The interface language's code ("en", "ru"), the settings' own.
+  Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
  public:
   static constexpr int kResendCooldownSeconds = 60;
@@ -62,7 +63,8 @@ class LoginController : public QObject, public QQmlParserStatus {
   bool telegramWaiting() const { return _telegramRun != 0; }
   bool telegramLinkFailed() const { return _telegramLinkFailed; }
   const QString& telegramLink() const { return _telegramLink; }
-  void setLanguage(const QString& code);
+  // The settings' language, read now and whenever the settings change.
+  void followSettings(SettingsService* settings);
 
   // The operations behind the three controls. Each returns at once; a press while an action runs
   // is ignored. Outcomes: `failed` with the text for the snack bar; `codeSent` turning true.
@@ -119,6 +121,7 @@ class LoginController : public QObject, public QQmlParserStatus {
   void _endTelegram();
 
   QPointer<AuthService> _auth;
+  QPointer<SettingsService> _settings;
   AppLanguage _language = AppLanguage::en;
   bool _busy = false;
   bool _codeSent = false;

@@ -75,13 +75,20 @@ void AccountActions::classBegin() {
   if (!_auth) _auth = services->service<AuthService>();
   if (const AccountClientFactory* clients = services->value<AccountClientFactory>(); clients && !_clients)
     _clients = *clients;
+  if (!_settings) followSettings(services->service<SettingsService>());
 }
 
-void AccountActions::setLanguage(const QString& code) {
-  const AppLanguage language = appLanguageFromCode(code);
-  if (language == _language) return;
-  _language = language;
-  Q_EMIT languageChanged();
+void AccountActions::followSettings(SettingsService* settings) {
+  if (_settings) disconnect(_settings, nullptr, this, nullptr);
+  _settings = settings;
+  const auto read = [this] {
+    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
+    if (language == _language) return;
+    _language = language;
+    Q_EMIT languageChanged();
+  };
+  if (_settings) connect(_settings, &SettingsService::changed, this, read);
+  read();
 }
 
 void AccountActions::_setBusy(bool value) {
@@ -169,13 +176,20 @@ void EmailLinkController::classBegin() {
   if (!_auth) _auth = services->service<AuthService>();
   if (const AccountClientFactory* clients = services->value<AccountClientFactory>(); clients && !_clients)
     _clients = *clients;
+  if (!_settings) followSettings(services->service<SettingsService>());
 }
 
-void EmailLinkController::setLanguage(const QString& code) {
-  const AppLanguage language = appLanguageFromCode(code);
-  if (language == _language) return;
-  _language = language;
-  Q_EMIT languageChanged();
+void EmailLinkController::followSettings(SettingsService* settings) {
+  if (_settings) disconnect(_settings, nullptr, this, nullptr);
+  _settings = settings;
+  const auto read = [this] {
+    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
+    if (language == _language) return;
+    _language = language;
+    Q_EMIT languageChanged();
+  };
+  if (_settings) connect(_settings, &SettingsService::changed, this, read);
+  read();
 }
 
 void EmailLinkController::_set(bool busy, const QString& error) {

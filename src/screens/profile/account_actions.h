@@ -16,6 +16,7 @@ namespace orvex {
 
 class ApiClient;
 class AuthService;
+class SettingsService;
 
 // The profile's account operations each talk through a client of their own, made by the factory
 // provided to the engine and closed when the operation ends. The same type as ApiClientFactory
@@ -31,8 +32,8 @@ class AccountActions : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  // The interface language's code; QML binds it to L10n.language.
-  Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+  // The interface language's code, the settings' own.
+  Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
  public:
   // Made by QML: uses the auth service published to its engine.
@@ -44,7 +45,8 @@ class AccountActions : public QObject, public QQmlParserStatus {
 
   bool busy() const { return _busy; }
   QString language() const { return appLanguageCode(_language); }
-  void setLanguage(const QString& code);
+  // The settings' language, read now and whenever the settings change.
+  void followSettings(SettingsService* settings);
 
   // Each runs after the user confirmed; returns at once.
   Q_INVOKABLE void resetDevices();
@@ -67,6 +69,7 @@ class AccountActions : public QObject, public QQmlParserStatus {
 
   QPointer<AuthService> _auth;
   AccountClientFactory _clients;
+  QPointer<SettingsService> _settings;
   AppLanguage _language = AppLanguage::en;
   bool _busy = false;
 };
@@ -81,7 +84,7 @@ class EmailLinkController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+  Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
  public:
   explicit EmailLinkController(QObject* parent = nullptr);
@@ -94,7 +97,8 @@ class EmailLinkController : public QObject, public QQmlParserStatus {
   bool busy() const { return _busy; }
   QString error() const { return _error; }
   QString language() const { return appLanguageCode(_language); }
-  void setLanguage(const QString& code);
+  // The settings' language, read now and whenever the settings change.
+  void followSettings(SettingsService* settings);
 
   // Back to the address phase with nothing typed; the dialog calls it as it opens.
   Q_INVOKABLE void restart();
@@ -116,6 +120,7 @@ class EmailLinkController : public QObject, public QQmlParserStatus {
 
   QPointer<AuthService> _auth;
   AccountClientFactory _clients;
+  QPointer<SettingsService> _settings;
   AppLanguage _language = AppLanguage::en;
   bool _codeSent = false;
   bool _busy = false;

@@ -45,17 +45,4 @@ ProfileLogic* ProfileLogic::create(QQmlEngine* engine, QJSEngine*) {
   return new ProfileLogic(line ? line->text : QString());
 }
 
-QVariantMap ProfileLogic::accountFacts(const QVariantMap& user, bool autoRenew, const QString& language) const {
-  const profile::AccountFacts facts =
-      profile::accountFacts(home::userFromMap(user), autoRenew, AppStrings(appLanguageFromCode(language)));
-  return {{QStringLiteral("title"), facts.title},       {QStringLiteral("active"), facts.active},
-          {QStringLiteral("planName"), facts.planName}, {QStringLiteral("daysLeft"), facts.daysLeft},
-          {QStringLiteral("traffic"), facts.traffic},   {QStringLiteral("devices"), facts.devices},
-          {QStringLiteral("autoRenew"), facts.autoRenew}};
-}
-
-bool ProfileLogic::deleteWordMatches(const QString& typed, const QString& language) const {
-  return profile::deleteWordMatches(typed, AppStrings(appLanguageFromCode(language)));
-}
-
 }  // namespace orvex

@@ -43,7 +43,7 @@ QString emailLinkErrorText(const ApiException& failure, const AppStrings& string
 
 namespace orvex {
 
-// QML's access to the profile rules. `user` is AuthService.user; `language` is L10n.language.
+// The profile screen's version line for QML (its figures are ProfileModel's).
 class ProfileLogic : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -57,9 +57,6 @@ class ProfileLogic : public QObject {
   // With the version line provided to the engine.
   static ProfileLogic* create(QQmlEngine* engine, QJSEngine*);
 
-  // {title, active, planName, daysLeft, traffic, devices, autoRenew}
-  Q_INVOKABLE QVariantMap accountFacts(const QVariantMap& user, bool autoRenew, const QString& language) const;
-  Q_INVOKABLE bool deleteWordMatches(const QString& typed, const QString& language) const;
   // "OrvexProxy · v1.2.0 (14)", as the application gives it at start.
   QString versionLine() const { return _versionLine; }
 

@@ -91,6 +91,13 @@ SelectionAction selectionAction(const ServerListEntry& entry) {
   return entry.selectorTag ? SelectionAction::changeServerToTag : SelectionAction::selectServer;
 }
 
+QString catalogueServerTag(const std::optional<QString>& chosenTag, const QString& selectedServerTag) {
+  const QList<VpnServer>& catalogue = vpnServerCatalogue();
+  const auto selected = std::find_if(catalogue.begin(), catalogue.end(),
+                                     [&](const VpnServer& server) { return server.tag == selectedServerTag; });
+  return catalogueServerForTag(chosenTag, selected != catalogue.end() ? *selected : autoVpnServer()).tag;
+}
+
 int displayLatency(std::optional<int> measured, int madeUp) { return measured ? *measured : madeUp; }
 
 int sheetRowLatency(bool visible, std::optional<int> measured, int madeUp) {
@@ -157,12 +164,7 @@ QString ServerLogic::selectedKey(const QVariantList& ordered, bool selectorOptio
 
 QString ServerLogic::catalogueServerTag(bool hasChosenTag, const QString& chosenTag,
                                         const QString& selectedServerTag) const {
-  const QList<VpnServer>& catalogue = vpnServerCatalogue();
-  const auto selected = std::find_if(catalogue.begin(), catalogue.end(),
-                                     [&](const VpnServer& server) { return server.tag == selectedServerTag; });
-  return catalogueServerForTag(chosen(hasChosenTag, chosenTag),
-                               selected != catalogue.end() ? *selected : autoVpnServer())
-      .tag;
+  return servers::catalogueServerTag(chosen(hasChosenTag, chosenTag), selectedServerTag);
 }
 
 QString ServerLogic::selectionAction(const QVariantMap& entry) const {

@@ -49,6 +49,11 @@ bool isSelected(const ServerListEntry& entry, const std::optional<QString>& chos
 QString selectedKey(const QList<ServerListEntry>& ordered, bool selectorOptionsEmpty,
                     const std::optional<QString>& chosenTag, const QString& selectedServerTag);
 
+// The catalogue tag of the group the chosen tag stands for (catalogueServerForTag): "auto" while
+// nothing is chosen, else the group named by the tag, else the selected server when it is in the
+// catalogue, else "auto".
+QString catalogueServerTag(const std::optional<QString>& chosenTag, const QString& selectedServerTag);
+
 enum class SelectionAction {
   changeServerToAuto,  // VpnService.changeServer(none)
   changeServerToTag,   // VpnService.changeServer(selectorTag)

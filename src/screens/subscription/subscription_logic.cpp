@@ -121,66 +121,9 @@ namespace orvex {
 
 using namespace subscription;
 
-QVariantMap SubscriptionLogic::plan(const QString& id) const {
-  const OrvexPlan& p = selectedPlan(id);
-  const DeviceRange range = deviceRange(p);
-  return {{QStringLiteral("id"), p.id},
-          {QStringLiteral("name"), p.name},
-          {QStringLiteral("priceRub"), p.priceRub},
-          {QStringLiteral("gb"), p.gb},
-          {QStringLiteral("devices"), p.devices},
-          {QStringLiteral("adjustable"), orvexPlanIsAdjustable(p)},
-          {QStringLiteral("deviceAdjustable"), range.adjustable},
-          {QStringLiteral("deviceMin"), range.minimum},
-          {QStringLiteral("deviceMax"), range.maximum},
-          {QStringLiteral("dataMax"), 4 * p.gb},
-          {QStringLiteral("dataDivisions"), dataDivisions(p.gb, 4 * p.gb)}};
-}
-
-QString SubscriptionLogic::initialPlanId(const QVariant& parameter, const QVariantMap& user) const {
-  return subscription::initialPlanId(home::optionalText(parameter), home::userFromMap(user));
-}
-
 int SubscriptionLogic::sliderValue(const QString& kind, double position, int maximum) const {
   const Slider slider = kind == u"data" ? Slider::data : kind == u"devices" ? Slider::devices : Slider::months;
   return subscription::sliderValue(slider, position, maximum);
-}
-
-QVariantMap SubscriptionLogic::planCard(const QVariantMap& user, const QString& selectedId,
-                                        const QString& language) const {
-  const PlanCard card =
-      subscription::planCard(home::userFromMap(user), selectedId, AppStrings(appLanguageFromCode(language)));
-  return {{QStringLiteral("title"), card.title},
-          {QStringLiteral("active"), card.active},
-          {QStringLiteral("traffic"), card.traffic},
-          {QStringLiteral("devices"), card.devices},
-          {QStringLiteral("cost"), card.cost}};
-}
-
-QVariantMap SubscriptionLogic::summary(const QString& planId, int gb, int devices, int months,
-                                       const QString& language) const {
-  const Summary s =
-      subscription::summary(selectedPlan(planId), gb, devices, months, AppStrings(appLanguageFromCode(language)));
-  return {{QStringLiteral("configuration"), s.configuration},
-          {QStringLiteral("total"), s.total},
-          {QStringLiteral("dataFeeLabel"), s.dataFeeLabel.value_or(QString())},
-          {QStringLiteral("dataFeeValue"), s.dataFeeValue.value_or(QString())},
-          {QStringLiteral("deviceFeeLabel"), s.deviceFeeLabel.value_or(QString())},
-          {QStringLiteral("deviceFeeValue"), s.deviceFeeValue.value_or(QString())},
-          {QStringLiteral("perDay"), s.perDay},
-          {QStringLiteral("fullTotal"), s.fullTotal.value_or(QString())},
-          {QStringLiteral("discount"), s.discount.value_or(QString())}};
-}
-
-QVariantMap SubscriptionLogic::specLines(const QString& planId, const QString& language) const {
-  const SpecLines lines = subscription::specLines(selectedPlan(planId), AppStrings(appLanguageFromCode(language)));
-  return {{QStringLiteral("data"), lines.data}, {QStringLiteral("devices"), lines.devices}};
-}
-
-bool SubscriptionLogic::isCurrent(const QVariantMap& user, const QString& planId) const {
-  const std::optional<AppUser> u = home::userFromMap(user);
-  const std::optional<QString> own = u ? planIdForName(u->planName) : std::nullopt;
-  return own && *own == planId;
 }
 
 }  // namespace orvex

@@ -73,7 +73,7 @@ SpecLines specLines(const OrvexPlan& plan, const AppStrings& strings);
 
 namespace orvex {
 
-// QML's access to the configurator's rules. `user` is AuthService.user; `language` L10n.language.
+// QML's access to the configurator's sliders (the screen's figures are SubscriptionModel's).
 class SubscriptionLogic : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -82,22 +82,8 @@ class SubscriptionLogic : public QObject {
  public:
   using QObject::QObject;
 
-  // {id, name, priceRub, gb, devices, adjustable, deviceAdjustable, deviceMin, deviceMax, dataMax,
-  //  dataDivisions}
-  Q_INVOKABLE QVariantMap plan(const QString& id) const;
-  Q_INVOKABLE QString initialPlanId(const QVariant& parameter, const QVariantMap& user) const;
   // kind: "data", "devices" or "months"; the value to store.
   Q_INVOKABLE int sliderValue(const QString& kind, double position, int maximum) const;
-  // {title, active, traffic, devices, cost}
-  Q_INVOKABLE QVariantMap planCard(const QVariantMap& user, const QString& selectedId, const QString& language) const;
-  // {configuration, total, dataFeeLabel, dataFeeValue, deviceFeeLabel, deviceFeeValue, perDay,
-  //  fullTotal, discount}; absent lines are "".
-  Q_INVOKABLE QVariantMap summary(const QString& planId, int gb, int devices, int months,
-                                  const QString& language) const;
-  // {data, devices}
-  Q_INVOKABLE QVariantMap specLines(const QString& planId, const QString& language) const;
-  // True when the user's plan maps to the tier `planId`.
-  Q_INVOKABLE bool isCurrent(const QVariantMap& user, const QString& planId) const;
 };
 
 }  // namespace orvex

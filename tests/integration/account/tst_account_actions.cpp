@@ -5,6 +5,8 @@
 #include "auth/real_auth_service.h"
 #include "backend_fixture.h"
 #include "screens/profile/account_actions.h"
+#include "settings/settings_service.h"
+#include "support/vpn_test_support.h"
 
 using namespace orvex;
 using namespace orvex::test;
@@ -122,7 +124,9 @@ class TstAccountActions : public QObject {
     QFETCH(int, linkRequests);
     signInAs(dev::DevBackend::kFreeAccountId);
     EmailLinkController controller(auth.get(), clients);
-    controller.setLanguage(language);
+    TestSettings settings;
+    runTask(settings.settings->setAppLanguage(appLanguageFromCode(language)));
+    controller.followSettings(settings.settings.get());
     QSignalSpy linked(&controller, &EmailLinkController::linked);
 
     if (askForCodeFirst) {
@@ -155,7 +159,9 @@ class TstAccountActions : public QObject {
     QVERIFY(requestsTo("/profile") >= 2);
 
     f.backend->addFault(QStringLiteral("/api/v1/app/devices/reset"), answer(500, R"({"detail":"Devices are locked for maintenance."})"));
-    actions.setLanguage(QStringLiteral("ru"));
+    TestSettings settings;
+    actions.followSettings(settings.settings.get());
+    runTask(settings.settings->setAppLanguage(AppLanguage::ru));
     runTask(actions.runResetDevices());
     QCOMPARE(notices.count(), 2);
     QCOMPARE(notices.at(1).at(0).toString(), QStringLiteral("Devices are locked for maintenance."));

@@ -184,8 +184,7 @@ class HomeScreenTest : public QObject {
     QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), QStringLiteral("INACTIVE"));
     QVERIFY(!find(QStringLiteral("homeLastError"))->isVisible());
     QVERIFY(!find(QStringLiteral("switchingOverlay"))->isVisible());
-    QCOMPARE(find(QStringLiteral("homeServerPicker"))->property("entry").toMap().value(QStringLiteral("tag")).toString(),
-             QStringLiteral("auto"));
+    QCOMPARE(find(QStringLiteral("homeServerPicker"))->property("tag").toString(), QStringLiteral("auto"));
     shoot(QStringLiteral("home-signed-out"));
   }
 
@@ -378,9 +377,9 @@ class HomeScreenTest : public QObject {
     build(saved);
     if (prefetch) test::runTask(vpn->prefetchServers());
     QTRY_VERIFY(billingApi->profileCalls > 0);  // the start steps ran
-    const QVariantMap entry = find(QStringLiteral("homeServerPicker"))->property("entry").toMap();
-    QCOMPARE(entry.value(QStringLiteral("tag")).toString(), shown);
-    QCOMPARE(entry.value(QStringLiteral("tag")).toString(), catalogueServerForTag(*vpn).tag);
+    const QString tag = find(QStringLiteral("homeServerPicker"))->property("tag").toString();
+    QCOMPARE(tag, shown);
+    QCOMPARE(tag, catalogueServerForTag(*vpn).tag);
   }
 
   // The pill's latency is the one measured under the saved option, not under its group's

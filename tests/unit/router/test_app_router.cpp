@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QMetaEnum>
 #include <QTest>
 
 #include "router/app_router.h"
@@ -281,6 +282,78 @@ class TestAppRouter : public QObject {
     QCOMPARE(paths(router.topStack()), QStringList{"shell"});
     QCOMPARE(router.currentBranch(), 2);
     QCOMPARE(router.location(), QStringLiteral("/subscription"));
+  }
+
+  // Each stack's views are told what happened to it, before the stack's own signal: the kind of
+  // change and how many pages at the bottom stayed.
+  void stacksTellHowTheyChanged_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("events");
+    const QStringList signedIn{"go /home"};
+    QTest::newRow("push in the tab") << signedIn << "push /servers" << QStringList{"0 pushed 1"};
+    QTest::newRow("push above the shell") << signedIn << "push /settings" << QStringList{"-1 pushed 1"};
+    QTest::newRow("pop in the tab") << QStringList{"go /home", "push /servers"} << "pop" << QStringList{"0 popped 1"};
+    QTest::newRow("pop above the shell")
+        << QStringList{"go /home", "push /settings", "push /language"} << "pop" << QStringList{"-1 popped 2"};
+    QTest::newRow("go within the tab")
+        << QStringList{"go /home", "push /servers"} << "go /home" << QStringList{"0 replaced 0"};
+    QTest::newRow("go to a page above the shell")
+        << signedIn << "go /settings" << QStringList{"-1 replaced 0", "0 replaced 0"};
+    QTest::newRow("reset of the current tab")
+        << QStringList{"go /home", "push /servers"} << "branch 0" << QStringList{"0 popped 1"};
+    QTest::newRow("another tab opened") << signedIn << "branch 2" << QStringList{"2 pushed 0"};
+    QTest::newRow("back to a kept tab") << QStringList{"go /home", "branch 2"} << "branch 0" << QStringList{};
+  }
+
+  void stacksTellHowTheyChanged() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, step);
+    QFETCH(QStringList, events);
+    FakeAuth auth(AuthStatus::signedIn);
+    AppRouter router(&auth, "/home");
+    const auto run = [&router](const QString& command) {
+      const QString argument = command.section(QLatin1Char(' '), 1);
+      if (command.startsWith(QLatin1String("go "))) router.go(argument);
+      else if (command.startsWith(QLatin1String("push "))) router.push(argument);
+      else if (command == QLatin1String("pop")) router.pop();
+      else router.goBranch(argument.toInt());
+    };
+    for (const QString& command : before) run(command);
+
+    QStringList seen;
+    bool toldFirst = true;
+    connect(&router, &AppRouter::stackChanged, this, [&](int stack, AppRouter::Change change, int kept) {
+      seen << QStringLiteral("%1 %2 %3").arg(stack).arg(QString::fromLatin1(QMetaEnum::fromType<AppRouter::Change>().valueToKey(change)).toLower()).arg(kept);
+    });
+    connect(&router, &AppRouter::topStackChanged, this, [&] { toldFirst &= seen.join(' ').contains("-1 "); });
+    connect(&router, &AppRouter::branchStackChanged, this, [&](int index) {
+      toldFirst &= seen.join(' ').contains(QStringLiteral("%1 ").arg(index));
+    });
+    run(step);
+    QCOMPARE(seen, events);
+    QVERIFY(toldFirst);
+  }
+
+  void stackChangeByKeys() {
+    const auto pages = [](std::initializer_list<int> keys) {
+      std::vector<PageEntry> stack;
+      for (int key : keys) stack.push_back(PageEntry{key});
+      return stack;
+    };
+    const auto is = [](StackChange change, StackChangeKind kind, int kept) {
+      return change.kind == kind && change.kept == kept;
+    };
+    QVERIFY(is(stackChange(pages({1, 2}), pages({1, 2})), StackChangeKind::none, 2));
+    QVERIFY(is(stackChange(pages({}), pages({1})), StackChangeKind::pushed, 0));
+    QVERIFY(is(stackChange(pages({1}), pages({1, 2})), StackChangeKind::pushed, 1));
+    // Two new pages at once are no push.
+    QVERIFY(is(stackChange(pages({1}), pages({1, 2, 3})), StackChangeKind::replaced, 1));
+    QVERIFY(is(stackChange(pages({1, 2, 3}), pages({1})), StackChangeKind::popped, 1));
+    // Emptied, or a new page in place of the top one: replaced.
+    QVERIFY(is(stackChange(pages({1, 2}), pages({})), StackChangeKind::replaced, 0));
+    QVERIFY(is(stackChange(pages({1, 2}), pages({1, 3})), StackChangeKind::replaced, 1));
+    QVERIFY(is(stackChange(pages({1}), pages({4})), StackChangeKind::replaced, 0));
   }
 };
 

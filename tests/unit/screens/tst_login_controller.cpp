@@ -10,6 +10,8 @@
 #include "auth/auth_service.h"
 #include "screens/auth/login_controller.h"
 #include "support/await.h"
+#include "support/vpn_test_support.h"
+#include "settings/settings_service.h"
 
 using namespace orvex;
 
@@ -169,7 +171,9 @@ class LoginControllerTest : public QObject {
 
     FakeAuth auth;
     LoginController login(&auth);
-    login.setLanguage(language);
+    test::TestSettings settings;
+    test::runTask(settings.settings->setAppLanguage(appLanguageFromCode(language)));
+    login.followSettings(settings.settings.get());
     enterCodePhase(auth, login);
     QSignalSpy enabledChanges(&login, &LoginController::resendEnabledChanged);
     QCOMPARE(login.resendTimer().interval(), 1000);
@@ -280,7 +284,9 @@ class LoginControllerTest : public QObject {
 
     FakeAuth auth;
     LoginController login(&auth);
-    login.setLanguage(language);
+    test::TestSettings settings;
+    test::runTask(settings.settings->setAppLanguage(appLanguageFromCode(language)));
+    login.followSettings(settings.settings.get());
     if (action == QLatin1String("verify")) enterCodePhase(auth, login);
     auth.holdCalls = false;
     auth.immediate = Outcome(outcome);

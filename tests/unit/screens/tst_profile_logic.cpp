@@ -1,7 +1,12 @@
 #include <QTest>
 
 #include "api/api_exception.h"
+#include "screens/home/home_logic.h"
 #include "screens/profile/profile_logic.h"
+#include "screens/profile/profile_model.h"
+#include "settings/settings_service.h"
+#include "support/await.h"
+#include "support/vpn_test_support.h"
 
 using namespace orvex;
 
@@ -39,13 +44,11 @@ class TstProfileLogic : public QObject {
     QFETCH(bool, autoRenew);
     QFETCH(int, language);
     QFETCH(QStringList, expected);
-    ProfileLogic logic{QString()};
-    const QVariantMap facts =
-        logic.accountFacts(user, autoRenew, appLanguageCode(AppLanguage(language)));
-    const QStringList got{facts.value("title").toString(),   facts.value("planName").toString(),
-                          facts.value("daysLeft").toString(), facts.value("traffic").toString(),
-                          facts.value("devices").toString(),  facts.value("autoRenew").toString(),
-                          facts.value("active").toBool() ? "yes" : "no"};
+    const profile::AccountFacts facts =
+        profile::accountFacts(home::userFromMap(user), autoRenew, AppStrings(AppLanguage(language)));
+    const QStringList got{facts.title,   facts.planName,  facts.daysLeft,
+                          facts.traffic, facts.devices,   facts.autoRenew,
+                          facts.active ? "yes" : "no"};
     QCOMPARE(got, expected);
   }
 
@@ -69,7 +72,11 @@ class TstProfileLogic : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, language);
     QFETCH(bool, matches);
-    QCOMPARE(ProfileLogic(QString()).deleteWordMatches(typed, language), matches);
+    test::TestSettings settings;
+    test::runTask(settings.settings->setAppLanguage(appLanguageFromCode(language)));
+    DeleteWordCheck check(settings.settings.get());
+    check.setTyped(typed);
+    QCOMPARE(check.matches(), matches);
   }
 
   void emailLinkErrors_data() {

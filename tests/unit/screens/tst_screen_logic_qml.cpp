@@ -6,6 +6,11 @@
 
 #include <memory>
 
+#include "core/qml_registry.h"
+#include "settings/settings_service.h"
+#include "support/await.h"
+#include "support/vpn_test_support.h"
+
 Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 namespace {
@@ -17,7 +22,7 @@ import QtQuick
 import Orvex
 
 Item {
-    LoginController { id: login; language: "ru" }
+    LoginController { id: login }
     ServersMeasurement { id: measurement }
 
     readonly property var entries: [
@@ -66,6 +71,10 @@ class ScreenLogicQmlTest : public QObject {
   void bindingsSeeTheRules() {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    orvex::test::TestSettings settings;
+    orvex::QmlServices services;
+    services.publish<orvex::SettingsService>(settings.settings.get());
+    services.attachTo(engine);
     QQmlComponent component(&engine);
     component.setData(kProbe, QUrl(QStringLiteral("qrc:/probe/Probe.qml")));
     std::unique_ptr<QObject> probe(component.create());
@@ -73,7 +82,6 @@ class ScreenLogicQmlTest : public QObject {
 
     const auto text = [&probe](const char* name) { return probe->property(name).toString(); };
     QCOMPARE(text("session"), QStringLiteral("100:00:00"));
-    QCOMPARE(text("resendLabel"), QString::fromUtf8("Отправить код ещё раз"));
     QVERIFY(probe->property("resendEnabled").toBool());
     QCOMPARE(text("primaryLabel"), QStringLiteral("Send code"));
     QCOMPARE(text("usageText"), QStringLiteral("30 / 100 GB"));
@@ -92,6 +100,10 @@ class ScreenLogicQmlTest : public QObject {
     QCOMPARE(text("action"), QStringLiteral("selectServer"));
     QCOMPARE(probe->property("sheetLatency").toInt(), 44);
     QCOMPARE(probe->property("rowLatency").toInt(), 33);
+
+    // The login controller speaks the settings' language.
+    orvex::test::runTask(settings.settings->setAppLanguage(orvex::AppLanguage::ru));
+    QCOMPARE(text("resendLabel"), QString::fromUtf8("Отправить код ещё раз"));
   }
 };
 

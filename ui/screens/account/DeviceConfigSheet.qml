@@ -21,12 +21,15 @@ Column {
     }
     Item { width: 1; height: 12 }
     Repeater {
-        model: ServerGroups.entries
+        model: ServerGroupsModel {}
         delegate: Item {
             id: row
-            required property var modelData
             required property int index
-            objectName: "deviceConfigRow_" + modelData.tag
+            required property string tag
+            required property string name
+            required property string description
+            required property string badge
+            objectName: "deviceConfigRow_" + tag
             width: root.width
             height: line.height + Math.max(texts.implicitHeight, 40) + 20
 
@@ -39,10 +42,10 @@ Column {
             }
             AppText {
                 id: badge
-                objectName: "deviceConfigBadge_" + row.modelData.tag
+                objectName: "deviceConfigBadge_" + row.tag
                 anchors.verticalCenter: texts.verticalCenter
                 width: 32
-                text: row.modelData.badge
+                text: row.badge
                 Accessible.ignored: true
                 // A glyph without colour of its own takes this one; Text's default is black.
                 color: AppTheme.textColor
@@ -59,7 +62,7 @@ Column {
                 spacing: 2
                 AppText {
                     width: parent.width
-                    text: row.modelData.name
+                    text: row.name
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 15
@@ -68,7 +71,7 @@ Column {
                 }
                 AppText {
                     width: parent.width
-                    text: row.modelData.description
+                    text: row.description
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 12
@@ -88,17 +91,17 @@ Column {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
                     Haptics.selectionClick()
-                    root.chosen(row.modelData.name)
+                    root.chosen(row.name)
                 }
             }
             FocusTarget {
                 objectName: row.objectName !== "" ? row.objectName + "Focus" : ""
-                name: row.modelData.name
-                description: row.modelData.description
+                name: row.name
+                description: row.description
                 radius: 12
                 onActivated: {
                     Haptics.selectionClick()
-                    root.chosen(row.modelData.name)
+                    root.chosen(row.name)
                 }
             }
         }

@@ -11,7 +11,6 @@ Item {
 
     LoginController {
         id: controller
-        language: L10n.language
         onFailed: (message) => snackBar.show(message)
         onLegalRequested: (path) => Router.push(path)
     }

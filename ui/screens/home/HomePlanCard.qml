@@ -7,8 +7,8 @@ import Orvex
 Item {
     id: statusCardRoot
     objectName: "homeManageButton"
-    property var slide: ({})
-    property var card: ({})
+    // The card's figures (HomeModel).
+    property HomeModel model: null
     property bool active: false
     property int balanceRub: 0
     signal manage()
@@ -34,7 +34,7 @@ Item {
     FocusTarget {
         objectName: "homeManageFocus"
         name: Tr.t("a11y.managePlan")
-        description: (statusCardRoot.slide.title || "") + ", " + Tr.t(statusCardRoot.card.pillKey || "profile.inactive")
+        description: (statusCardRoot.model.planTitle) + ", " + Tr.t(statusCardRoot.model.pillKey || "profile.inactive")
         radius: 24
         onActivated: {
             Haptics.selectionClick()
@@ -59,7 +59,7 @@ Item {
                     anchors.rightMargin: 10
                     height: parent.height
                     currentName: "homePlanTitle"
-                    text: statusCardRoot.slide.title || ""
+                    text: statusCardRoot.model.planTitle
                     alignment: Text.AlignLeft
                     color: AppTheme.primary
                     family: AppTheme.displayFamily
@@ -74,14 +74,14 @@ Item {
                     objectName: "homeStatusPill"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Tr.t(statusCardRoot.card.pillKey || "profile.inactive")
-                    dotColor: statusCardRoot.card.pillColor || AppTheme.primary
+                    text: Tr.t(statusCardRoot.model.pillKey || "profile.inactive")
+                    dotColor: statusCardRoot.model.pillColor
                 }
             }
             Item { width: 1; height: 4 }
             AppText {
                 width: cardColumn.width
-                text: Tr.t(statusCardRoot.card.captionKey || "home.planInactive")
+                text: Tr.t(statusCardRoot.model.captionKey || "home.planInactive")
                 color: AppTheme.at("white", 0.7)
                 font.family: AppTheme.serifFamily
                 font.italic: true
@@ -89,10 +89,10 @@ Item {
                 font.letterSpacing: -0.17
                 lineHeight: 1.3
             }
-            Item { width: 1; height: 6; visible: !statusCardRoot.card.active }
+            Item { width: 1; height: 6; visible: !statusCardRoot.model.cardActive }
             AppText {
                 objectName: "homeNoPlanNotice"
-                visible: !statusCardRoot.card.active
+                visible: !statusCardRoot.model.cardActive
                 width: cardColumn.width
                 text: Tr.t("home.noPlanNotice")
                 horizontalAlignment: Text.AlignHCenter
@@ -112,7 +112,7 @@ Item {
                     width: tiles.tileWidth
                     height: implicitHeight
                     icon: "desktop_windows"
-                    value: statusCardRoot.card.devices || ""
+                    value: statusCardRoot.model.devices
                     label: Tr.t("home.manage.devices")
                 }
                 StatTile {
@@ -120,7 +120,7 @@ Item {
                     width: tiles.tileWidth
                     height: implicitHeight
                     icon: "calendar_today"
-                    value: statusCardRoot.card.renewal || ""
+                    value: statusCardRoot.model.renewal
                     label: Tr.t("home.expires")
                 }
                 StatTile {
@@ -128,14 +128,16 @@ Item {
                     width: tiles.tileWidth
                     height: implicitHeight
                     icon: "schedule"
-                    value: statusCardRoot.card.daysLeft || "0"
+                    value: statusCardRoot.model.daysLeft || "0"
                     label: Tr.t("home.daysLeft")
                 }
             }
             Item { width: 1; height: 10 }
             UsageBar {
                 width: cardColumn.width
-                usage: statusCardRoot.card.usage || ({})
+                text: statusCardRoot.model.usageText
+                percentText: statusCardRoot.model.usagePercentText
+                fraction: statusCardRoot.model.usageFraction
             }
             Item { width: 1; height: 12 }
             Item {

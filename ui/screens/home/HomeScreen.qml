@@ -16,54 +16,11 @@ Item {
     readonly property bool killSwitchUnenforced: KillSwitch ? KillSwitch.unenforced : false
     readonly property string killSwitchNoteKey: KillSwitch ? KillSwitch.noteKey : ""
     readonly property bool busy: VpnService.isBusy
-    readonly property var user: AuthService.user || ({})
-    readonly property bool hasUser: Object.keys(user).length > 0
-    readonly property bool active: hasUser && user.isActive === true
+    readonly property bool active: home.active
 
-    readonly property var subscription: ({
-        planName: SubscriptionService.planName,
-        daysLeft: SubscriptionService.daysLeft,
-        trafficUsedGb: SubscriptionService.trafficUsedGb,
-        trafficLimitGb: SubscriptionService.trafficLimitGb,
-        devicesUsed: SubscriptionService.devicesUsed,
-        devicesLimit: SubscriptionService.devicesLimit,
-        dailyPriceRub: SubscriptionService.dailyPriceRub,
-        expiresAt: SubscriptionService.expiresAt,
-        autoRenew: SubscriptionService.autoRenew,
-        balanceRub: SubscriptionService.balanceRub
-    })
-
-    readonly property var slide: {
-        const planName = hasUser && user.planName ? String(user.planName) : ""
-        const id = planName !== "" ? SubscriptionService.planIdFor(planName) : null
-        let name = null
-        if (id !== null && id !== undefined) {
-            const plans = SubscriptionService.plans
-            for (let i = 0; i < plans.length; ++i) {
-                if (plans[i].id === id) {
-                    name = plans[i].name
-                    break
-                }
-            }
-        }
-        return HomeLogic.planSlide(name === null ? null : id, name, user, L10n.language)
-    }
-    readonly property var card: HomeLogic.statusCard(slide, subscription, user)
-
-    // The row's press already gave the haptic click.
-    function chooseServer(entry) {
-        ServerCatalog.select(entry)
-        CosmicSheets.closeTop(undefined)
-    }
-
-    function restoreServerSelection() {
-        const servers = ServerGroups.entries
-        const tags = []
-        for (let i = 0; i < servers.length; ++i) tags.push(servers[i].tag)
-        const target = HomeLogic.restoreSelectionTarget(SettingsService.hasSelectedServerTag,
-                                                        SettingsService.selectedServerTag,
-                                                        VpnService.selectedServer.tag || "", tags)
-        if (target !== "") VpnService.selectServerByTag(target)
+    // The plan card's figures, in the settings' language.
+    HomeModel {
+        id: home
     }
 
     // The sheets' contents are made here rather than by the sheet, so that they may reach this
@@ -75,8 +32,8 @@ Item {
     }
 
     function openManageSheet() {
-        showSheet(slide.title, manageSheetComponent, {
-            rows: HomeLogic.manageRows(slide, subscription, user, L10n.language),
+        showSheet(home.planTitle, manageSheetComponent, {
+            rows: home.manageRows(),
             active: root.active
         })
     }
@@ -90,7 +47,7 @@ Item {
         id: start
         interval: 0
         onTriggered: {
-            root.restoreServerSelection()
+            home.restoreServerSelection()
             SubscriptionService.startRefresh()
         }
     }
@@ -183,8 +140,7 @@ Item {
                 HomePlanCard {
                     id: statusCard
                     width: body.width
-                    slide: root.slide
-                    card: root.card
+                    model: home
                     active: root.active
                     balanceRub: SubscriptionService.balanceRub
                     onManage: root.openManageSheet()
@@ -208,7 +164,7 @@ Item {
     Component {
         id: serverSheetComponent
         HomeServerSheet {
-            selectAction: function (entry) { root.chooseServer(entry) }
+            onChosen: CosmicSheets.closeTop(undefined)
         }
     }
 }

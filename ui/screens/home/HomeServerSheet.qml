@@ -7,22 +7,13 @@ import Orvex
 // again with every refresh.
 Column {
     id: serverSheetBody
-    // Called with the chosen entry.
-    property var selectAction: function (entry) {}
+    // A group was chosen (its selection action has run).
+    signal chosen()
 
-    function visibleSelectorTags() {
-        const tags = []
-        const visible = ServerCatalog.visibleEntries
-        for (let i = 0; i < visible.length; ++i)
-            if (visible[i].selectorTag !== "")
-                tags.push(visible[i].selectorTag)
-        return tags
-    }
     function refresh() {
-        VpnService.measureServers(visibleSelectorTags())
-        groupList.refresh()
+        VpnService.measureServers(groupList.visibleSelectorTags)
     }
-    Component.onCompleted: VpnService.measureServersOnce(visibleSelectorTags())
+    Component.onCompleted: VpnService.measureServersOnce(groupList.visibleSelectorTags)
 
     Item {
         width: serverSheetBody.width
@@ -89,6 +80,6 @@ Column {
         id: groupList
         width: serverSheetBody.width
         closeSheetOnSelect: false
-        selectAction: function (entry) { serverSheetBody.selectAction(entry) }
+        onSelected: serverSheetBody.chosen()
     }
 }

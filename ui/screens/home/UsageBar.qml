@@ -3,7 +3,10 @@ import Orvex
 
 Column {
     id: usageBar
-    property var usage: ({})
+    property string text: ""  // "30 / 100 GB"
+    property string percentText: ""  // "30%"
+    // 0 … 1, the filled part of the bar.
+    property real fraction: 0
     Item {
         width: usageBar.width
         height: usageText.implicitHeight
@@ -19,7 +22,7 @@ Column {
             objectName: "homeUsageText"
             anchors.left: usageIcon.right
             anchors.leftMargin: 6
-            text: usageBar.usage.text || ""
+            text: usageBar.text
             color: AppTheme.at("white", 0.65)
             font.family: AppTheme.fontFamily
             font.pointSize: AppTheme.px(11.5)
@@ -27,7 +30,7 @@ Column {
         AppText {
             objectName: "homeUsagePercent"
             anchors.right: parent.right
-            text: usageBar.usage.percentText || ""
+            text: usageBar.percentText
             color: AppTheme.at("white", 0.45)
             font.family: AppTheme.fontFamily
             font.pointSize: AppTheme.px(11.5)
@@ -42,7 +45,7 @@ Column {
         Rectangle {
             objectName: "homeUsageFill"
             height: parent.height
-            width: parent.width * (usageBar.usage.fraction || 0)
+            width: parent.width * usageBar.fraction
             radius: 3
             visible: width > 0
             gradient: Gradient {

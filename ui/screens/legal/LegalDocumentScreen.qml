@@ -7,7 +7,11 @@ import Orvex
 Item {
     id: root
     property string document: "terms"
-    readonly property var doc: LegalDocs.document(document, L10n.language)
+    // The document in the settings' language.
+    LegalDocumentModel {
+        id: doc
+        kind: root.document
+    }
 
     CosmicSmallAppBar {
         id: appBar
@@ -48,7 +52,7 @@ Item {
                     radius: 28
                     AppText {
                         objectName: "legalTitle"
-                        text: root.doc.title || ""
+                        text: doc.title
                         color: AppTheme.textColor
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 19
@@ -59,7 +63,7 @@ Item {
                     }
                     Item { height: 8 }
                     AppText {
-                        text: root.doc.subtitle || ""
+                        text: doc.subtitle
                         color: AppTheme.at("white", 0.54)
                         font.family: AppTheme.fontFamily
                         font.pointSize: AppTheme.px(12.5)
@@ -69,7 +73,7 @@ Item {
                 }
             }
             Repeater {
-                model: root.doc.sections || []
+                model: doc.sections
                 Item {
                     id: sectionItem
                     required property var modelData

@@ -4,18 +4,18 @@ import Orvex
 // The account and its plan: name, active badge, plan name, four facts and the session line.
 GlassCard {
     id: root
-    // ProfileLogic.accountFacts
-    property var facts: ({})
+    // The card's figures (ProfileModel).
+    property ProfileModel model: null
 
     elevated: true
     padding: 20
     radius: 28
-    title: facts.title || ""
+    title: root.model.title
     subtitle: Tr.t("profile.sessionSubtitle")
     badge: StatusBadge {
         objectName: "profileStatusBadge"
-        text: root.facts.active ? Tr.t("profile.active") : Tr.t("profile.inactive")
-        status: root.facts.active ? "active" : "inactive"
+        text: root.model.active ? Tr.t("profile.active") : Tr.t("profile.inactive")
+        status: root.model.active ? "active" : "inactive"
     }
 
     component Caption: AppText {
@@ -54,15 +54,15 @@ GlassCard {
         objectName: "profilePlanName"
         topPadding: 4
         bottomPadding: 10
-        text: root.facts.planName || ""
+        text: root.model.planName
         color: AppTheme.textColor
         font: AppTheme.titleMedium
         elide: Text.ElideRight
     }
-    Fact { label: Tr.t("account.daysLeft"); value: root.facts.daysLeft || "0"; valueName: "profileDaysLeft" }
-    Fact { label: Tr.t("account.trafficUsed"); value: root.facts.traffic || ""; valueName: "profileTraffic" }
-    Fact { label: Tr.t("home.manage.devicesRow"); value: root.facts.devices || ""; valueName: "profileDevices" }
-    Fact { label: Tr.t("settings.autoRenew"); value: root.facts.autoRenew || ""; valueName: "profileAutoRenew" }
+    Fact { label: Tr.t("account.daysLeft"); value: root.model.daysLeft || "0"; valueName: "profileDaysLeft" }
+    Fact { label: Tr.t("account.trafficUsed"); value: root.model.traffic; valueName: "profileTraffic" }
+    Fact { label: Tr.t("home.manage.devicesRow"); value: root.model.devices; valueName: "profileDevices" }
+    Fact { label: Tr.t("settings.autoRenew"); value: root.model.autoRenew; valueName: "profileAutoRenew" }
     Item { height: 12 }
     Caption { text: Tr.t("profile.session") }
     AppText {

@@ -8,9 +8,15 @@ ProfileDialog {
     title: Tr.t("profile.delete.title")
     text: Tr.t("profile.delete.body")
     confirmText: Tr.t("profile.delete.word")
-    confirmEnabled: ProfileLogic.deleteWordMatches(wordField.text, L10n.language)
+    confirmEnabled: word.matches
     onAboutToShow: wordField.text = ""
     onOpened: wordField.input.forceActiveFocus()
+
+    // The typed word against the settings' language's confirmation word.
+    DeleteWordCheck {
+        id: word
+        typed: wordField.text
+    }
 
     DialogField {
         id: wordField

@@ -10,17 +10,19 @@ Item {
     readonly property var user: AuthService.user || ({})
     readonly property bool hasUser: Object.keys(user).length > 0
     readonly property string email: hasUser && user.email ? String(user.email) : ""
-    readonly property var facts: ProfileLogic.accountFacts(user, SubscriptionService.autoRenew, L10n.language)
+
+    // The account card's figures, in the settings' language.
+    ProfileModel {
+        id: profile
+    }
 
     AccountActions {
         id: actions
-        language: L10n.language
         onNotice: (text) => snack.show(text)
         onSignedOut: (savedSessionKept) => Router.go(savedSessionKept ? "/login?notice=sessionKept" : "/login")
     }
     EmailLinkController {
         id: emailLink
-        language: L10n.language
         onProfileRefreshed: if (root.visible) snack.show(Tr.t("profile.email.linked"))
     }
 
@@ -51,7 +53,7 @@ Item {
                     id: card
                     objectName: "profileAccountCard"
                     width: body.width
-                    facts: root.facts
+                    model: profile
                 }
             }
 

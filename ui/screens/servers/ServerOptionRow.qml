@@ -2,20 +2,24 @@ import QtQuick
 import Orvex
 
 // One group in the home screen's server sheet: icon, localised name and description, latency for
-// non-automatic groups, and the selection circle. `entry` is a catalogue map (ServerCatalog).
+// non-automatic groups, and the selection circle.
 PressableSpring {
     id: root
-    property var entry: null
+    property string tag: ""
+    property string shownName: ""
+    property string shownDescription: ""
+    // The Material Icons ligature.
+    property string icon: ""
+    property bool isAuto: false
     property bool selected: false
     property int latency: 0
-    readonly property bool isAuto: !!(entry && entry.isAuto)
 
-    objectName: entry ? "serverRow_" + entry.tag : ""
+    objectName: tag !== "" ? "serverRow_" + tag : ""
     implicitWidth: 320
     implicitHeight: card.implicitHeight
     accessibleRole: Accessible.RadioButton
-    accessibleName: entry ? ServerCatalog.name(entry) + (isAuto ? "" : ", " + ServerLogic.latencyText(latency)) : ""
-    accessibleDescription: entry ? ServerCatalog.description(entry) : ""
+    accessibleName: tag !== "" ? shownName + (isAuto ? "" : ", " + ServerLogic.latencyText(latency)) : ""
+    accessibleDescription: shownDescription
     checked: selected
     focusRadius: 16
 
@@ -35,7 +39,7 @@ PressableSpring {
             id: tile
             x: 12
             anchors.verticalCenter: parent.verticalCenter
-            icon: ServerCatalog.glyph(root.entry)
+            icon: root.icon
             color: AppTheme.primary
             size: 32
         }
@@ -49,7 +53,7 @@ PressableSpring {
             spacing: 2
             AppText {
                 width: parent.width
-                text: ServerCatalog.name(root.entry)
+                text: root.shownName
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 14
@@ -59,7 +63,7 @@ PressableSpring {
             }
             AppText {
                 width: parent.width
-                text: ServerCatalog.description(root.entry)
+                text: root.shownDescription
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 11

@@ -6,33 +6,21 @@ import Orvex
 // Defaults follow the chosen group; `tapped()` is for opening the server sheet.
 PressableSpring {
     id: root
-    // The group the saved choice stands for, by the catalogue rule in C++.
-    property var entry: ServerCatalog.entryForTag(ServerLogic.catalogueServerTag(
-        SettingsService.hasSelectedServerTag, SettingsService.selectedServerTag,
-        VpnService.selectedServer ? (VpnService.selectedServer.tag || "") : ""))
-    property int latency: {
-        VpnService.state
-        root._pingTick
-        if (!entry) return -1
-        // Measured under the saved selection itself: a group's options each have their own.
-        const measured = SettingsService.hasSelectedServerTag ? VpnService.measuredPing(SettingsService.selectedServerTag) : -2
-        return ServerLogic.displayLatency(measured >= 0 ? measured : null, ServerCatalog.madeUpLatency(entry.tag))
-    }
-    readonly property bool isAuto: !!(entry && entry.isAuto)
+    // The group the saved choice stands for, by the catalogue rule in C++, with its latency.
+    readonly property string tag: choice.tag
+    readonly property int latency: choice.latency
+    readonly property bool isAuto: choice.isAuto
     // 0 … 1 every 1600 ms for as long as the picker exists.
     property real pulse
 
     implicitWidth: pill.implicitWidth
     implicitHeight: pill.implicitHeight
-    accessibleName: Tr.t("a11y.serverPicker", [ServerCatalog.name(root.entry)])
+    accessibleName: Tr.t("a11y.serverPicker", [choice.shownName])
     accessibleDescription: isAuto ? "" : ServerLogic.latencyText(latency)
     focusRadius: height / 2
 
-    property int _pingTick: 0
-    Connections {
-        target: VpnService
-        function onPingMeasured() { root._pingTick++ }
-        function onPingsCleared() { root._pingTick++ }
+    ServerChoice {
+        id: choice
     }
 
     NumberAnimation on pulse {
@@ -94,7 +82,7 @@ PressableSpring {
             spacing: 10
             IconTile {
                 anchors.verticalCenter: parent.verticalCenter
-                icon: ServerCatalog.glyph(root.entry)
+                icon: choice.icon
                 color: AppTheme.primary
                 size: 26
             }
@@ -110,7 +98,7 @@ PressableSpring {
                     font.letterSpacing: 1.6
                 }
                 AppText {
-                    text: ServerCatalog.name(root.entry)
+                    text: choice.shownName
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 14

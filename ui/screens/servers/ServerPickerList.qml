@@ -3,43 +3,34 @@ import QtQuick
 import Orvex
 
 // Every catalogue group as a ServerOptionRow, 8 px apart, then 4 px of space. Tapping a row runs
-// `selectAction(entry)` and closes the sheet the list is shown in.
+// the selection action of its group and closes the sheet the list is shown in.
 Column {
     id: root
-    // Catalogue maps in display order (ServerCatalog.entries).
-    property var entries: ServerCatalog.entries
-    // The catalogue tag of the selected row, or "".
-    property string selectedKey: ""
-    // catalogue tag -> latency in ms; a tag without a value reads 0.
-    property var latencies: ({})
-    property var selectAction: function (entry) { ServerCatalog.select(entry) }
+    // All six groups, each with the sheet's selection and latency.
+    property ServerGroupsModel groups: ServerGroupsModel {}
     property bool closeSheetOnSelect: true
-    signal selected(var entry)
-
-    function _runSelect(entry) {
-        const action = selectAction
-        if (typeof action === "function") action(entry)
-    }
+    signal selected(string tag)
 
     spacing: 8
     bottomPadding: 4
     width: 320
 
     Repeater {
-        model: root.entries
+        model: root.groups
         ServerOptionRow {
-            required property var modelData
+            required property int index
+            required tag
+            required shownName
+            required shownDescription
+            required icon
+            required isAuto
+            required latency
+            required selected
             width: root.width
-            entry: modelData
-            selected: modelData.tag === root.selectedKey
-            latency: {
-                const value = root.latencies ? root.latencies[modelData.tag] : undefined
-                return value === undefined || value === null ? 0 : value
-            }
             onTapped: {
-                root._runSelect(modelData)
-                root.selected(modelData)
-                if (root.closeSheetOnSelect) CosmicSheets.closeTop(modelData.tag)
+                root.groups.select(index)
+                root.selected(tag)
+                if (root.closeSheetOnSelect) CosmicSheets.closeTop(tag)
             }
         }
     }

@@ -6,16 +6,20 @@ import Orvex
 // when selected.
 PressableSpring {
     id: root
-    property var entry: null
+    property string tag: ""
+    property string name: ""
+    property string description: ""
+    // The Material Icons ligature.
+    property string icon: ""
     property bool selected: false
     property int latency: 0
 
-    objectName: entry ? "serverRow_" + entry.tag : ""
+    objectName: tag !== "" ? "serverRow_" + tag : ""
     implicitWidth: 360
     implicitHeight: Math.max(44, texts.implicitHeight) + 32
     accessibleRole: Accessible.RadioButton
-    accessibleName: entry ? entry.name + ", " + ServerLogic.latencyText(latency) : ""
-    accessibleDescription: entry ? entry.description : ""
+    accessibleName: tag !== "" ? name + ", " + ServerLogic.latencyText(latency) : ""
+    accessibleDescription: description
     checked: selected
     focusRadius: 28
 
@@ -63,7 +67,7 @@ PressableSpring {
             id: tile
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            icon: ServerCatalog.glyph(root.entry)
+            icon: root.icon
             color: AppTheme.primary
             size: 44
         }
@@ -77,7 +81,7 @@ PressableSpring {
             spacing: 3
             AppText {
                 width: parent.width
-                text: root.entry ? root.entry.name : ""
+                text: root.name
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 16
@@ -86,7 +90,7 @@ PressableSpring {
             }
             AppText {
                 width: parent.width
-                text: root.entry ? root.entry.description : ""
+                text: root.description
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 12

@@ -128,11 +128,20 @@ Item {
         // Always scrollable: a short list still bounces.
         flickableDirection: Flickable.VerticalFlick
 
-        model: ServerCatalog.visibleEntries
+        model: ServerGroupsModel {
+            id: groups
+            visibleOnly: true
+            measurement: root.measurement
+        }
         delegate: StaggeredFadeSlide {
             id: cell
-            required property var modelData
             required property int index
+            required property string tag
+            required property string name
+            required property string description
+            required property string icon
+            required property int latency
+            required property bool selected
             x: 16
             width: list.width - 32
             height: row.implicitHeight
@@ -140,15 +149,13 @@ Item {
             ServerRow {
                 id: row
                 width: cell.width
-                entry: cell.modelData
-                selected: ServerCatalog.isSelected(cell.modelData)
-                latency: {
-                    measurement.latencies
-                    const tag = cell.modelData.selectorTag
-                    const madeUp = ServerCatalog.madeUpLatency(cell.modelData.tag)
-                    return tag ? measurement.rowLatency(tag, madeUp) : madeUp
-                }
-                onTapped: ServerCatalog.select(cell.modelData)
+                tag: cell.tag
+                name: cell.name
+                description: cell.description
+                icon: cell.icon
+                selected: cell.selected
+                latency: cell.latency
+                onTapped: groups.select(cell.index)
             }
         }
     }

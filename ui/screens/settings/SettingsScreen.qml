@@ -9,7 +9,6 @@ Item {
 
     AccountActions {
         id: actions
-        language: L10n.language
         onNotice: (text) => snack.show(text)
         onSignedOut: Router.go("/login")
     }

@@ -4,13 +4,8 @@ import Orvex
 // The tier, its data, devices and months, auto-renew and the price with the way to buy it.
 GlassCard {
     id: root
-    // SubscriptionLogic.plan of the selected tier
-    property var plan: ({})
-    property int gb: 0
-    property int devices: 1
-    property int months: 1
-    property bool current: false
-    readonly property var features: SubscriptionLogic.specLines(plan.id || "", L10n.language)
+    // The configuration and the chosen tier's figures.
+    property SubscriptionModel model: null
     signal planSelected(string id)
     signal gbChosen(int value)
     signal devicesChosen(int value)
@@ -26,20 +21,20 @@ GlassCard {
     }
 
     TierPicker {
-        selectedId: root.plan.id || ""
+        selectedId: root.model.planId
         onSelected: (id) => {
             Haptics.selectionClick()
             root.planSelected(id)
         }
     }
     Item { height: 16 }
-    SpecLine { icon: "data_usage"; text: root.features.data; objectName: "subscriptionSpecData" }
-    SpecLine { icon: "devices"; text: root.features.devices; objectName: "subscriptionSpecDevices" }
+    SpecLine { icon: "data_usage"; text: root.model.specData; objectName: "subscriptionSpecData" }
+    SpecLine { icon: "devices"; text: root.model.specDevices; objectName: "subscriptionSpecDevices" }
     SpecLine { icon: "restart_alt"; text: Tr.t("sub.monthlyReset") }
     Item { height: 10 }
 
     Caption {
-        visible: root.plan.adjustable === true
+        visible: root.model.adjustable
         bottomPadding: 6
         text: Tr.t("sub.configure")
         color: AppTheme.primary
@@ -47,34 +42,34 @@ GlassCard {
     SliderBlock {
         id: dataSlider
         objectName: "subscriptionDataSlider"
-        visible: root.plan.adjustable === true
+        visible: root.model.adjustable
         caption: Tr.t("sub.dataVolume")
-        from: root.plan.gb || 0
-        to: root.plan.dataMax || 0
-        steps: root.plan.dataDivisions || 1
-        value: root.gb
+        from: root.model.planGb
+        to: root.model.dataMax
+        steps: root.model.dataDivisions
+        value: root.model.gb
         minLabel: dataSlider.from + " " + Tr.t("sub.gb")
         maxLabel: dataSlider.to + " " + Tr.t("sub.gb")
-        valueLabel: root.gb + " " + Tr.t("sub.gb")
-        onMoved: (position) => root.choose("data", position, dataSlider.to, root.gb, (v) => root.gbChosen(v))
+        valueLabel: root.model.gb + " " + Tr.t("sub.gb")
+        onMoved: (position) => root.choose("data", position, dataSlider.to, root.model.gb, (v) => root.gbChosen(v))
     }
     SliderBlock {
         id: deviceSlider
         objectName: "subscriptionDeviceSlider"
-        visible: root.plan.deviceAdjustable === true
+        visible: root.model.deviceAdjustable
         caption: Tr.t("sub.deviceCount")
-        from: root.plan.deviceMin || 1
-        to: root.plan.deviceMax || 1
+        from: root.model.deviceMin
+        to: root.model.deviceMax
         steps: Math.max(1, deviceSlider.to - deviceSlider.from)
-        value: root.devices
+        value: root.model.devices
         minLabel: String(deviceSlider.from)
         maxLabel: String(deviceSlider.to)
-        valueLabel: root.devices + " " + Tr.plural(root.devices, "sub.device")
-        onMoved: (position) => root.choose("devices", position, deviceSlider.to, root.devices, (v) => root.devicesChosen(v))
+        valueLabel: root.model.devices + " " + Tr.plural(root.model.devices, "sub.device")
+        onMoved: (position) => root.choose("devices", position, deviceSlider.to, root.model.devices, (v) => root.devicesChosen(v))
     }
     Item {
         objectName: "subscriptionFixedDevices"
-        visible: root.plan.deviceAdjustable !== true
+        visible: !root.model.deviceAdjustable
         height: 52
         Caption {
             y: 4
@@ -82,7 +77,7 @@ GlassCard {
         }
         AppText {
             y: 22
-            text: String(root.plan.devices || 0)
+            text: String(root.model.planDevices)
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
             font.pixelSize: 18
@@ -95,20 +90,16 @@ GlassCard {
         from: 1
         to: 12
         steps: 11
-        value: root.months
+        value: root.model.months
         minLabel: "1"
         maxLabel: "12"
-        valueLabel: root.months + " " + Tr.plural(root.months, "sub.month")
-        onMoved: (position) => root.choose("months", position, 12, root.months, (v) => root.monthsChosen(v))
+        valueLabel: root.model.months + " " + Tr.plural(root.model.months, "sub.month")
+        onMoved: (position) => root.choose("months", position, 12, root.model.months, (v) => root.monthsChosen(v))
     }
     AutoRenewRow {}
     Item { height: 8 }
     SummaryBox {
-        plan: root.plan
-        gb: root.gb
-        devices: root.devices
-        months: root.months
-        current: root.current
+        model: root.model
         onActivateRequested: root.activateRequested()
     }
 

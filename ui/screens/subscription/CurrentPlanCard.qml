@@ -5,8 +5,8 @@ import Orvex
 // The user's plan as the account reports it: name, status, traffic left, devices and cost.
 GlassCard {
     id: root
-    // SubscriptionLogic.planCard
-    property var card: ({})
+    // The card's figures (SubscriptionModel).
+    property SubscriptionModel model: null
 
     elevated: true
     accent: true
@@ -16,7 +16,7 @@ GlassCard {
         AppText {
             objectName: "subscriptionPlanTitle"
             Layout.fillWidth: true
-            text: root.card.title || ""
+            text: root.model.cardTitle
             color: AppTheme.textColor
             font.family: AppTheme.displayFamily
             font.pixelSize: 26
@@ -28,14 +28,14 @@ GlassCard {
         }
         StatusBadge {
             objectName: "subscriptionStatusBadge"
-            text: Tr.t(root.card.active ? "profile.active" : "profile.inactive")
-            status: root.card.active ? "active" : "inactive"
+            text: Tr.t(root.model.cardActive ? "profile.active" : "profile.inactive")
+            status: root.model.cardActive ? "active" : "inactive"
         }
     }
     Item { height: 14 }
-    PlanFactRow { label: Tr.t("sub.trafficRemaining"); value: root.card.traffic || ""; objectName: "subscriptionTraffic" }
-    PlanFactRow { label: Tr.t("home.manage.devicesRow"); value: root.card.devices || ""; objectName: "subscriptionDevices" }
-    PlanFactRow { label: Tr.t("sub.cost"); value: root.card.cost || ""; objectName: "subscriptionCost" }
+    PlanFactRow { label: Tr.t("sub.trafficRemaining"); value: root.model.cardTraffic; objectName: "subscriptionTraffic" }
+    PlanFactRow { label: Tr.t("home.manage.devicesRow"); value: root.model.cardDevices; objectName: "subscriptionDevices" }
+    PlanFactRow { label: Tr.t("sub.cost"); value: root.model.cardCost; objectName: "subscriptionCost" }
 
     component PlanFactRow: Item {
         id: fact

@@ -10,32 +10,18 @@ Item {
     // The route's "plan" parameter; "" for none.
     property string initialPlan: ""
 
-    property string selectedId: ""
-    property int gb: 0
-    property int devices: 1
-    property int months: 1
-    property bool initialised: false
-
-    readonly property var user: AuthService.user
-    readonly property var plan: SubscriptionLogic.plan(selectedId)
-    readonly property bool current: SubscriptionLogic.isCurrent(user, plan.id)
     readonly property var notice: SubscriptionService.pendingNotice
 
-    function applyDefaults() {
-        if (initialised) return
-        initialised = true
-        selectPlanId(SubscriptionLogic.initialPlanId(initialPlan === "" ? null : initialPlan, user))
+    // The configuration and every figure shown of it, in the settings' language.
+    SubscriptionModel {
+        id: configuration
     }
-    // `id` comes from the catalogue (a tier or initialPlanId); the plan binding follows at once.
-    function selectPlanId(id) {
-        selectedId = id
-        gb = plan.gb
-        devices = plan.devices
-    }
+
     function activate() {
         Haptics.lightImpact()
         const screen = root
-        SubscriptionService.startActivate(gb, devices, months, plan.id).then((ok) => {
+        SubscriptionService.startActivate(configuration.gb, configuration.devices, configuration.months,
+                                          configuration.planId).then((ok) => {
             if (!ok && screen.visible) Router.go("/balance")
         })
     }
@@ -44,7 +30,7 @@ Item {
     Timer {
         interval: 0
         running: true
-        onTriggered: root.applyDefaults()
+        onTriggered: configuration.applyDefaults(root.initialPlan)
     }
 
     Flickable {
@@ -75,7 +61,7 @@ Item {
                 CurrentPlanCard {
                     id: planCard
                     width: parent.width
-                    card: SubscriptionLogic.planCard(root.user, root.selectedId, L10n.language)
+                    model: configuration
                 }
             }
 
@@ -98,15 +84,11 @@ Item {
                 ConfiguratorCard {
                     id: configurator
                     width: parent.width
-                    plan: root.plan
-                    gb: root.gb
-                    devices: root.devices
-                    months: root.months
-                    current: root.current
-                    onPlanSelected: (id) => root.selectPlanId(id)
-                    onGbChosen: (value) => root.gb = value
-                    onDevicesChosen: (value) => root.devices = value
-                    onMonthsChosen: (value) => root.months = value
+                    model: configuration
+                    onPlanSelected: (id) => configuration.selectPlan(id)
+                    onGbChosen: (value) => configuration.gb = value
+                    onDevicesChosen: (value) => configuration.devices = value
+                    onMonthsChosen: (value) => configuration.months = value
                     onActivateRequested: root.activate()
                 }
             }

@@ -4,12 +4,8 @@ import Orvex
 // The configuration with its price, the fees it adds, the total and the buy button.
 Rectangle {
     id: root
-    property var plan: ({})
-    property int gb: 0
-    property int devices: 1
-    property int months: 1
-    property bool current: false
-    readonly property var summary: SubscriptionLogic.summary(plan.id || "", gb, devices, months, L10n.language)
+    // The configuration's summary (SubscriptionModel).
+    property SubscriptionModel model: null
     signal activateRequested()
 
     implicitHeight: column.implicitHeight + 32
@@ -25,19 +21,19 @@ Rectangle {
         width: root.width - 32
         spacing: 8
 
-        LineRow { width: column.width; label: root.summary.configuration; amount: root.summary.total; objectName: "summaryConfiguration" }
+        LineRow { width: column.width; label: root.model.configuration; amount: root.model.total; objectName: "summaryConfiguration" }
         LineRow {
             width: column.width
-            visible: root.summary.dataFeeLabel !== ""
-            label: root.summary.dataFeeLabel
-            amount: root.summary.dataFeeValue
+            visible: root.model.dataFeeLabel !== ""
+            label: root.model.dataFeeLabel
+            amount: root.model.dataFeeValue
             objectName: "summaryDataFee"
         }
         LineRow {
             width: column.width
-            visible: root.summary.deviceFeeLabel !== ""
-            label: root.summary.deviceFeeLabel
-            amount: root.summary.deviceFeeValue
+            visible: root.model.deviceFeeLabel !== ""
+            label: root.model.deviceFeeLabel
+            amount: root.model.deviceFeeValue
             objectName: "summaryDeviceFee"
         }
         Rectangle { width: column.width; height: 1; color: AppTheme.at("white", 0.08) }
@@ -57,7 +53,7 @@ Rectangle {
                 }
                 AppText {
                     objectName: "summaryPerDay"
-                    text: root.summary.perDay
+                    text: root.model.perDay
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 12
@@ -70,11 +66,11 @@ Rectangle {
                 Row {
                     anchors.right: parent.right
                     spacing: 6
-                    visible: root.summary.fullTotal !== ""
+                    visible: root.model.fullTotal !== ""
                     AppText {
                         objectName: "summaryFullTotal"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.summary.fullTotal
+                        text: root.model.fullTotal
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 12
@@ -90,7 +86,7 @@ Rectangle {
                             id: discount
                             objectName: "summaryDiscount"
                             anchors.centerIn: parent
-                            text: root.summary.discount
+                            text: root.model.discount
                             color: AppTheme.success
                             font.family: AppTheme.fontFamily
                             font.pixelSize: 10
@@ -101,7 +97,7 @@ Rectangle {
                 AppText {
                     objectName: "summaryTotal"
                     anchors.right: parent.right
-                    text: root.summary.total
+                    text: root.model.total
                     color: AppTheme.primary
                     font.family: AppTheme.displayFamily
                     font.pixelSize: 28
@@ -114,8 +110,8 @@ Rectangle {
             objectName: "subscriptionActivateButton"
             width: column.width
             height: 48
-            icon: root.current ? "check" : ""
-            text: Tr.t(SubscriptionService.busy ? "sub.activating" : root.current ? "home.renewPlan" : "sub.buyPlan")
+            icon: root.model.current ? "check" : ""
+            text: Tr.t(SubscriptionService.busy ? "sub.activating" : root.model.current ? "home.renewPlan" : "sub.buyPlan")
             action: SubscriptionService.busy ? null : function() { root.activateRequested() }
         }
     }
