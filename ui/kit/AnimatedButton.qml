@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The pill button in three variants: "primary" (breathing red gradient), "secondary" (glass) and
 // "danger" (red tint). Without an `action` it is disabled: drawn at 0.6 with its label at 0.4 and

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The first element of the main tabs: the logo, the word mark and the settings button.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The small spaced caption over a figure or a field.
 AppText {

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The pinned, collapsing app bar of the servers screen: "Servers" in both languages, large while
 // the list is at its top and shrinking into the 64 px toolbar as `collapse` goes from 0 to 1.

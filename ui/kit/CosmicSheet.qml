@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Orvex
+import Orvex.Kit
 
 // A modal bottom sheet: frosted panel with rounded top corners over a dark barrier, a drag
 // handle, a centred title and the content in a scroll area. Opened by CosmicSheets.showCosmicSheet.

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The inside of a CosmicSheet: 10 of space, the drag handle, 14 of space, the title, then the
 // content in a scroll area (padding 20/16/20/20) that bounces at its ends and always scrolls.

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The app bar of ordinary screens: centred title, transparent, and the language toggle at the
 // right with 12 of margin; a back arrow at the left when the page can go back.

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The keyboard focus ring: brand red, drawn a few pixels outside the control with a dark gap
 // between, so it reads on the dark glass and on the red buttons alike. It shows only while

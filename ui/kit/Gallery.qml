@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Every kit component in its states, over the animated sky, without signing in. `section`
 // picks a page: "controls", "glass", "hero", "motion" or "busy" (`panels` glass panels over the

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvex
+import Orvex.Kit
 
 // The standard glass panel: shadowed rounded box, frosted backdrop, faint gradient fill, a top
 // highlight and a bottom shade, then an optional header (title, subtitle, badge) and the content.

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The small spaced caption above a group of settings or profile rows.
 Item {

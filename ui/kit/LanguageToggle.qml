@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The compact EN/RU switch of the app bars: a glass pill with one segment per language.
 Item {

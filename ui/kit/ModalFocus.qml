@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The keyboard and screen-reader manners of a sheet or dialog (a modal Popup): on opening, focus
 // goes to its first control and stays inside it (a popup fences Tab in); on closing, focus goes

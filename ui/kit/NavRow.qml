@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A tappable row of a settings or profile group: icon tile, title with an optional dim line
 // under it, and a chevron (or an outward arrow for a link that leaves the client) at the right.

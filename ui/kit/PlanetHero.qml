@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The connect control: the planet with its glows and aura, dimmed while not connected, a power
 // symbol over it, a swell whenever `connected` changes, and the press feel when an `action` is

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The buy/activate button: full width, 48 high, deep red gradient with an inner shade and a top
 // highlight. Without an `action` it is drawn at 0.6 and not tappable. A tap gives a medium

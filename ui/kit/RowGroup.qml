@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A glass panel of rows (settings, profile): no padding, radius 28, a hairline between rows.
 // Rows are the group's children; hidden rows take no line.

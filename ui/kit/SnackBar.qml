@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A message at the bottom of its parent, 4 s each; a tap hides it. The text is plain.
 Rectangle {

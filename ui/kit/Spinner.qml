@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // An indeterminate progress ring; turns only while it can be seen.
 Item {

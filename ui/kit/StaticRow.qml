@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A row that only states something: icon tile, title, and a dim value at the right. Not
 // tappable.

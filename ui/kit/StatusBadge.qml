@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A status pill: a glowing dot and a short text. `status` is "active" (green dot) or "inactive".
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // A single-line entry on a faint glass field, its hint shown while it is empty. What the user
 // types is taken as plain characters; `validator` and `maximumLength` narrow it where a screen

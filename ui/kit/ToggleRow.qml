@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // A settings row with an on/off switch. It shows `value` and asks for a change through
 // `toggled(newValue)`; the owner stores it. `note`, when set, is a second dim line under the

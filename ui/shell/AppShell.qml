@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The frame of the three tabs: the current tab's stack above a frosted bottom bar. Each tab keeps
 // its own stack, built the first time the tab is shown and kept while another tab shows.

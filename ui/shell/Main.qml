@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     id: root
@@ -57,7 +58,7 @@ Window {
         enabled: !root.firstFrameShown
         function onFrameSwapped() {
             root.firstFrameShown = true
-            skyBlur.setSource("qrc:/qt/qml/Orvex/ui/kit/SkyBlur.qml", { sky: cosmicSky.still })
+            skyBlur.setSource("qrc:/qt/qml/Orvex/Kit/ui/kit/SkyBlur.qml", { sky: cosmicSky.still })
         }
     }
     Loader {

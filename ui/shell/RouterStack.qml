@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 // A StackView that follows one of the router's stacks (a list of page entries). A new entry on
 // top is pushed, a shorter list pops, anything else replaces the stack. Pages come in two kinds:

@@ -15,6 +15,7 @@ namespace {
 const QByteArray kProbe = R"(
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 Item {
     LoginController { id: login; language: "ru" }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // One used slot: its number and the way to its configuration sheet.
 Item {

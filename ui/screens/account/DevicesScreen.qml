@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The account's used device slots, each with the sheet of server groups a device could use.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The sign-in screen: Telegram, or e-mail with a one-time code. It never navigates on success;
 // the router leaves it once the auth status turns signed in.

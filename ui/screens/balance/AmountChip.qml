@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // A preset top-up amount. Without an action it neither reacts nor changes.
 Rectangle {

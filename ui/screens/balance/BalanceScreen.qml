@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The balance with promo redemption and top-up; every action is the subscription service's.
 Item {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The referral programme: the code and invite link to share, a friend's code to apply, and what
 // the referrals brought so far.

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Copies `textToCopy` to the system clipboard and says so for two seconds. Every tap copies again
 // and starts its own clearing timer; the first of them to run out ends the copied state.

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A figure over its caption on a small rounded tile.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // A friend's code: the field, the apply control and the backend's answer under them.
 Column {

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A one-line text whose changes cross-fade: the old text fades out while the new one fades in.
 // The shown text carries `currentName` as its object name.

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The pill-shaped secondary button of the manage sheet: glass pill, centred label, touch ink,
 // shrinks while held and springs back with a slight overshoot. A tap gives a light haptic tap,

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The plan card: title and status, the three figures, traffic use, balance and the way into
 // the manage sheet. The whole card opens the manage sheet.

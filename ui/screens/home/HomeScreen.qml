@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The first tab: the planet that connects, the connection state and session time, the server
 // picker, the last connect error and the plan card. Holds no data of its own; everything binds to

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The server sheet's content: a refresh control over the list of server groups, and the way on to
 // the servers screen. The visible groups are measured once when the sheet first opens in a run and

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The connection state, the session time and what the kill switch does.
 Column {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The manage sheet's content. Its figures are taken once when it opens; the auto-renew row
 // alone follows the service.

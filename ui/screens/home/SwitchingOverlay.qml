@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // While the service changes servers nothing else may be touched.
 Rectangle {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The terms or the privacy policy in the interface language, read-only. `document` is "terms"
 // or "privacy", set by the route.

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Running text, or a list item when the paragraph begins with "• ": the bullet stands apart and
 // wrapped lines stay under the text, not under the bullet.

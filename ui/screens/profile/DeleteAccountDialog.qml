@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Deleting the account needs the current language's confirmation word typed in.
 ProfileDialog {

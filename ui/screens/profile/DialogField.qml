@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The single text field of the profile's dialogs.
 Rectangle {

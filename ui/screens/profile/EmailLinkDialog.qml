@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Links an e-mail address: the address, then the 6-digit code sent through Telegram. The
 // controller keeps the phase, the busy flag and the error line; `linked` closes the dialog.

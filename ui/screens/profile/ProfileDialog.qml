@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvex
+import Orvex.Kit
 
 // The profile's alert dialog: a title, a line of text, optional content (a field), and two
 // actions. Pressing outside or Escape counts as cancel.

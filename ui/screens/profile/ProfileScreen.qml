@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The account tab: who is signed in and on which plan, and every account action. Holds no data
 // of its own beyond its dialogs; everything binds to the services.

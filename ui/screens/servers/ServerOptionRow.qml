@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // One group in the home screen's server sheet: icon, localised name and description, latency for
 // non-automatic groups, and the selection circle. `entry` is a catalogue map (ServerCatalog).

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The home screen's compact server button: a pill with the group's icon, "SERVER" over its
 // localised name, the pulsing bars and latency for non-automatic groups, and a chevron.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Every catalogue group as a ServerOptionRow, 8 px apart, then 4 px of space. Tapping a row runs
 // `selectAction(entry)` and closes the sheet the list is shown in.

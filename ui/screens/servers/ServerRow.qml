@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // A group on the servers screen: icon, English name and description as the catalogue stores
 // them, the bars over the latency, and the selection circle, in a frosted card that turns red

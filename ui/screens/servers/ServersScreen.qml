@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Orvex
+import Orvex.Kit
 
 // Every server group the backend offers, with latencies measured while the screen is open.
 Item {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Four bottom-aligned latency bars; the lit ones are red with a soft glow. With `pulse` at 0 … 1
 // (PulsingSignalBars) a brightness wave runs through the lit bars.

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // sing-box's last output lines as the client keeps them, read-only, with a copy action. The
 // lines come from outside the client, so each is plain kit text.

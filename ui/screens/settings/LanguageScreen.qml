@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // English or Russian. A choice applies at once to every screen, this one included, and the
 // user stays here.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Every user option in five groups, then sign-out and the version line. Values are read from
 // the services; each change goes straight to the service that owns it.

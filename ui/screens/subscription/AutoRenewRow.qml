@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Auto-renew: the switch changes it, and so does a tap anywhere else on the row.
 Item {

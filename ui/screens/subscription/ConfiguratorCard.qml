@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The tier, its data, devices and months, auto-renew and the price with the way to buy it.
 GlassCard {

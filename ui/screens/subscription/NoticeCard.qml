@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The outcome of the last activation or top-up, in the user's language.
 GlassCard {

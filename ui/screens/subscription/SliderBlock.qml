@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvex
+import Orvex.Kit
 
 // A caption, the slider, and its minimum, current and maximum labels under it. The slider shows
 // `value` clamped into its range and reports where the user moved it.

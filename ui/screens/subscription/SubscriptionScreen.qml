@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The plan configurator: the user's plan, a tier with its data, devices and months, the price,
 // auto-renew and activation against the balance.

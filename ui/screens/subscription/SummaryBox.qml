@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The configuration with its price, the fees it adds, the total and the buy button.
 Rectangle {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The four tiers in one row. Premium is always accented and carries the best-value pill.
 Item {

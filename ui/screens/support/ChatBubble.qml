@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // One message of a ticket: the user's at the right in white, the team's at the left in red.
 Item {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Write to the support team, see the sent ticket's reference, reach the team on Telegram, and
 // read earlier tickets with the team's replies.

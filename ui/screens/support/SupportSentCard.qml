@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The sent ticket's confirmation with its reference, and the way back to an empty form.
 GlassCard {

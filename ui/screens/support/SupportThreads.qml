@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The user's earlier tickets with the team's replies. `threads` is null until the first list
 // arrives (and after a load that failed): the panel is absent then.
