@@ -17,7 +17,7 @@ Item {
     default property alias content: custom.data
     readonly property bool active: typeof action === "function"
     readonly property bool pressed: area.pressed
-    readonly property color variantColor: variant === "danger" ? "#FFFEE2E2" : variant === "secondary" ? "#FFD6D3D1" : "#FFFFF7F7"
+    readonly property color variantColor: variant === "danger" ? AppTheme.dangerText : variant === "secondary" ? AppTheme.secondaryText : AppTheme.textColor
     readonly property color labelColor: active ? variantColor : AppTheme.at(variantColor, 0.4)
     // The breathing value b: 0 to 1 and back over 2 x 2.8 s, 0.5 when not animating.
     property real breathValue: 0.5
@@ -65,9 +65,9 @@ Item {
             visible: root.variant === "primary"
             anchors.fill: parent
             radius: height / 2
-            color0: "#F5B30000"
-            color1: "#EB8A001A"
-            color2: "#EB1A0008"
+            color0: AppTheme.buttonFillTop
+            color1: AppTheme.buttonFillMiddle
+            color2: AppTheme.buttonFillBottom
             stop1: 0.58
             borderWidth: 1
             borderColor: AppTheme.at(AppTheme.primary, 0.3 + 0.16 * root.b)
@@ -90,7 +90,7 @@ Item {
         Row {
             id: labelRow
             anchors.centerIn: parent
-            spacing: 8
+            spacing: AppTheme.spaceSm
             Icon {
                 visible: root.icon !== ""
                 name: root.icon
@@ -107,7 +107,7 @@ Item {
                 Accessible.ignored: true
                 color: root.labelColor
                 font.family: AppTheme.displayFamily
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textMd
                 font.weight: Font.Bold
                 font.letterSpacing: 3.2
                 fontSizeMode: Text.HorizontalFit

@@ -5,7 +5,7 @@ import Orvex.Kit
 AppText {
     color: AppTheme.at("white", 0.5)
     font.family: AppTheme.fontFamily
-    font.pixelSize: 11
+    font.pixelSize: AppTheme.textTiny
     font.weight: Font.DemiBold
     font.letterSpacing: 1.2
     // A caption too long for its place is drawn smaller, down to a floor, before it loses its end

@@ -59,7 +59,7 @@ Popup {
     background: Item {
         Frosted {
             anchors.fill: parent
-            radius: 34
+            radius: AppTheme.sheetRadius
             bottomRadius: 0
             blur: 24
         }
@@ -70,7 +70,7 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: parent.height + 34
-                radius: 34
+                radius: AppTheme.sheetRadius
                 color: AppTheme.at(AppTheme.surface, 0.72)
             }
         }
@@ -82,7 +82,7 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 80
-                radius: 34
+                radius: AppTheme.sheetRadius
                 color: "transparent"
                 border.width: 1
                 border.color: AppTheme.at("white", 0.16)

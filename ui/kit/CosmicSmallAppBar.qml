@@ -16,7 +16,7 @@ Item {
     BackButton {
         visible: root.showBack
         anchors.left: parent.left
-        anchors.leftMargin: 4
+        anchors.leftMargin: AppTheme.spaceXs
         anchors.verticalCenter: parent.verticalCenter
         onClicked: { root.backRequested(); Router.pop() }
     }
@@ -35,7 +35,7 @@ Item {
     LanguageToggle {
         id: toggle
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spaceMd
         anchors.verticalCenter: parent.verticalCenter
     }
 }

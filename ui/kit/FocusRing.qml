@@ -24,7 +24,7 @@ Item {
         radius: Math.max(0, ring.radius + ring.offset - 1.5)
         color: "transparent"
         border.width: 2
-        border.color: "#E6050307"
+        border.color: AppTheme.focusRingHalo
     }
     Rectangle {
         anchors.fill: parent

@@ -17,7 +17,7 @@ Item {
         text: root.text
         color: AppTheme.muted
         font.family: AppTheme.fontFamily
-        font.pixelSize: 13
+        font.pixelSize: AppTheme.textSm
         font.letterSpacing: 1.04
         elide: Text.ElideRight
     }

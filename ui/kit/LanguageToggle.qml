@@ -49,7 +49,7 @@ Item {
             color: segment.selected ? AppTheme.textOnPrimary : AppTheme.muted
             Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic } }
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
             font.weight: Font.Bold
             font.letterSpacing: 1.2
         }

@@ -7,7 +7,7 @@ import Orvex.Kit
 GlassCard {
     id: root
     padding: 0
-    radius: 28
+    radius: AppTheme.cardRadius
     default property alias rows: rowColumn.data
 
     Item {

@@ -24,7 +24,7 @@ Rectangle {
     z: 100
     opacity: shown ? 1 : 0
     visible: opacity > 0
-    radius: 14
+    radius: AppTheme.buttonRadius
     color: AppTheme.snackBar
     border.width: 1
     border.color: AppTheme.at(AppTheme.primary, 0.3)
@@ -44,7 +44,7 @@ Rectangle {
         wrapMode: Text.WordWrap
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textMd
     }
     MouseArea {
         anchors.fill: parent

@@ -46,14 +46,14 @@ Rectangle {
     TextInput {
         id: input
         anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
+        anchors.leftMargin: AppTheme.spaceLg
+        anchors.rightMargin: AppTheme.spaceLg
         verticalAlignment: TextInput.AlignVCenter
         color: AppTheme.textColor
         selectionColor: AppTheme.at(AppTheme.primary, 0.5)
         selectedTextColor: AppTheme.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: 15
+        font.pixelSize: AppTheme.textLg
         font.capitalization: root.upperCase ? Font.AllUppercase : Font.MixedCase
         clip: true
         selectByMouse: true

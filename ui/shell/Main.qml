@@ -13,7 +13,7 @@ Window {
     // Started by the system at sign-in with a tray to live in: the window waits there until asked for.
     property bool startHidden: false
     visible: !startHidden
-    color: "#05030A"
+    color: AppTheme.windowColor
 
     // Sheets and dialogs live in the window's overlay, above the pages' layer, drawn straight into
     // the window: a layer on the overlay would cost a window-sized texture with nothing open, and

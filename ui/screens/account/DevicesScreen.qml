@@ -48,8 +48,8 @@ Item {
                 objectName: "devicesCard"
                 width: parent.width
                 elevated: true
-                padding: 20
-                radius: 28
+                padding: AppTheme.space2xl
+                radius: AppTheme.cardRadius
                 title: Tr.t("devices.yourDevices")
                 subtitle: Tr.t("devices.slotsInUse", [root.used, root.limit])
 
@@ -59,7 +59,7 @@ Item {
                     text: Tr.t("devices.empty")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     wrapMode: Text.Wrap
                 }
                 Column {

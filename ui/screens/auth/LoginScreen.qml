@@ -78,29 +78,29 @@ Item {
         AppText {
             id: labelText
             anchors.left: leading.right
-            anchors.leftMargin: 12
+            anchors.leftMargin: AppTheme.spaceMd
             readonly property bool raised: input.activeFocus || input.text.length > 0
             y: raised ? 9 : (parent.height - height) / 2
             text: field.label
             Accessible.ignored: true
             color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.9) : AppTheme.muted
             font.family: AppTheme.fontFamily
-            font.pixelSize: raised ? 11 : 15
+            font.pixelSize: raised ? AppTheme.textTiny : AppTheme.textLg
             Behavior on y { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
             Behavior on font.pixelSize { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         }
         TextInput {
             id: input
             anchors.left: leading.right
-            anchors.leftMargin: 12
+            anchors.leftMargin: AppTheme.spaceMd
             anchors.right: parent.right
-            anchors.rightMargin: 14
+            anchors.rightMargin: AppTheme.spaceLg
             y: 27
             color: AppTheme.textColor
             selectionColor: AppTheme.at(AppTheme.primary, 0.5)
             selectedTextColor: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 15
+            font.pixelSize: AppTheme.textLg
             clip: true
             selectByMouse: true
             inputMethodHints: field.inputMethodHints
@@ -146,11 +146,11 @@ Item {
         id: legalLink
         property string focusName: ""
         signal open()
-        padding: 3
+        padding: AppTheme.spaceTight
         text: ""
         color: AppTheme.primary
         font.family: AppTheme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textXs
         font.weight: Font.Bold
         font.underline: true
         Accessible.ignored: true
@@ -163,7 +163,7 @@ Item {
             objectName: legalLink.focusName
             role: Accessible.Link
             name: legalLink.text
-            radius: 6
+            radius: AppTheme.radiusChip
             onActivated: legalLink.open()
         }
     }
@@ -173,8 +173,8 @@ Item {
         z: 1
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 16
-        anchors.rightMargin: 16
+        anchors.topMargin: AppTheme.spaceXl
+        anchors.rightMargin: AppTheme.spaceXl
     }
 
     Flickable {
@@ -190,8 +190,7 @@ Item {
             width: Math.min(flick.width - 48, 420)
             x: (flick.width - width) / 2
             y: Math.max(24, (flick.contentHeight - implicitHeight) / 2)
-            spacing: 14
-
+            spacing: AppTheme.spaceLg
             AnimatedLogo {
                 size: 200
                 glow: false
@@ -207,7 +206,7 @@ Item {
                 text: Tr.t("login.subtitle")
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textMd
             }
             // A block kept from an earlier run outlives a session that could not be restored
             // (offline, backend down): its release is here too, as on the home screen.
@@ -215,14 +214,14 @@ Item {
                 objectName: "loginKillSwitch"
                 width: parent.width
                 visible: KillSwitch ? KillSwitch.blocking : false
-                spacing: 8
+                spacing: AppTheme.spaceSm
                 AppText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: Tr.t("killswitch.blocked")
                     color: AppTheme.primary
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
                 GhostPillButton {
@@ -252,19 +251,19 @@ Item {
                     border.color: AppTheme.at("white", 0.14)
                     Row {
                         anchors.centerIn: parent
-                        spacing: 10
+                        spacing: AppTheme.spaceCompact
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: !controller.telegramWaiting
                             name: "send"
                             size: 20
-                            color: "#FF54A9EB"
+                            color: AppTheme.telegramBlue
                         }
                         Spinner {
                             objectName: "loginTelegramSpinner"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: controller.telegramWaiting
-                            color: "#FF54A9EB"
+                            color: AppTheme.telegramBlue
                         }
                         AppText {
                             anchors.verticalCenter: parent.verticalCenter
@@ -272,7 +271,7 @@ Item {
                             Accessible.ignored: true
                             color: AppTheme.textColor
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: 15
+                            font.pixelSize: AppTheme.textLg
                             font.weight: Font.DemiBold
                         }
                     }
@@ -285,7 +284,7 @@ Item {
                 objectName: "loginTelegramWait"
                 width: parent.width
                 visible: controller.telegramWaiting
-                spacing: 8
+                spacing: AppTheme.spaceSm
                 AppText {
                     objectName: "loginTelegramStatus"
                     width: parent.width
@@ -294,12 +293,12 @@ Item {
                     text: Tr.t(controller.telegramLinkFailed ? "login.telegramNotOpened" : "login.telegramWaiting")
                     color: controller.telegramLinkFailed ? AppTheme.primary : AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 13
+                    font.pixelSize: AppTheme.textSm
                 }
                 Column {
                     width: parent.width
                     visible: controller.telegramLink !== ""
-                    spacing: 8
+                    spacing: AppTheme.spaceSm
                     AppText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -307,7 +306,7 @@ Item {
                         text: Tr.t("login.telegramOpenByHand")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                     }
                     // Selectable, so that it can be copied by hand too; the backend's text, shown as text.
                     TextEdit {
@@ -324,7 +323,7 @@ Item {
                         selectionColor: AppTheme.at(AppTheme.primary, 0.5)
                         selectedTextColor: AppTheme.textColor
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
@@ -340,11 +339,11 @@ Item {
                     id: cancelTelegram
                     objectName: "loginTelegramCancel"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    padding: 8
+                    padding: AppTheme.spaceSm
                     text: Tr.t("common.cancel")
                     color: AppTheme.primary
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     font.weight: Font.DemiBold
                     Accessible.ignored: true
                     MouseArea {
@@ -355,7 +354,7 @@ Item {
                     FocusTarget {
                         objectName: "loginTelegramCancelFocus"
                         name: cancelTelegram.text
-                        radius: 10
+                        radius: AppTheme.radiusControl
                         onActivated: controller.cancelTelegram()
                     }
                 }
@@ -368,7 +367,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
                     anchors.right: orText.left
-                    anchors.rightMargin: 12
+                    anchors.rightMargin: AppTheme.spaceMd
                     height: 1
                     color: AppTheme.at("white", 0.1)
                 }
@@ -378,12 +377,12 @@ Item {
                     text: Tr.t("login.orEmail")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                 }
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: orText.right
-                    anchors.leftMargin: 12
+                    anchors.leftMargin: AppTheme.spaceMd
                     anchors.right: parent.right
                     height: 1
                     color: AppTheme.at("white", 0.1)
@@ -434,11 +433,11 @@ Item {
                 visible: controller.codeSent
                 readonly property bool enabledNow: controller.resendEnabled
                 anchors.horizontalCenter: parent.horizontalCenter
-                padding: 8
+                padding: AppTheme.spaceSm
                 text: controller.resendLabel
                 color: enabledNow ? AppTheme.primary : AppTheme.at("white", 0.38)
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textMd
                 font.weight: Font.DemiBold
                 enabled: enabledNow
                 Accessible.ignored: true
@@ -452,7 +451,7 @@ Item {
                     objectName: "loginResendFocus"
                     name: resend.text
                     active: resend.enabledNow
-                    radius: 10
+                    radius: AppTheme.radiusControl
                     onActivated: controller.resend(emailField.text)
                 }
             }
@@ -483,7 +482,7 @@ Item {
                     width: Math.min(parent.width, termsLine.oneLine
                                     ? termsPrefix.implicitWidth + spacing + termsLinks.implicitWidth
                                     : termsLinks.implicitWidth)
-                    spacing: 4
+                    spacing: AppTheme.spaceXs
                     AppText {
                         id: termsPrefix
                         visible: termsLine.oneLine
@@ -492,11 +491,11 @@ Item {
                         text: Tr.t("login.termsPrefix")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.textXs
                     }
                     Row {
                         id: termsLinks
-                        spacing: 4
+                        spacing: AppTheme.spaceXs
                         LegalLink {
                             id: termsLink
                             objectName: "loginTermsLink"
@@ -510,7 +509,7 @@ Item {
                             text: Tr.t("login.termsAnd")
                             color: AppTheme.muted
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: 12
+                            font.pixelSize: AppTheme.textXs
                         }
                         LegalLink {
                             objectName: "loginPrivacyLink"

@@ -27,7 +27,7 @@ Rectangle {
         Accessible.ignored: true
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textMd
         font.weight: Font.DemiBold
     }
     MouseArea {

@@ -31,8 +31,7 @@ Item {
             x: 16
             y: 8
             width: scroller.width - 32
-            spacing: 14
-
+            spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0
                 width: cards.width
@@ -49,7 +48,7 @@ Item {
                         text: SubscriptionService.balanceRub + " \u20BD"
                         color: AppTheme.textColor
                         font.family: AppTheme.displayFamily
-                        font.pixelSize: 40
+                        font.pixelSize: AppTheme.displayLg
                         font.weight: Font.Bold
                     }
                     Item { height: 16 }
@@ -84,7 +83,7 @@ Item {
                         text: SubscriptionService.promoMessage
                         color: SubscriptionService.promoStatus === "success" ? AppTheme.success : AppTheme.error
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.textXs
                         wrapMode: Text.Wrap
                     }
                 }
@@ -104,7 +103,7 @@ Item {
                     Item { height: 14 }
                     Flow {
                         id: chips
-                        spacing: 8
+                        spacing: AppTheme.spaceSm
                         Repeater {
                             model: BalanceLogic.presetAmounts
                             delegate: AmountChip {
@@ -125,7 +124,7 @@ Item {
                             objectName: "balanceAmountField"
                             anchors.left: parent.left
                             anchors.right: topUpButton.left
-                            anchors.rightMargin: 10
+                            anchors.rightMargin: AppTheme.spaceCompact
                             height: parent.height
                             hint: Tr.t("balance.customHint")
                             maximumLength: 12
@@ -155,7 +154,7 @@ Item {
                         text: visible ? SubscriptionService.notice : ""
                         color: visible && !pending.isError ? AppTheme.success : AppTheme.error
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
                     }
                 }

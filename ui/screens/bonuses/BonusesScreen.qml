@@ -37,8 +37,7 @@ Item {
             x: 16
             y: header.height + 4
             width: scroller.width - 32
-            spacing: 14
-
+            spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0
                 width: cards.width
@@ -53,18 +52,18 @@ Item {
                     Item { height: 8 }
                     Rectangle {
                         height: 64
-                        radius: 16
+                        radius: AppTheme.radiusXl
                         color: AppTheme.at(AppTheme.primary, 0.10)
                         border.width: 1
                         border.color: AppTheme.at(AppTheme.primary, 0.3)
                         AppText {
                             objectName: "bonusCode"
                             anchors.fill: parent
-                            anchors.margins: 12
+                            anchors.margins: AppTheme.spaceMd
                             text: root.code
                             color: AppTheme.textColor
                             font.family: AppTheme.displayFamily
-                            font.pixelSize: 30
+                            font.pixelSize: AppTheme.displaySm
                             font.weight: Font.Bold
                             font.letterSpacing: 6
                             horizontalAlignment: Text.AlignHCenter
@@ -82,7 +81,7 @@ Item {
                         text: root.inviteLink
                         color: AppTheme.at("white", 0.85)
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.WrapAnywhere
                     }
                     Item { height: 12 }
@@ -101,7 +100,7 @@ Item {
                         text: Tr.t("bonus.reward")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
                     }
                 }
@@ -132,7 +131,7 @@ Item {
 
                     Row {
                         id: stats
-                        spacing: 10
+                        spacing: AppTheme.spaceCompact
                         MiniStat {
                             objectName: "bonusTotalReferrals"
                             width: (stats.width - stats.spacing) / 2
@@ -153,7 +152,7 @@ Item {
                         text: Tr.t("bonus.referrals.empty")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
                     }
                 }
@@ -175,14 +174,14 @@ Item {
                         text: SubscriptionService.referralEarningsRub + " \u20BD"
                         color: AppTheme.textColor
                         font.family: AppTheme.displayFamily
-                        font.pixelSize: 34
+                        font.pixelSize: AppTheme.displayMd
                         font.weight: Font.Bold
                     }
                     AppText {
                         text: Tr.t("bonus.earnings.empty")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                     }
                 }
             }

@@ -52,7 +52,7 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 8
+            spacing: AppTheme.spaceSm
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: root.copied ? "check" : "content_copy"
@@ -65,7 +65,7 @@ Item {
                 text: root.copied ? root.copiedLabel : root.copyLabel
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: AppTheme.textSm
                 font.weight: Font.DemiBold
             }
         }

@@ -7,7 +7,7 @@ Item {
     id: fade
     property string text: ""
     property color color: "white"
-    property real pixelSize: 12
+    property real pixelSize: AppTheme.textXs
     property int weight: Font.Normal
     property real letterSpacing: 0
     property string family: AppTheme.fontFamily

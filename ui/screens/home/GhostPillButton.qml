@@ -44,7 +44,7 @@ Item {
         Accessible.ignored: true
         color: AppTheme.at("white", 0.85)
         font.family: AppTheme.fontFamily
-        font.pixelSize: 13
+        font.pixelSize: AppTheme.textSm
         font.weight: Font.Medium
         font.letterSpacing: -0.13
         fontSizeMode: Text.HorizontalFit

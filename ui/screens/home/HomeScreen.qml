@@ -171,9 +171,9 @@ Item {
                 text: VpnService.lastError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: "#FFFF4040"
+                color: AppTheme.brightRed
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
                 lineHeight: 1.4
             }
             Item { width: 1; height: 16 }

@@ -41,12 +41,12 @@ Column {
             }
             Row {
                 id: allRow
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 AppText {
                     text: Tr.t("server.allServers")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
                 Icon {
@@ -68,7 +68,7 @@ Column {
             onTapped: serverSheetBody.refresh()
             Row {
                 id: refreshRow
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 Icon {
                     name: "refresh"
                     size: 13
@@ -79,7 +79,7 @@ Column {
                     text: Tr.t("server.refresh")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
             }

@@ -21,7 +21,7 @@ Column {
         currentName: "homeStatusLabel"
         text: Tr.t(label.key, label.args)
         color: label.color
-        pixelSize: 12
+        pixelSize: AppTheme.textXs
         weight: Font.DemiBold
         letterSpacing: 1.6
     }
@@ -42,7 +42,7 @@ Column {
             horizontalAlignment: Text.AlignHCenter
             color: AppTheme.at("white", 0.55)
             font.family: AppTheme.displayFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
         }
@@ -57,8 +57,8 @@ Column {
         width: parent.width
         // A note without a lack of enforcement: a refused update while the earlier block holds.
         visible: blocking || unenforced || statusColumn.killSwitchNoteKey !== ""
-        topPadding: 8
-        spacing: 8
+        topPadding: AppTheme.spaceSm
+        spacing: AppTheme.spaceSm
         AppText {
             objectName: "homeKillSwitchText"
             width: parent.width
@@ -68,7 +68,7 @@ Column {
                 ? Tr.t("killswitch.blocked")
                 : Tr.t("profile.killSwitch") + " · " + Tr.t(statusColumn.killSwitchNoteKey)
             color: killSwitchLine.blocking ? AppTheme.primary : AppTheme.at("white", 0.55)
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             font.weight: Font.DemiBold
         }
         GhostPillButton {

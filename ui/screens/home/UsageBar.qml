@@ -18,11 +18,11 @@ Column {
             id: usageText
             objectName: "homeUsageText"
             anchors.left: usageIcon.right
-            anchors.leftMargin: 6
+            anchors.leftMargin: AppTheme.spaceSnug
             text: usageBar.usage.text || ""
             color: AppTheme.at("white", 0.65)
             font.family: AppTheme.fontFamily
-            font.pointSize: AppTheme.px(11.5)
+            font.pointSize: AppTheme.px(AppTheme.textMeter)
         }
         AppText {
             objectName: "homeUsagePercent"
@@ -30,24 +30,24 @@ Column {
             text: usageBar.usage.percentText || ""
             color: AppTheme.at("white", 0.45)
             font.family: AppTheme.fontFamily
-            font.pointSize: AppTheme.px(11.5)
+            font.pointSize: AppTheme.px(AppTheme.textMeter)
         }
     }
     Item { width: 1; height: 5 }
     Rectangle {
         width: usageBar.width
         height: 4
-        radius: 3
+        radius: AppTheme.radiusXs
         color: AppTheme.at("white", 0.08)
         Rectangle {
             objectName: "homeUsageFill"
             height: parent.height
             width: parent.width * (usageBar.usage.fraction || 0)
-            radius: 3
+            radius: AppTheme.radiusXs
             visible: width > 0
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: AppTheme.at("#FFFF4040", 0.85) }
+                GradientStop { position: 0; color: AppTheme.at(AppTheme.brightRed, 0.85) }
                 GradientStop { position: 1; color: AppTheme.primary }
             }
         }

@@ -45,14 +45,14 @@ Item {
                     id: headerCard
                     width: column.width
                     accent: true
-                    padding: 20
-                    radius: 28
+                    padding: AppTheme.space2xl
+                    radius: AppTheme.cardRadius
                     AppText {
                         objectName: "legalTitle"
                         text: root.doc.title || ""
                         color: AppTheme.textColor
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 19
+                        font.pixelSize: AppTheme.text4xl
                         font.weight: Font.Bold
                         font.letterSpacing: -0.3
                         lineHeight: 1.3
@@ -63,7 +63,7 @@ Item {
                         text: root.doc.subtitle || ""
                         color: AppTheme.at("white", 0.54)
                         font.family: AppTheme.fontFamily
-                        font.pointSize: AppTheme.px(12.5)
+                        font.pointSize: AppTheme.px(AppTheme.textButton)
                         lineHeight: 1.5
                         wrapMode: Text.Wrap
                     }
@@ -86,14 +86,14 @@ Item {
                             id: sectionCard
                             objectName: "legalSection"
                             width: parent.width
-                            padding: 20
-                            radius: 28
+                            padding: AppTheme.space2xl
+                            radius: AppTheme.cardRadius
                             AppText {
                                 objectName: "legalSectionTitle"
                                 text: sectionItem.modelData.title
                                 color: AppTheme.textColor
                                 font.family: AppTheme.fontFamily
-                                font.pixelSize: 16
+                                font.pixelSize: AppTheme.textXl
                                 font.weight: Font.DemiBold
                                 font.letterSpacing: -0.2
                                 lineHeight: 1.35

@@ -25,7 +25,7 @@ Popup {
     modal: true
     dim: true
     focus: true
-    padding: 24
+    padding: AppTheme.space3xl
     closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: if (!_confirming) cancelled(); else _confirming = false
     property bool _confirming: false
@@ -43,8 +43,8 @@ Popup {
 
     // Opaque: a page's text under a dialog's own would be read through it.
     background: Rectangle {
-        radius: 24
-        color: "#FF141018"
+        radius: AppTheme.radiusPlan
+        color: AppTheme.dialogSurface
         border.width: 1
         border.color: AppTheme.at("white", 0.1)
     }
@@ -52,7 +52,7 @@ Popup {
     // Listed explicitly: children of the dialog itself would go to `content`.
     contentData: Column {
         width: root.availableWidth
-        spacing: 14
+        spacing: AppTheme.spaceLg
         // The dialog as a screen reader meets it: named by its title, holding its controls.
         Accessible.role: Accessible.Dialog
         Accessible.name: root.title
@@ -77,7 +77,7 @@ Popup {
         Column {
             id: slot
             width: parent.width
-            spacing: 6
+            spacing: AppTheme.spaceSnug
             onChildrenChanged: {
                 for (let i = 0; i < children.length; ++i) {
                     const c = children[i]
@@ -87,7 +87,7 @@ Popup {
         }
         Row {
             anchors.right: parent.right
-            spacing: 8
+            spacing: AppTheme.spaceSm
             DialogAction {
                 objectName: root.namePrefix + "Cancel"
                 text: Tr.t("common.cancel")
@@ -115,7 +115,7 @@ Popup {
         implicitHeight: 40
         Rectangle {
             anchors.fill: parent
-            radius: 12
+            radius: AppTheme.radiusLg
             color: actionArea.pressed && action.enabled ? AppTheme.at("white", 0.1) : "transparent"
         }
         AppText {
@@ -125,7 +125,7 @@ Popup {
             text: action.text
             color: !action.enabled ? AppTheme.at("white", 0.3) : action.strong ? AppTheme.primary : AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.textMd
             font.weight: action.strong ? Font.Bold : Font.Medium
         }
         Spinner {
@@ -145,7 +145,7 @@ Popup {
             objectName: action.objectName !== "" ? action.objectName + "Focus" : ""
             name: action.text
             active: action.enabled
-            radius: 12
+            radius: AppTheme.radiusLg
             onActivated: action.clicked()
         }
     }

@@ -166,7 +166,7 @@ Item {
                     id: deleteRow
                     objectName: "profileDeleteButton"
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: AppTheme.spaceSm
                     Icon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "delete_outline"
@@ -178,7 +178,7 @@ Item {
                         text: Tr.t("profile.deleteAccount")
                         color: AppTheme.primary
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 14
+                        font.pixelSize: AppTheme.textMd
                         font.weight: Font.Medium
                     }
                 }
@@ -201,7 +201,7 @@ Item {
                         objectName: "profileDeleteFocus"
                         name: Tr.t("profile.deleteAccount")
                         active: !actions.busy
-                        radius: 10
+                        radius: AppTheme.radiusControl
                         onActivated: {
                             Haptics.lightImpact()
                             deleteDialog.open()
@@ -217,7 +217,7 @@ Item {
                 text: ProfileLogic.versionLine
                 color: AppTheme.at("white", 0.24)
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
             }
         }
     }

@@ -92,7 +92,7 @@ PressableSpring {
             id: content
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
+            spacing: AppTheme.spaceCompact
             IconTile {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: ServerCatalog.glyph(root.entry)
@@ -101,12 +101,12 @@ PressableSpring {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 1
+                spacing: AppTheme.spaceHair
                 AppText {
                     text: Tr.t("home.server")
                     color: AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
-                    font.pointSize: 8.5 * 0.75
+                    font.pointSize: AppTheme.px(AppTheme.textBadge)
                     font.weight: Font.Bold
                     font.letterSpacing: 1.6
                 }
@@ -114,7 +114,7 @@ PressableSpring {
                     text: ServerCatalog.name(root.entry)
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     font.weight: Font.DemiBold
                 }
             }

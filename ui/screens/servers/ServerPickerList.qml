@@ -22,8 +22,8 @@ Column {
         if (typeof action === "function") action(entry)
     }
 
-    spacing: 8
-    bottomPadding: 4
+    spacing: AppTheme.spaceSm
+    bottomPadding: AppTheme.spaceXs
     width: 320
 
     Repeater {

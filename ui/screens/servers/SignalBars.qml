@@ -18,7 +18,7 @@ Item {
     Row {
         anchors.bottom: parent.bottom
         height: 16
-        spacing: 2
+        spacing: AppTheme.space2xs
         Repeater {
             model: 4
             Item {
@@ -38,14 +38,14 @@ Item {
                     anchors.centerIn: parent
                     width: parent.width
                     height: parent.height
-                    radius: 1.5
+                    radius: AppTheme.radiusBar
                     color: AppTheme.at(AppTheme.primary, 0.5)
                     blur: 4
                     opacity: bar.strength
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 1.5
+                    radius: AppTheme.radiusBar
                     color: bar.isLit ? AppTheme.at(AppTheme.primary, bar.strength) : AppTheme.at("white", 0.14)
                 }
             }

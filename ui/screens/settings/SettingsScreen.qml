@@ -243,7 +243,7 @@ Item {
                 text: ProfileLogic.versionLine
                 color: AppTheme.at("white", 0.24)
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
             }
         }
     }

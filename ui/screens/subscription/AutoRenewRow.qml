@@ -24,7 +24,7 @@ Item {
     }
     Caption {
         anchors.left: icon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: AppTheme.spaceCompact
         anchors.right: toggle.left
         anchors.verticalCenter: parent.verticalCenter
         text: Tr.t("sub.autoRenew")

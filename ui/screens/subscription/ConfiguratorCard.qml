@@ -41,7 +41,7 @@ GlassCard {
 
     Caption {
         visible: root.plan.adjustable === true
-        bottomPadding: 6
+        bottomPadding: AppTheme.spaceSnug
         text: Tr.t("sub.configure")
         color: AppTheme.primary
     }
@@ -86,7 +86,7 @@ GlassCard {
             text: String(root.plan.devices || 0)
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: AppTheme.text3xl
             font.weight: Font.Bold
         }
     }
@@ -117,7 +117,7 @@ GlassCard {
         id: line
         property string icon: ""
         property string text: ""
-        spacing: 8
+        spacing: AppTheme.spaceSm
         height: 26
         Icon {
             anchors.verticalCenter: parent.verticalCenter
@@ -131,7 +131,7 @@ GlassCard {
             text: line.text
             color: AppTheme.at("white", 0.8)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
         }
     }
 }

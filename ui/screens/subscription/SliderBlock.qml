@@ -17,8 +17,7 @@ Column {
     property string valueLabel: ""
     signal moved(real position)
 
-    spacing: 2
-
+    spacing: AppTheme.space2xs
     Caption {
         width: root.width
         text: root.caption
@@ -54,7 +53,7 @@ Column {
             if (next !== value) root.moved(next)
         }
         FocusRing {
-            radius: 12
+            radius: AppTheme.radiusLg
             shown: KeyboardFocus.visible && slider.activeFocus
         }
 
@@ -65,13 +64,13 @@ Column {
             height: 4
             Rectangle {
                 anchors.fill: parent
-                radius: 2
+                radius: AppTheme.radiusTrack
                 color: AppTheme.progressTrack
             }
             Rectangle {
                 width: slider.visualPosition * parent.width
                 height: parent.height
-                radius: 2
+                radius: AppTheme.radiusTrack
                 color: AppTheme.primary
             }
         }
@@ -80,7 +79,7 @@ Column {
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
             width: 20
             height: 20
-            radius: 10
+            radius: AppTheme.radiusControl
             color: "white"
             border.width: 3
             border.color: AppTheme.primary
@@ -96,7 +95,7 @@ Column {
             text: root.minLabel
             color: AppTheme.muted
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
         }
         AppText {
             id: valueText
@@ -105,7 +104,7 @@ Column {
             text: root.valueLabel
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             font.weight: Font.DemiBold
         }
         AppText {
@@ -113,7 +112,7 @@ Column {
             text: root.maxLabel
             color: AppTheme.muted
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
         }
     }
     Item { width: 1; height: 8 }

@@ -67,8 +67,7 @@ Item {
             x: 16
             y: header.height + 4
             width: scroller.width - 32
-            spacing: 14
-
+            spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0
                 width: cards.width

@@ -58,8 +58,8 @@ Item {
     }
 
     component Panel: GlassCard {
-        padding: 16
-        radius: 20
+        padding: AppTheme.spaceXl
+        radius: AppTheme.radius2xl
     }
 
     Flickable {
@@ -79,8 +79,7 @@ Item {
             x: 16
             y: 4
             width: scroller.width - 32
-            spacing: 12
-
+            spacing: AppTheme.spaceMd
             StaggeredFadeSlide {
                 index: 0
                 width: body.width
@@ -89,7 +88,7 @@ Item {
                     id: intro
                     width: body.width
                     Row {
-                        spacing: 12
+                        spacing: AppTheme.spaceMd
                         IconTile {
                             id: introIcon
                             icon: "chat_bubble_outline"
@@ -133,7 +132,7 @@ Item {
                 Column {
                     id: form
                     width: body.width
-                    spacing: 12
+                    spacing: AppTheme.spaceMd
                     Panel {
                         width: form.width
                         Item {
@@ -162,7 +161,7 @@ Item {
                                 boundsBehavior: Flickable.StopAtBounds
                                 FocusRing {
                                     parent: messageFlick.parent
-                                    radius: 12
+                                    radius: AppTheme.radiusLg
                                     shown: KeyboardFocus.visible && messageField.activeFocus
                                 }
                                 TextEdit {
@@ -178,7 +177,7 @@ Item {
                                     selectionColor: AppTheme.at(AppTheme.primary, 0.5)
                                     selectedTextColor: AppTheme.textColor
                                     font.family: AppTheme.fontFamily
-                                    font.pixelSize: 15
+                                    font.pixelSize: AppTheme.textLg
                                     selectByMouse: true
                                     activeFocusOnTab: true
                                     Accessible.role: Accessible.EditableText
@@ -233,7 +232,7 @@ Item {
                                 selectionColor: AppTheme.at(AppTheme.primary, 0.5)
                                 selectedTextColor: AppTheme.textColor
                                 font.family: AppTheme.fontFamily
-                                font.pixelSize: 15
+                                font.pixelSize: AppTheme.textLg
                                 clip: true
                                 selectByMouse: true
                                 inputMethodHints: Qt.ImhEmailCharactersOnly
@@ -244,7 +243,7 @@ Item {
                                 onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(contactField)
                                 onAccepted: if (controller.state !== "sending") root.send()
                                 FocusRing {
-                                    radius: 12
+                                    radius: AppTheme.radiusLg
                                     shown: KeyboardFocus.visible && contactField.activeFocus
                                 }
                                 AppText {
@@ -287,7 +286,7 @@ Item {
                 Row {
                     id: direct
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: AppTheme.spaceSm
                     Icon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "send"
@@ -317,7 +316,7 @@ Item {
                         objectName: "supportDirectFocus"
                         role: Accessible.Link
                         name: Tr.t("support.direct")
-                        radius: 10
+                        radius: AppTheme.radiusControl
                         onActivated: ExternalLinks.open(snack, ExternalLinks.supportBotUrl)
                     }
                 }
