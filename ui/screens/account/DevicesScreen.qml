@@ -18,30 +18,16 @@ Item {
         CosmicSheets.showCosmicSheet(root, Tr.t("devices.configTitle", [n]), content).then(() => content.destroy())
     }
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 1
-        width: parent.width
-        title: Tr.t("devices.title")
-    }
-
-    Flickable {
-        id: scroller
-        objectName: "devicesScroller"
-        anchors.top: appBar.bottom
-        anchors.bottom: parent.bottom
-        width: parent.width
-        contentWidth: width
-        contentHeight: entrance.height + 32
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "devicesScroller"
+        header: CosmicSmallAppBar { title: Tr.t("devices.title") }
 
         StaggeredFadeSlide {
             id: entrance
             index: 0
-            x: 16
-            y: 8
-            width: scroller.width - 32
+            width: parent.width
             height: card.height
             GlassCard {
                 id: card

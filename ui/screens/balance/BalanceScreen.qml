@@ -8,29 +8,15 @@ Item {
     id: root
     property var routeQuery: ({})
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 1
-        width: parent.width
-        title: Tr.t("balance.title")
-    }
-
-    Flickable {
-        id: scroller
-        objectName: "balanceScroller"
-        anchors.top: appBar.bottom
-        anchors.bottom: parent.bottom
-        width: parent.width
-        contentWidth: width
-        contentHeight: cards.height + 32
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "balanceScroller"
+        header: CosmicSmallAppBar { title: Tr.t("balance.title") }
 
         Column {
             id: cards
-            x: 16
-            y: 8
-            width: scroller.width - 32
+            width: parent.width
             spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0

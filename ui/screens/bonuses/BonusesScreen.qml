@@ -18,25 +18,18 @@ Item {
         onTriggered: if (root.visible) SubscriptionService.startRefresh()
     }
 
-    Flickable {
-        id: scroller
-        objectName: "bonusesScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: cards.y + cards.height + 28
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "bonusesScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
 
         Column {
             id: cards
-            x: 16
-            y: header.height + 4
-            width: scroller.width - 32
+            width: parent.width
             spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0

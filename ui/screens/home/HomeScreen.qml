@@ -99,26 +99,22 @@ Item {
 
     // A small window (down to 360 x 640, under the bottom bar) cannot hold the whole screen: it
     // scrolls then, and only then.
-    Flickable {
-        id: scroller
-        objectName: "homeScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.y + body.height + 28
-        interactive: contentHeight > height
-        boundsBehavior: Flickable.StopAtBounds
-        clip: interactive
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "homeScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
+        margin: AppTheme.space2xl
+        flickable.interactive: frame.flickable.contentHeight > frame.flickable.height
+        flickable.boundsBehavior: Flickable.StopAtBounds
+        flickable.clip: frame.flickable.interactive
 
         Column {
             id: body
-            y: header.height + 4
-            x: 20
-            width: scroller.width - 40
+            width: parent.width
 
             StaggeredFadeSlide {
                 index: 0

@@ -10,32 +10,16 @@ Item {
     property string document: "terms"
     readonly property var doc: LegalDocs.document(document, L10n.language)
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 2
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        title: root.document === "privacy" ? Tr.t("legal.privacyPolicy") : Tr.t("legal.termsOfService")
-    }
-
-    Flickable {
-        id: list
-        objectName: "legalList"
-        anchors.top: appBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        contentWidth: width
-        contentHeight: column.height + 8 + 36
-        clip: true
-        boundsBehavior: Flickable.DragAndOvershootBounds
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "legalList"
+        header: CosmicSmallAppBar { id: appBar; title: root.document === "privacy" ? Tr.t("legal.privacyPolicy") : Tr.t("legal.termsOfService") }
+        bottomPadding: 36
 
         Column {
             id: column
-            x: 16
-            y: 8
-            width: list.width - 32
+            width: parent.width
 
             StaggeredFadeSlide {
                 index: 0
@@ -116,7 +100,7 @@ Item {
 
     ScrollKeys {
         objectName: "legalScrollKeys"
-        view: list
+        view: frame.flickable
         name: appBar.title
     }
 }

@@ -25,24 +25,19 @@ Item {
         onProfileRefreshed: if (root.visible) snack.show(Tr.t("profile.email.linked"))
     }
 
-    Flickable {
-        id: scroller
-        objectName: "profileScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.y + body.height + 28
-        boundsBehavior: Flickable.DragAndOvershootBounds
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "profileScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
+        flickable.clip: false
 
         Column {
             id: body
-            y: header.height + 4
-            x: 16
-            width: scroller.width - 32
+            width: parent.width
 
             StaggeredFadeSlide {
                 index: 0

@@ -48,25 +48,18 @@ Item {
         onTriggered: root.applyDefaults()
     }
 
-    Flickable {
-        id: scroller
-        objectName: "subscriptionScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: cards.y + cards.height + 28
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "subscriptionScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
 
         Column {
             id: cards
-            x: 16
-            y: header.height + 4
-            width: scroller.width - 32
+            width: parent.width
             spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0

@@ -48,37 +48,21 @@ Item {
         refreshThreads()
     }
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 2
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        title: Tr.t("support.title")
-    }
-
     component Panel: GlassCard {
         padding: AppTheme.spaceXl
         radius: AppTheme.radius2xl
     }
 
-    Flickable {
-        id: scroller
-        objectName: "supportScroller"
-        anchors.top: appBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        contentWidth: width
-        contentHeight: body.height + 28
-        clip: true
-        boundsBehavior: Flickable.DragAndOvershootBounds
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "supportScroller"
+        header: CosmicSmallAppBar { title: Tr.t("support.title") }
+        topPadding: AppTheme.spaceXs
 
         Column {
             id: body
-            x: 16
-            y: 4
-            width: scroller.width - 32
+            width: parent.width
             spacing: AppTheme.spaceMd
             StaggeredFadeSlide {
                 index: 0
