@@ -22,106 +22,6 @@ Item {
     // The code goes into its own field: once it is sent, typing continues there.
     onCodeSentChanged: if (codeSent && emailField.input.activeFocus) codeField.input.forceActiveFocus()
 
-    component Spinner: Item {
-        id: spinner
-        property color color: AppTheme.textColor
-        implicitWidth: 18
-        implicitHeight: 18
-        Canvas {
-            id: ring
-            anchors.fill: parent
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                if (width < 4) return
-                ctx.lineWidth = 2
-                ctx.lineCap = "round"
-                ctx.strokeStyle = spinner.color
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, width / 2 - 1.5, 0, Math.PI * 1.4)
-                ctx.stroke()
-            }
-            RotationAnimation on rotation {
-                from: 0; to: 360; duration: 900
-                loops: Animation.Infinite
-                running: spinner.visible && OrvexMotion.live
-            }
-        }
-    }
-
-    // A labelled input on a faint glass field with a leading icon.
-    component Field: Rectangle {
-        id: field
-        property alias text: input.text
-        property string label
-        property string icon
-        property int inputMethodHints: Qt.ImhNone
-        readonly property alias input: input
-        signal accepted()
-
-        implicitHeight: 58
-        radius: AppTheme.fieldRadius
-        color: AppTheme.fieldFill
-        border.width: input.activeFocus ? 1.2 : 1
-        border.color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.7) : AppTheme.fieldBorder
-        Behavior on border.color { ColorAnimation { duration: 150 } }
-
-        Icon {
-            id: leading
-            x: 14
-            anchors.verticalCenter: parent.verticalCenter
-            name: field.icon
-            size: 20
-            Accessible.ignored: true
-            color: input.activeFocus ? AppTheme.primary : AppTheme.muted
-        }
-        AppText {
-            id: labelText
-            anchors.left: leading.right
-            anchors.leftMargin: AppTheme.spaceMd
-            readonly property bool raised: input.activeFocus || input.text.length > 0
-            y: raised ? 9 : (parent.height - height) / 2
-            text: field.label
-            Accessible.ignored: true
-            color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.9) : AppTheme.muted
-            font.family: AppTheme.fontFamily
-            font.pixelSize: raised ? AppTheme.textTiny : AppTheme.textLg
-            Behavior on y { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-            Behavior on font.pixelSize { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-        }
-        TextInput {
-            id: input
-            anchors.left: leading.right
-            anchors.leftMargin: AppTheme.spaceMd
-            anchors.right: parent.right
-            anchors.rightMargin: AppTheme.spaceLg
-            y: 27
-            color: AppTheme.textColor
-            selectionColor: AppTheme.at(AppTheme.primary, 0.5)
-            selectedTextColor: AppTheme.textColor
-            font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.textLg
-            clip: true
-            selectByMouse: true
-            inputMethodHints: field.inputMethodHints
-            onAccepted: field.accepted()
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: field.label
-            Accessible.focusable: true
-            onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(field)
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.IBeamCursor
-            onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
-        }
-        FocusRing {
-            radius: field.radius
-            shown: KeyboardFocus.visible && input.activeFocus
-        }
-    }
-
     // "Welcome to OrvexProxy" with the brand drawn as "Orvex" + a dimmer "Proxy".
     component WelcomeTitle: AppText {
         // {hasBrand, before, after} from LoginController.welcomeTitleParts.
@@ -261,6 +161,8 @@ Item {
                         }
                         Spinner {
                             objectName: "loginTelegramSpinner"
+                            size: 18
+                            inset: 1.5
                             anchors.verticalCenter: parent.verticalCenter
                             visible: controller.telegramWaiting
                             color: AppTheme.telegramBlue
@@ -389,8 +291,10 @@ Item {
                 }
             }
 
-            Field {
+            TextEntry {
                 id: emailField
+                floating: true
+                implicitHeight: 58
                 objectName: "loginEmailField"
                 width: parent.width
                 label: Tr.t("login.emailLabel")
@@ -398,8 +302,10 @@ Item {
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 onAccepted: primary.press()
             }
-            Field {
+            TextEntry {
                 id: codeField
+                floating: true
+                implicitHeight: 58
                 objectName: "loginCodeField"
                 visible: controller.codeSent
                 width: parent.width
@@ -422,6 +328,9 @@ Item {
                 function press() { controller.submit(emailField.text, codeField.text) }
                 Spinner {
                     objectName: "loginPrimarySpinner"
+                    color: AppTheme.textColor
+                    size: 18
+                    inset: 1.5
                     visible: primary.working
                     width: visible ? 18 : 0
                 }

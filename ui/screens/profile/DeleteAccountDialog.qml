@@ -13,11 +13,14 @@ ProfileDialog {
     onAboutToShow: wordField.text = ""
     onOpened: wordField.input.forceActiveFocus()
 
-    DialogField {
+    TextEntry {
+        implicitHeight: 48
+        hintColor: AppTheme.at("white", 0.35)
+        fitHint: false
         id: wordField
         objectName: "deleteDialogField"
         hint: Tr.t("profile.delete.hint")
-        capitals: true
+        inputMethodHints: Qt.ImhUppercaseOnly
         onAccepted: if (root.confirmEnabled) root.accept()
     }
 }

@@ -31,7 +31,10 @@ ProfileDialog {
         }
     }
 
-    DialogField {
+    TextEntry {
+        implicitHeight: 48
+        hintColor: AppTheme.at("white", 0.35)
+        fitHint: false
         id: addressField
         objectName: "emailDialogAddress"
         visible: !root.controller.codeSent
@@ -41,7 +44,10 @@ ProfileDialog {
         onTextChanged: root.controller.clearError()
         onAccepted: if (!root.busy) root.accept()
     }
-    DialogField {
+    TextEntry {
+        implicitHeight: 48
+        hintColor: AppTheme.at("white", 0.35)
+        fitHint: false
         id: codeField
         objectName: "emailDialogCode"
         visible: root.controller.codeSent
