@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Window
 import Orvex.Kit
 
 // A modal bottom sheet: frosted panel with rounded top corners over a dark barrier, a drag
 // handle, a centred title and the content in a scroll area. Opened by CosmicSheets.showCosmicSheet.
 // Tapping the barrier, Escape or dragging the handle down closes it with no value.
-Popup {
+T.Popup {
     id: sheet
     property string title: ""
     property Component contentComponent: null
@@ -28,12 +28,12 @@ Popup {
         close()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     readonly property real availableWidth_: parent ? parent.width : 0
     readonly property real availableHeight_: parent ? parent.height : 0
     width: Math.min(640, availableWidth_)
@@ -42,7 +42,7 @@ Popup {
     y: availableHeight_ - height - keyboardInset + body.dragOffset
     height: Math.min(body.implicitHeight, availableHeight_ * maxHeightFraction)
 
-    Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
+    T.Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: sheet.availableHeight_; duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic }

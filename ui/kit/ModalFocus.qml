@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Orvex 1.0
 import Orvex.Kit
 
@@ -9,7 +9,7 @@ import Orvex.Kit
 // accessibility tree.
 QtObject {
     id: helper
-    required property Popup popup
+    required property T.Popup popup
     // What a screen reader calls the sheet or dialog.
     property string title: ""
     property Item _previous: null

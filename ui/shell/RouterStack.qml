@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Window
 import Orvex
 import Orvex.Kit
@@ -7,7 +7,7 @@ import Orvex.Kit
 // A StackView that follows one of the router's stacks (a list of page entries). A new entry on
 // top is pushed, a shorter list pops, anything else replaces the stack. Pages come in two kinds:
 // "slide" (in from the right edge over the page below) and "fade" (220 ms in, 180 ms out).
-StackView {
+T.StackView {
     id: view
     property var entries: []
     property var _keys: []
@@ -46,26 +46,26 @@ StackView {
             const before = _focusBefore.slice(0, common)
             while (before.length < common) before.push(null)
             _focusBefore = before.concat([view.Window.activeFocusItem])
-            _push(next[common], StackView.PushTransition)
+            _push(next[common], T.StackView.PushTransition)
         } else if (common === nextKeys.length && common > 0 && old.length > common) {
             _kind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.kind : "slide"
-            view.pop(view.get(common - 1), StackView.PopTransition)
+            view.pop(view.get(common - 1), T.StackView.PopTransition)
             const before = _focusBefore[common]
             _focusBefore = _focusBefore.slice(0, common)
             _focusAfterPop = before || null
         } else if (common !== old.length || common !== nextKeys.length) {
             _focusBefore = _focusBefore.slice(0, common)
             if (next.length === 0) {
-                view.clear(StackView.Immediate)
+                view.clear(T.StackView.Immediate)
             } else if (next.length === 1 && !initial && old.length > 0) {
                 _kind = next[0].kind
-                view.replace(null, pageComponent, { entry: next[0] }, StackView.ReplaceTransition)
+                view.replace(null, pageComponent, { entry: next[0] }, T.StackView.ReplaceTransition)
             } else {
-                view.clear(StackView.Immediate)
+                view.clear(T.StackView.Immediate)
                 for (let i = 0; i < next.length; ++i) {
                     _kind = next[i].kind
                     const animate = !initial && i === next.length - 1
-                    _push(next[i], animate ? StackView.PushTransition : StackView.Immediate)
+                    _push(next[i], animate ? T.StackView.PushTransition : T.StackView.Immediate)
                 }
             }
         }

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Orvex.Kit
 
 // The profile's alert dialog: a title, a line of text, optional content (a field), and two
 // actions. Pressing outside or Escape counts as cancel.
-Popup {
+T.Popup {
     id: root
     property string title: ""
     property string text: ""
@@ -19,14 +19,17 @@ Popup {
     signal cancelled()
     readonly property ModalFocus modalFocus: ModalFocus { popup: root; title: root.title }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 340, 380)
+    // As tall as its content (the sizing the toolkit's styled Popup gives).
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     modal: true
     dim: true
     focus: true
     padding: AppTheme.space3xl
-    closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: busy ? T.Popup.NoAutoClose : T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     onClosed: if (!_confirming) cancelled(); else _confirming = false
     property bool _confirming: false
 
@@ -39,7 +42,7 @@ Popup {
         confirmed()
     }
 
-    Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
+    T.Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
 
     // Opaque: a page's text under a dialog's own would be read through it.
     background: Rectangle {

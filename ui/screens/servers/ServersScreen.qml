@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Orvex
 import Orvex.Kit
 
@@ -65,9 +65,9 @@ Item {
                 radius: width / 2
                 onActivated: measurement.forceMeasure()
             }
-            ToolTip.visible: refreshArea.containsMouse
-            ToolTip.delay: 500
-            ToolTip.text: "Refresh pings"
+            T.ToolTip.visible: refreshArea.containsMouse
+            T.ToolTip.delay: 500
+            T.ToolTip.text: "Refresh pings"
         }
     }
 

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Orvex
 import Orvex.Kit
 
@@ -22,15 +22,17 @@ Column {
         width: root.width
         text: root.caption
     }
-    Slider {
+    T.Slider {
         id: slider
         objectName: root.objectName + "Control"
         width: root.width
         height: 36
+        // The track and the handle stand in by the styled Slider's padding.
+        padding: 6
         from: root.from
         to: Math.max(root.to, root.from)
         stepSize: root.steps > 0 ? (to - from) / root.steps : 0
-        snapMode: Slider.SnapAlways
+        snapMode: T.Slider.SnapAlways
         value: Math.max(from, Math.min(to, root.value))
         onMoved: root.moved(value)
         Accessible.role: Accessible.Slider
