@@ -91,65 +91,22 @@ T.Popup {
         Row {
             anchors.right: parent.right
             spacing: AppTheme.spaceSm
-            DialogAction {
+            AnimatedButton {
                 objectName: root.namePrefix + "Cancel"
+                variant: "text"
                 text: Tr.t("common.cancel")
                 enabled: !root.busy
-                onClicked: root.close()
+                action: () => root.close()
             }
-            DialogAction {
+            AnimatedButton {
                 objectName: root.namePrefix + "Confirm"
+                variant: "text"
                 text: root.confirmText
                 strong: root.confirmDestructive
                 busy: root.busy
                 enabled: root.confirmEnabled && !root.busy
-                onClicked: root.accept()
+                action: () => root.accept()
             }
-        }
-    }
-
-    component DialogAction: Item {
-        id: action
-        property string text
-        property bool strong: false
-        property bool busy: false
-        signal clicked()
-        implicitWidth: Math.max(72, label.implicitWidth + 28)
-        implicitHeight: 40
-        Rectangle {
-            anchors.fill: parent
-            radius: AppTheme.radiusLg
-            color: actionArea.pressed && action.enabled ? AppTheme.at("white", 0.1) : "transparent"
-        }
-        AppText {
-            id: label
-            anchors.centerIn: parent
-            visible: !action.busy
-            text: action.text
-            color: !action.enabled ? AppTheme.at("white", 0.3) : action.strong ? AppTheme.primary : AppTheme.textColor
-            font.family: AppTheme.fontFamily
-            font.pixelSize: AppTheme.textMd
-            font.weight: action.strong ? Font.Bold : Font.Medium
-        }
-        Spinner {
-            anchors.centerIn: parent
-            visible: action.busy
-            running: visible
-            size: 16
-        }
-        MouseArea {
-            id: actionArea
-            anchors.fill: parent
-            enabled: action.enabled
-            cursorShape: Qt.PointingHandCursor
-            onClicked: action.clicked()
-        }
-        FocusTarget {
-            objectName: action.objectName !== "" ? action.objectName + "Focus" : ""
-            name: action.text
-            active: action.enabled
-            radius: AppTheme.radiusLg
-            onActivated: action.clicked()
         }
     }
 }
