@@ -1,8 +1,10 @@
 import QtQuick
+import Orvex 1.0
 import Orvex.Kit
 
-// The button in four variants: the pills "primary" (breathing red gradient), "secondary" (glass)
-// and "danger" (red tint), and "text" (a dialog's action: its label alone, `strong` in red, on a
+// The button in five variants: the pills "primary" (breathing red gradient), "secondary" (glass),
+// "danger" (red tint) and "ghost" (a faint glass pill with a small plain label and a light
+// haptic tap), and "text" (a dialog's action: its label alone, `strong` in red, on a
 // faint highlight while pressed). Without an `action` it is disabled: a pill is drawn at 0.6 with
 // its label at 0.4, a text button dims its label; neither answers taps. A text button is also
 // disabled by `enabled`, and `busy` shows a spinner in place of its label. Content: `text` and
@@ -22,8 +24,9 @@ Item {
     readonly property bool active: typeof action === "function"
     readonly property bool pressed: area.pressed
     readonly property bool isText: variant === "text"
+    readonly property bool isGhost: variant === "ghost"
     readonly property color variantColor: variant === "danger" ? AppTheme.dangerText : variant === "secondary" ? AppTheme.secondaryText : AppTheme.textColor
-    readonly property color labelColor: isText ? (!active || !enabled ? AppTheme.at("white", 0.3) : strong ? AppTheme.primary : AppTheme.textColor)
+    readonly property color labelColor: isGhost ? AppTheme.at("white", 0.85) : isText ? (!active || !enabled ? AppTheme.at("white", 0.3) : strong ? AppTheme.primary : AppTheme.textColor)
                                                : active ? variantColor : AppTheme.at(variantColor, 0.4)
     // The breathing value b: 0 to 1 and back over 2 x 2.8 s, 0.5 when not animating.
     property real breathValue: 0.5
@@ -31,10 +34,11 @@ Item {
     readonly property bool breathingActive: breathing.running
     signal tapped()
 
-    implicitHeight: isText ? 40 : 48
+    implicitHeight: isText ? 40 : isGhost ? 44 : 48
     // From the label's own width: the row's follows the button's, which would make a loop.
     implicitWidth: expand && parent ? parent.width
                  : isText ? Math.max(72, label.implicitWidth + 28)
+                 : isGhost ? label.implicitWidth + 40
                  : Math.max(height, label.implicitWidth + (icon !== "" ? 26 : 0) + custom.implicitWidth + 32)
     opacity: active || isText ? 1 : 0.6
 
@@ -53,8 +57,8 @@ Item {
         PressFeel {
             target: body
             pressed: area.pressed
-            pressedScale: root.isText ? 1 : 0.97
-            pressedOpacity: root.isText ? 1 : 0.85
+            pressedScale: root.isText ? 1 : root.isGhost ? 0.96 : 0.97
+            pressedOpacity: root.isText || root.isGhost ? 1 : 0.85
             opacityPressDuration: 120
         }
 
@@ -84,9 +88,11 @@ Item {
             anchors.fill: parent
             radius: root.isText ? AppTheme.radiusLg : height / 2
             color: root.isText ? (area.pressed ? AppTheme.at("white", 0.1) : "transparent")
+                 : root.isGhost ? AppTheme.at("white", 0.04)
                  : root.variant === "secondary" ? AppTheme.at("white", 0.035) : AppTheme.at(AppTheme.primary, 0.15)
             border.width: root.isText ? 0 : 1
-            border.color: root.variant === "secondary" ? AppTheme.at("white", 0.1) : AppTheme.at(AppTheme.primary, 0.4)
+            border.color: root.isGhost ? AppTheme.at("white", 0.15)
+                        : root.variant === "secondary" ? AppTheme.at("white", 0.1) : AppTheme.at(AppTheme.primary, 0.4)
         }
         InkRipple {
             id: ink
@@ -111,14 +117,14 @@ Item {
                 id: label
                 visible: root.text !== "" && !root.busy
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, root.width - (root.isText ? 28 : 32) - (root.icon !== "" ? 26 : 0) - custom.width)
+                width: Math.min(implicitWidth, root.width - (root.isText ? 28 : root.isGhost ? 40 : 32) - (root.icon !== "" ? 26 : 0) - custom.width)
                 text: root.text
                 Accessible.ignored: true
                 color: root.labelColor
-                font.family: root.isText ? AppTheme.fontFamily : AppTheme.displayFamily
-                font.pixelSize: AppTheme.textMd
-                font.weight: root.isText && !root.strong ? Font.Medium : Font.Bold
-                font.letterSpacing: root.isText ? 0 : 3.2
+                font.family: root.isText || root.isGhost ? AppTheme.fontFamily : AppTheme.displayFamily
+                font.pixelSize: root.isGhost ? AppTheme.textSm : AppTheme.textMd
+                font.weight: root.isGhost || (root.isText && !root.strong) ? Font.Medium : Font.Bold
+                font.letterSpacing: root.isText ? 0 : root.isGhost ? -0.13 : 3.2
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 elide: Text.ElideNone
@@ -126,8 +132,8 @@ Item {
             }
             Item {
                 id: custom
-                // A text button's label stands alone in the middle.
-                visible: !root.isText || children.length > 0
+                // A text or ghost button's label stands alone in the middle.
+                visible: !(root.isText || root.isGhost) || children.length > 0
                 implicitWidth: childrenRect.width
                 implicitHeight: childrenRect.height
                 anchors.verticalCenter: parent.verticalCenter
@@ -160,6 +166,7 @@ Item {
     }
 
     function activate() {
+        if (root.isGhost) Haptics.lightImpact()
         root.tapped()
         AppTheme.invoke(root.action)
     }

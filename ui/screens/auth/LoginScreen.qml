@@ -124,7 +124,8 @@ Item {
                     font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
-                GhostPillButton {
+                AnimatedButton {
+                    variant: "ghost"
                     objectName: "loginKillSwitchUnblock"
                     anchors.horizontalCenter: parent.horizontalCenter
                     height: 36
@@ -229,7 +230,8 @@ Item {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    GhostPillButton {
+                    AnimatedButton {
+                        variant: "ghost"
                         objectName: "loginTelegramCopy"
                         anchors.horizontalCenter: parent.horizontalCenter
                         height: 36

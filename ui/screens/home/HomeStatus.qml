@@ -71,7 +71,8 @@ Column {
             font.pixelSize: AppTheme.textXs
             font.weight: Font.DemiBold
         }
-        GhostPillButton {
+        AnimatedButton {
+            variant: "ghost"
             objectName: "homeKillSwitchUnblock"
             visible: killSwitchLine.blocking && !statusColumn.busy
             anchors.horizontalCenter: parent.horizontalCenter

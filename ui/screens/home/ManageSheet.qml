@@ -120,7 +120,8 @@ Column {
     Row {
         width: manage.width
         spacing: AppTheme.spaceCompact
-        GhostPillButton {
+        AnimatedButton {
+            variant: "ghost"
             objectName: "manageTopUpButton"
             width: (manage.width - 10) / 2
             height: 44
@@ -130,7 +131,8 @@ Column {
                 Router.go("/balance")
             }
         }
-        GhostPillButton {
+        AnimatedButton {
+            variant: "ghost"
             objectName: "manageDevicesButton"
             width: (manage.width - 10) / 2
             height: 44
