@@ -1,10 +1,14 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
-// The pill button in three variants: "primary" (breathing red gradient), "secondary" (glass) and
-// "danger" (red tint). Without an `action` it is disabled: drawn at 0.6 with its label at 0.4 and
-// deaf to taps. Content: `text` and an optional `icon`, or any items given as children (icons
-// among them should use `labelColor`).
+// The button in five variants: the pills "primary" (breathing red gradient), "secondary" (glass),
+// "danger" (red tint) and "ghost" (a faint glass pill with a small plain label and a light
+// haptic tap), and "text" (a dialog's action: its label alone, `strong` in red, on a
+// faint highlight while pressed). Without an `action` it is disabled: a pill is drawn at 0.6 with
+// its label at 0.4, a text button dims its label; neither answers taps. A text button is also
+// disabled by `enabled`, and `busy` shows a spinner in place of its label. Content: `text` and
+// an optional `icon`, or any items given as children (icons among them should use `labelColor`).
 Item {
     id: root
     property var action: null
@@ -12,24 +16,31 @@ Item {
     property string text: ""
     property string icon: ""
     property bool expand: false
+    property bool strong: false
+    property bool busy: false
     // What a screen reader calls it; the label, unless the button shows only an icon.
     property string accessibleName: text
     default property alias content: custom.data
     readonly property bool active: typeof action === "function"
     readonly property bool pressed: area.pressed
-    readonly property color variantColor: variant === "danger" ? "#FFFEE2E2" : variant === "secondary" ? "#FFD6D3D1" : "#FFFFF7F7"
-    readonly property color labelColor: active ? variantColor : AppTheme.at(variantColor, 0.4)
+    readonly property bool isText: variant === "text"
+    readonly property bool isGhost: variant === "ghost"
+    readonly property color variantColor: variant === "danger" ? AppTheme.dangerText : variant === "secondary" ? AppTheme.secondaryText : AppTheme.textColor
+    readonly property color labelColor: isGhost ? AppTheme.at("white", 0.85) : isText ? (!active || !enabled ? AppTheme.at("white", 0.3) : strong ? AppTheme.primary : AppTheme.textColor)
+                                               : active ? variantColor : AppTheme.at(variantColor, 0.4)
     // The breathing value b: 0 to 1 and back over 2 x 2.8 s, 0.5 when not animating.
     property real breathValue: 0.5
     readonly property real b: breathing.running ? breathValue : 0.5
     readonly property bool breathingActive: breathing.running
     signal tapped()
 
-    implicitHeight: 48
+    implicitHeight: isText ? 40 : isGhost ? 44 : 48
     // From the label's own width: the row's follows the button's, which would make a loop.
     implicitWidth: expand && parent ? parent.width
-                                    : Math.max(height, label.implicitWidth + (icon !== "" ? 26 : 0) + custom.implicitWidth + 32)
-    opacity: active ? 1 : 0.6
+                 : isText ? Math.max(72, label.implicitWidth + 28)
+                 : isGhost ? label.implicitWidth + 40
+                 : Math.max(height, label.implicitWidth + (icon !== "" ? 26 : 0) + custom.implicitWidth + 32)
+    opacity: active || isText ? 1 : 0.6
 
     SequentialAnimation {
         id: breathing
@@ -46,8 +57,8 @@ Item {
         PressFeel {
             target: body
             pressed: area.pressed
-            pressedScale: 0.97
-            pressedOpacity: 0.85
+            pressedScale: root.isText ? 1 : root.isGhost ? 0.96 : 0.97
+            pressedOpacity: root.isText || root.isGhost ? 1 : 0.85
             opacityPressDuration: 120
         }
 
@@ -65,9 +76,9 @@ Item {
             visible: root.variant === "primary"
             anchors.fill: parent
             radius: height / 2
-            color0: "#F5B30000"
-            color1: "#EB8A001A"
-            color2: "#EB1A0008"
+            color0: AppTheme.buttonFillTop
+            color1: AppTheme.buttonFillMiddle
+            color2: AppTheme.buttonFillBottom
             stop1: 0.58
             borderWidth: 1
             borderColor: AppTheme.at(AppTheme.primary, 0.3 + 0.16 * root.b)
@@ -75,13 +86,17 @@ Item {
         Rectangle {
             visible: root.variant !== "primary"
             anchors.fill: parent
-            radius: height / 2
-            color: root.variant === "secondary" ? AppTheme.at("white", 0.035) : AppTheme.at(AppTheme.primary, 0.15)
-            border.width: 1
-            border.color: root.variant === "secondary" ? AppTheme.at("white", 0.1) : AppTheme.at(AppTheme.primary, 0.4)
+            radius: root.isText ? AppTheme.radiusLg : height / 2
+            color: root.isText ? (area.pressed ? AppTheme.at("white", 0.1) : "transparent")
+                 : root.isGhost ? AppTheme.at("white", 0.04)
+                 : root.variant === "secondary" ? AppTheme.at("white", 0.035) : AppTheme.at(AppTheme.primary, 0.15)
+            border.width: root.isText ? 0 : 1
+            border.color: root.isGhost ? AppTheme.at("white", 0.15)
+                        : root.variant === "secondary" ? AppTheme.at("white", 0.1) : AppTheme.at(AppTheme.primary, 0.4)
         }
         InkRipple {
             id: ink
+            visible: !root.isText
             anchors.fill: parent
             radius: height / 2
             highlightColor: AppTheme.at("white", 0.06)
@@ -90,7 +105,7 @@ Item {
         Row {
             id: labelRow
             anchors.centerIn: parent
-            spacing: 8
+            spacing: AppTheme.spaceSm
             Icon {
                 visible: root.icon !== ""
                 name: root.icon
@@ -100,16 +115,16 @@ Item {
             }
             AppText {
                 id: label
-                visible: root.text !== ""
+                visible: root.text !== "" && !root.busy
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, root.width - 32 - (root.icon !== "" ? 26 : 0) - custom.width)
+                width: Math.min(implicitWidth, root.width - (root.isText ? 28 : root.isGhost ? 40 : 32) - (root.icon !== "" ? 26 : 0) - custom.width)
                 text: root.text
                 Accessible.ignored: true
                 color: root.labelColor
-                font.family: AppTheme.displayFamily
-                font.pixelSize: 14
-                font.weight: Font.Bold
-                font.letterSpacing: 3.2
+                font.family: root.isText || root.isGhost ? AppTheme.fontFamily : AppTheme.displayFamily
+                font.pixelSize: root.isGhost ? AppTheme.textSm : AppTheme.textMd
+                font.weight: root.isGhost || (root.isText && !root.strong) ? Font.Medium : Font.Bold
+                font.letterSpacing: root.isText ? 0 : root.isGhost ? -0.13 : 3.2
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 elide: Text.ElideNone
@@ -117,11 +132,19 @@ Item {
             }
             Item {
                 id: custom
+                // A text or ghost button's label stands alone in the middle.
+                visible: !(root.isText || root.isGhost) || children.length > 0
                 implicitWidth: childrenRect.width
                 implicitHeight: childrenRect.height
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
+    }
+
+    Loader {
+        anchors.centerIn: parent
+        active: root.busy
+        sourceComponent: Spinner { size: 16 }
     }
 
     MouseArea {
@@ -138,11 +161,12 @@ Item {
         objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
         name: root.accessibleName
         active: root.active
-        radius: height / 2
+        radius: root.isText ? AppTheme.radiusLg : height / 2
         onActivated: root.activate()
     }
 
     function activate() {
+        if (root.isGhost) Haptics.lightImpact()
         root.tapped()
         AppTheme.invoke(root.action)
     }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Orvex
+import Orvex.Kit
 
 // The breathing crystal logo: a 4 s in-out breath, a red glow behind it when `glow` is set.
 Item {

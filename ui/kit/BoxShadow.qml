@@ -1,4 +1,4 @@
-import Orvex
+import Orvex 1.0
 
 // A soft shadow or glow around a rounded box (the toolkit's box shadow): colour, blur, spread and
 // offset. Place it under the box it belongs to with the box's size, e.g.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The first element of the main tabs: the logo, the word mark and the settings button.
 Item {
@@ -9,7 +10,7 @@ Item {
     property real topInset: 0
     implicitWidth: 360
     implicitHeight: topInset + 32 + 52 + 6
-    readonly property font wordMarkFont: Qt.font({ family: AppTheme.displayFamily, pixelSize: 24, weight: Font.DemiBold, letterSpacing: 3 })
+    readonly property font wordMarkFont: Qt.font({ family: AppTheme.displayFamily, pixelSize: AppTheme.text7xl, weight: Font.DemiBold, letterSpacing: 3 })
 
     component SettingsCog: Item {
         id: cog
@@ -27,7 +28,7 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 20
+                radius: AppTheme.radius2xl
                 color: AppTheme.at("white", 0.05)
                 border.width: 1
                 border.color: AppTheme.at("white", 0.12)
@@ -48,7 +49,7 @@ Item {
         FocusTarget {
             objectName: "headerSettingsFocus"
             name: Tr.t("a11y.settings")
-            radius: 20
+            radius: AppTheme.radius2xl
             onActivated: cog.open()
         }
         function open() {

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The pinned, collapsing app bar of the servers screen: "Servers" in both languages, large while
 // the list is at its top and shrinking into the 64 px toolbar as `collapse` goes from 0 to 1.
@@ -25,12 +26,12 @@ Item {
     Row {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: AppTheme.spaceXl
         y: (root.toolbarHeight - height) / 2
-        spacing: 8
+        spacing: AppTheme.spaceSm
         Row {
             id: actionRow
-            spacing: 8
+            spacing: AppTheme.spaceSm
             anchors.verticalCenter: parent.verticalCenter
         }
         LanguageToggle {
@@ -44,7 +45,7 @@ Item {
         font.family: AppTheme.fontFamily
         font.weight: Font.DemiBold
         font.letterSpacing: -0.4
-        font.pixelSize: 22 + (17 - 22) * t
+        font.pixelSize: AppTheme.text6xl + (AppTheme.text2xl - AppTheme.text6xl) * t
         // Expanded: at the start under the toolbar; collapsed: centred in it.
         x: (1 - t) * 16 + t * (root.width - width) / 2
         y: (1 - t) * (root.toolbarHeight + 8) + t * (root.toolbarHeight - height) / 2

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Window
-import Orvex
+import Orvex.Kit
 
 // A modal bottom sheet: frosted panel with rounded top corners over a dark barrier, a drag
 // handle, a centred title and the content in a scroll area. Opened by CosmicSheets.showCosmicSheet.
 // Tapping the barrier, Escape or dragging the handle down closes it with no value.
-Popup {
+T.Popup {
     id: sheet
     property string title: ""
     property Component contentComponent: null
@@ -28,12 +28,12 @@ Popup {
         close()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     readonly property real availableWidth_: parent ? parent.width : 0
     readonly property real availableHeight_: parent ? parent.height : 0
     width: Math.min(640, availableWidth_)
@@ -42,7 +42,7 @@ Popup {
     y: availableHeight_ - height - keyboardInset + body.dragOffset
     height: Math.min(body.implicitHeight, availableHeight_ * maxHeightFraction)
 
-    Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
+    T.Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
 
     enter: Transition {
         NumberAnimation { property: "y"; from: sheet.availableHeight_; duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic }
@@ -59,7 +59,7 @@ Popup {
     background: Item {
         Frosted {
             anchors.fill: parent
-            radius: 34
+            radius: AppTheme.sheetRadius
             bottomRadius: 0
             blur: 24
         }
@@ -70,7 +70,7 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: parent.height + 34
-                radius: 34
+                radius: AppTheme.sheetRadius
                 color: AppTheme.at(AppTheme.surface, 0.72)
             }
         }
@@ -82,7 +82,7 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 80
-                radius: 34
+                radius: AppTheme.sheetRadius
                 color: "transparent"
                 border.width: 1
                 border.color: AppTheme.at("white", 0.16)

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The inside of a CosmicSheet: 10 of space, the drag handle, 14 of space, the title, then the
 // content in a scroll area (padding 20/16/20/20) that bounces at its ends and always scrolls.
@@ -34,7 +34,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 36
             height: 5
-            radius: 2.5
+            radius: AppTheme.radiusGrabber
             color: AppTheme.at("white", 0.25)
         }
         AppText {
@@ -46,7 +46,7 @@ Item {
             text: body.title
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: AppTheme.text2xl
             font.weight: Font.DemiBold
             font.letterSpacing: -0.4
             elide: Text.ElideRight
@@ -59,10 +59,10 @@ Item {
         width: parent.width
         height: parent.height - body.headerHeight
         clip: true
-        topMargin: 16
-        bottomMargin: 20
-        leftMargin: 20
-        rightMargin: 20
+        topMargin: AppTheme.spaceXl
+        bottomMargin: AppTheme.space2xl
+        leftMargin: AppTheme.space2xl
+        rightMargin: AppTheme.space2xl
         contentWidth: width - 40
         contentHeight: holder.implicitHeight
         flickableDirection: Flickable.VerticalFlick

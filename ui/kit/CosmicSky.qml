@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
 
 // The sky behind every screen, with whatever stands on it (its children: the pages), drawn so
 // that a frame in which only a meteor moves draws one picture and a few thin trails. What stands

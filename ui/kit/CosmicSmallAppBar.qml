@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The app bar of ordinary screens: centred title, transparent, and the language toggle at the
 // right with 12 of margin; a back arrow at the left when the page can go back.
@@ -15,7 +16,7 @@ Item {
     BackButton {
         visible: root.showBack
         anchors.left: parent.left
-        anchors.leftMargin: 4
+        anchors.leftMargin: AppTheme.spaceXs
         anchors.verticalCenter: parent.verticalCenter
         onClicked: { root.backRequested(); Router.pop() }
     }
@@ -34,7 +35,7 @@ Item {
     LanguageToggle {
         id: toggle
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spaceMd
         anchors.verticalCenter: parent.verticalCenter
     }
 }

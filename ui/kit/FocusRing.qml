@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The keyboard focus ring: brand red, drawn a few pixels outside the control with a dark gap
 // between, so it reads on the dark glass and on the red buttons alike. It shows only while
@@ -23,7 +24,7 @@ Item {
         radius: Math.max(0, ring.radius + ring.offset - 1.5)
         color: "transparent"
         border.width: 2
-        border.color: "#E6050307"
+        border.color: AppTheme.focusRingHalo
     }
     Rectangle {
         anchors.fill: parent

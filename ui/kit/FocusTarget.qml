@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // What makes a control usable without a mouse: put one inside the control (it fills it). It
 // takes Tab focus while `active`, turns Enter, Return and Space into `activated()`, draws the

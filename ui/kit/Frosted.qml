@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Clips its content to a rounded rectangle and shows, behind it, the blurred sky that lies
 // behind the panel. The blur itself is shared (SkyBlur); a panel only samples it, so panels add

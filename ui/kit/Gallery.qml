@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Every kit component in its states, over the animated sky, without signing in. `section`
 // picks a page: "controls", "glass", "hero", "motion" or "busy" (`panels` glass panels over the
@@ -26,13 +26,13 @@ Item {
 
         Flickable {
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: AppTheme.spaceXl
             contentHeight: pages.height
             clip: true
             Column {
                 id: pages
                 width: parent.width
-                spacing: 20
+                spacing: AppTheme.space2xl
                 Loader { width: parent.width; active: root.section === "controls" || root.section === "all"; visible: active; sourceComponent: controlsPage }
                 Loader { width: parent.width; active: root.section === "glass" || root.section === "all"; visible: active; sourceComponent: glassPage }
                 Loader { width: parent.width; active: root.section === "hero" || root.section === "all"; visible: active; sourceComponent: heroPage }
@@ -48,22 +48,22 @@ Item {
     component Caption: AppText {
         color: AppTheme.muted
         font.family: AppTheme.fontFamily
-        font.pixelSize: 11
+        font.pixelSize: AppTheme.textTiny
         font.weight: Font.Bold
         font.letterSpacing: 1.2
-        topPadding: 6
+        topPadding: AppTheme.spaceSnug
     }
 
     Component {
         id: controlsPage
         Column {
-            spacing: 12
+            spacing: AppTheme.spaceMd
             Caption { text: "ANIMATEDBUTTON" }
             AnimatedButton { width: parent.width; height: 48; text: "CONNECT"; icon: "bolt"; variant: "primary"; action: () => {} }
             AnimatedButton { width: parent.width; height: 48; text: "SECONDARY"; variant: "secondary"; action: () => {} }
             AnimatedButton { width: parent.width; height: 48; text: "DELETE"; icon: "delete"; variant: "danger"; action: () => {} }
             Row {
-                spacing: 12
+                spacing: AppTheme.spaceMd
                 AnimatedButton { width: 122; height: 44; text: "OFF"; variant: "primary" }
                 AnimatedButton { width: 122; height: 44; text: "OFF"; variant: "secondary" }
                 AnimatedButton { width: 122; height: 44; text: "OFF"; variant: "danger" }
@@ -73,14 +73,14 @@ Item {
             PrimaryActionButton { width: parent.width; text: "ACTIVATE PLAN"; icon: "lock_open" }
             Caption { text: "MINITOGGLE · STATUSBADGE · ICONTILE" }
             Row {
-                spacing: 16
+                spacing: AppTheme.spaceXl
                 MiniToggle { value: true }
                 MiniToggle { value: false }
                 StatusBadge { text: "ACTIVE"; status: "active"; anchors.verticalCenter: parent.verticalCenter }
                 StatusBadge { text: "INACTIVE"; status: "inactive"; anchors.verticalCenter: parent.verticalCenter }
             }
             Row {
-                spacing: 12
+                spacing: AppTheme.spaceMd
                 IconTile { icon: "shield"; size: 28 }
                 IconTile { icon: "language"; size: 28 }
                 IconTile { icon: "dns"; size: 36 }
@@ -93,7 +93,7 @@ Item {
                 height: 56
                 Rectangle {
                     anchors.fill: parent
-                    radius: 18
+                    radius: AppTheme.radiusPanel
                     color: AppTheme.at(AppTheme.surface, 0.4)
                     border.color: AppTheme.at("white", 0.1)
                     AppText { anchors.centerIn: parent; text: "Press and hold"; color: AppTheme.textColor; font: AppTheme.bodyMedium }
@@ -105,7 +105,7 @@ Item {
     Component {
         id: glassPage
         Column {
-            spacing: 14
+            spacing: AppTheme.spaceLg
             CosmicSmallAppBar { width: parent.width; title: "Settings"; showBack: true }
             CosmicLargeAppBar { width: parent.width; showBack: true; Icon { name: "refresh"; size: 22 } }
             GlassCard {
@@ -134,9 +134,9 @@ Item {
             Frosted {
                 width: parent.width
                 height: 56
-                radius: 20
+                radius: AppTheme.radius2xl
                 blur: 18
-                Rectangle { anchors.fill: parent; radius: 20; color: AppTheme.at(AppTheme.primary, 0.08) }
+                Rectangle { anchors.fill: parent; radius: AppTheme.radius2xl; color: AppTheme.at(AppTheme.primary, 0.08) }
                 AppText { x: 18; anchors.verticalCenter: parent.verticalCenter; text: "English"; color: AppTheme.textColor; font: AppTheme.bodyLarge }
                 Icon { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; name: "check_circle"; size: 22; color: AppTheme.primary }
             }
@@ -152,25 +152,25 @@ Item {
     Component {
         id: heroPage
         Column {
-            spacing: 8
+            spacing: AppTheme.spaceSm
             BrandHeader { width: parent.width }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 24
+                spacing: AppTheme.space3xl
                 Column {
-                    spacing: 6
+                    spacing: AppTheme.spaceSnug
                     PlanetHero { width: 170; height: 170; connected: false; action: () => {} }
                     Caption { anchors.horizontalCenter: parent.horizontalCenter; text: "DISCONNECTED" }
                 }
                 Column {
-                    spacing: 6
+                    spacing: AppTheme.spaceSnug
                     PlanetHero { width: 170; height: 170; connected: true; action: () => {} }
                     Caption { anchors.horizontalCenter: parent.horizontalCenter; text: "CONNECTED" }
                 }
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 24
+                spacing: AppTheme.space3xl
                 AnimatedLogo { size: 110; glow: true }
                 AnimatedLogo { size: 110; glow: false }
             }
@@ -180,7 +180,7 @@ Item {
     Component {
         id: motionPage
         Column {
-            spacing: 10
+            spacing: AppTheme.spaceCompact
             Caption { text: "STAGGEREDFADESLIDE" }
             Repeater {
                 model: [0, 1, 2, 3, 4, 5]
@@ -193,12 +193,12 @@ Item {
                     Rectangle {
                         width: parent.width
                         height: 52
-                        radius: 16
+                        radius: AppTheme.radiusXl
                         color: AppTheme.at("white", 0.04)
                         border.color: AppTheme.at("white", 0.1)
                         Row {
                             x: 14
-                            spacing: 12
+                            spacing: AppTheme.spaceMd
                             anchors.verticalCenter: parent.verticalCenter
                             IconTile { icon: "star"; size: 28 }
                             AppText { anchors.verticalCenter: parent.verticalCenter; text: "Entry " + (entry.modelData + 1); color: AppTheme.textColor; font: AppTheme.titleMedium }
@@ -218,7 +218,7 @@ Item {
                 id: grid
                 anchors.fill: parent
                 columns: 2
-                spacing: 12
+                spacing: AppTheme.spaceMd
                 Repeater {
                     model: busy.panelCount
                     delegate: GlassCard {
@@ -227,7 +227,7 @@ Item {
                         accent: index % 3 === 0
                         title: "Panel " + (index + 1)
                         subtitle: "glass over the sky"
-                        AppText { text: "•"; color: AppTheme.primary; font.pixelSize: 14 }
+                        AppText { text: "•"; color: AppTheme.primary; font.pixelSize: AppTheme.textMd }
                     }
                 }
             }
@@ -243,7 +243,7 @@ Item {
     Component {
         id: sheetContent
         Column {
-            spacing: 12
+            spacing: AppTheme.spaceMd
             Repeater {
                 model: 12
                 delegate: GlassCard {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvex
+import Orvex.Kit
 
 // The standard glass panel: shadowed rounded box, frosted backdrop, faint gradient fill, a top
 // highlight and a bottom shade, then an optional header (title, subtitle, badge) and the content.
@@ -12,8 +12,8 @@ Item {
     property Item badge: null
     property bool elevated: false
     property bool accent: false
-    property real padding: 20
-    property real radius: 28
+    property real padding: AppTheme.space2xl
+    property real radius: AppTheme.cardRadius
     default property alias content: body.data
 
     readonly property Item contentBody: body
@@ -93,18 +93,18 @@ Item {
             id: header
             visible: root.hasHeader
             width: parent.width
-            spacing: 12
+            spacing: AppTheme.spaceMd
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
-                spacing: 2
+                spacing: AppTheme.space2xs
                 AppText {
                     Layout.fillWidth: true
                     visible: root.title !== ""
                     text: root.title
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 17
+                    font.pixelSize: AppTheme.text2xl
                     font.weight: Font.DemiBold
                     font.letterSpacing: -0.4
                     elide: Text.ElideRight
@@ -115,7 +115,7 @@ Item {
                     text: root.subtitle
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 13
+                    font.pixelSize: AppTheme.textSm
                     wrapMode: Text.Wrap
                 }
             }

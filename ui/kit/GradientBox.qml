@@ -1,5 +1,4 @@
 import QtQuick
-import Orvex
 
 // A rounded box with a linear gradient of up to three stops along any direction (the theme's
 // diagonal fills), drawn in one anti-aliased shader quad. Colours are straight (not premultiplied);

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The small spaced caption above a group of settings or profile rows.
 Item {
@@ -17,7 +17,7 @@ Item {
         text: root.text
         color: AppTheme.muted
         font.family: AppTheme.fontFamily
-        font.pixelSize: 13
+        font.pixelSize: AppTheme.textSm
         font.letterSpacing: 1.04
         elide: Text.ElideRight
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A divider between rows on glass. Never thinner than one device pixel: half a pixel at 1x
 // is not drawn at all.

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A Material Icons glyph by its ligature name ("home", "settings", "power_settings_new").
 AppText {

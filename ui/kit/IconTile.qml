@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The icon square of rows: the colour at 0.12 with the icon in the colour.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Touch ink for a rounded control: a highlight while pressed and a splash that grows from the
 // press point and fades, kept inside the control's outline. Drive it with press(x, y) and

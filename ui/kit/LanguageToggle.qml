@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The compact EN/RU switch of the app bars: a glass pill with one segment per language.
 Item {
@@ -48,7 +49,7 @@ Item {
             color: segment.selected ? AppTheme.textOnPrimary : AppTheme.muted
             Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeOutCubic } }
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
             font.weight: Font.Bold
             font.letterSpacing: 1.2
         }

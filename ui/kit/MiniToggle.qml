@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The on/off switch of settings rows. It holds no state: it shows `value` and, on a tap, asks
 // for the opposite through `toggled(newValue)`.

@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls
-import Orvex
+import QtQuick.Templates as T
+import Orvex 1.0
+import Orvex.Kit
 
 // The keyboard and screen-reader manners of a sheet or dialog (a modal Popup): on opening, focus
 // goes to its first control and stays inside it (a popup fences Tab in); on closing, focus goes
@@ -8,7 +9,7 @@ import Orvex
 // accessibility tree.
 QtObject {
     id: helper
-    required property Popup popup
+    required property T.Popup popup
     // What a screen reader calls the sheet or dialog.
     property string title: ""
     property Item _previous: null

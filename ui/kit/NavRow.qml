@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A tappable row of a settings or profile group: icon tile, title with an optional dim line
 // under it, and a chevron (or an outward arrow for a link that leaves the client) at the right.
@@ -32,18 +32,18 @@ Item {
     Column {
         id: texts
         anchors.left: tile.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spaceMd
         anchors.right: valueText.visible ? valueText.left : trailing.left
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spaceMd
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 1
+        spacing: AppTheme.spaceHair
         AppText {
             width: parent.width
             text: root.title
             Accessible.ignored: true
             color: root.destructive ? AppTheme.primary : AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: AppTheme.textXl
             font.weight: Font.Medium
             font.letterSpacing: -0.2
             elide: Text.ElideRight
@@ -55,7 +55,7 @@ Item {
             Accessible.ignored: true
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             elide: Text.ElideRight
         }
     }
@@ -63,20 +63,20 @@ Item {
         id: valueText
         visible: root.value !== ""
         anchors.right: trailing.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: AppTheme.spaceSm
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.width * 0.4)
         text: root.value
         Accessible.ignored: true
         color: AppTheme.at("white", 0.38)
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textMd
         elide: Text.ElideRight
     }
     Icon {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: AppTheme.spaceXl
         anchors.verticalCenter: parent.verticalCenter
         visible: root.showChevron
         width: visible ? 16 : 0
@@ -96,7 +96,7 @@ Item {
         objectName: root.objectName !== "" ? root.objectName + "Focus" : ""
         name: root.title
         description: root.subtitle !== "" && root.value !== "" ? root.subtitle + ", " + root.value : root.subtitle + root.value
-        radius: 12
+        radius: AppTheme.radiusLg
         onActivated: root.tapped()
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The connect control: the planet with its glows and aura, dimmed while not connected, a power
 // symbol over it, a swell whenever `connected` changes, and the press feel when an `action` is
@@ -67,9 +68,9 @@ Item {
                     anchors.centerIn: parent
                     width: root.side * 1.18
                     height: width
-                    color0: "#30FFF2F2"
-                    color1: "#2BFF1A1A"
-                    color2: "#00FF1A1A"
+                    color0: AppTheme.planetGlowCore
+                    color1: AppTheme.planetGlowRed
+                    color2: AppTheme.clearRed
                     stop1: 0.42
                     stop2: 0.64
                 }
@@ -77,8 +78,8 @@ Item {
                     anchors.centerIn: parent
                     width: root.side * 1.48
                     height: width
-                    color0: "#17FFFFFF"
-                    color1: "#00FFFFFF"
+                    color0: AppTheme.planetHalo
+                    color1: AppTheme.clearWhite
                     stop1: 0.58
                 }
                 Image {
@@ -121,9 +122,9 @@ Item {
                     }
                     GradientBox {
                         anchors.fill: parent
-                        color0: "#16FFFFFF"
-                        color1: "#00FFFFFF"
-                        color2: "#0AFF1A1A"
+                        color0: AppTheme.planetSheen
+                        color1: AppTheme.clearWhite
+                        color2: AppTheme.planetSheenRed
                         stop1: 0.55
                     }
                 }
@@ -132,8 +133,8 @@ Item {
                     anchors.centerIn: parent
                     width: root.side
                     height: width
-                    color0: "#66000000"
-                    color1: "#00000000"
+                    color0: AppTheme.planetShade
+                    color1: AppTheme.clearBlack
                     stop1: 0.62
                 }
 
@@ -142,7 +143,7 @@ Item {
                     width: 64 + (root.connected ? 8 : 0)
                     height: width
                     radius: width / 2
-                    color: root.connected ? "#85FF1A1A" : "#55000000"
+                    color: root.connected ? AppTheme.powerGlowOn : AppTheme.powerGlowOff
                     blur: root.connected ? 44 : 22
                     Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                     Behavior on blur { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
@@ -154,7 +155,7 @@ Item {
                     width: power.width
                     height: power.height
                     source: power
-                    color: root.connected ? "#B3FF1A1A" : "#8C000000"
+                    color: root.connected ? AppTheme.powerTextGlowOn : AppTheme.powerTextGlowOff
                     blur: root.connected ? 26 : 14
                     Behavior on color { ColorAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: AppTheme.easeInOutCubic } }
                 }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The one press feel: while `pressed`, the target shrinks to `pressedScale` in 110 ms (ease-out)
 // and its opacity goes to `pressedOpacity`; when let go it springs back to 1 in 420 ms

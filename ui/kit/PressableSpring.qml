@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // Press feedback for any content: shrinks while held, springs back when let go; a tap gives a
 // selection tick and then `tapped()`. The whole area of the content is the tap target.

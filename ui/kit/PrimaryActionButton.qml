@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // The buy/activate button: full width, 48 high, deep red gradient with an inner shade and a top
 // highlight. Without an `action` it is drawn at 0.6 and not tappable. A tap gives a medium
@@ -30,31 +31,31 @@ Item {
             anchors.centerIn: parent
             width: parent.width
             height: parent.height
-            radius: 20
+            radius: AppTheme.radius2xl
             color: AppTheme.at(AppTheme.primary, 0.3)
             blur: 18
         }
         GradientBox {
             anchors.fill: parent
-            radius: 20
-            color0: "#F5B30000"
-            color1: "#EB8A001A"
-            color2: "#EB1A0008"
+            radius: AppTheme.radius2xl
+            color0: AppTheme.buttonFillTop
+            color1: AppTheme.buttonFillMiddle
+            color2: AppTheme.buttonFillBottom
             stop1: 0.58
         }
         GradientBox {
             anchors.fill: parent
-            anchors.margins: 1
-            radius: 18.4
-            color0: "#38300808"
-            color1: "#59080808"
+            anchors.margins: AppTheme.spaceHair
+            radius: AppTheme.radiusPanelInset
+            color0: AppTheme.buttonSheenTop
+            color1: AppTheme.buttonSheenBottom
             stop1: 1
             start: Qt.point(0, 0)
             end: Qt.point(0, height)
         }
         Rectangle {
             anchors.fill: parent
-            radius: 20
+            radius: AppTheme.radius2xl
             color: "transparent"
             border.width: 1
             border.color: AppTheme.at(AppTheme.primary, 0.35)
@@ -73,13 +74,13 @@ Item {
         InkRipple {
             id: ink
             anchors.fill: parent
-            radius: 20
+            radius: AppTheme.radius2xl
             highlightColor: AppTheme.at("white", 0.04)
             splashColor: AppTheme.at("white", 0.12)
         }
         Row {
             anchors.centerIn: parent
-            spacing: 8
+            spacing: AppTheme.spaceSm
             width: Math.min(implicitWidth, parent.width - 24)
             Icon {
                 visible: root.icon !== ""
@@ -96,7 +97,7 @@ Item {
                 Accessible.ignored: true
                 color: root.labelColor
                 font.family: AppTheme.fontFamily
-                font.pointSize: AppTheme.px(12.5)
+                font.pointSize: AppTheme.px(AppTheme.textButton)
                 font.weight: Font.DemiBold
                 font.letterSpacing: 3.0
                 fontSizeMode: Text.HorizontalFit
@@ -124,7 +125,7 @@ Item {
     FocusTarget {
         name: root.accessibleName
         active: root.active
-        radius: 20
+        radius: AppTheme.radius2xl
         onActivated: root.activate()
     }
 

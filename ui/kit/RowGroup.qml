@@ -1,13 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A glass panel of rows (settings, profile): no padding, radius 28, a hairline between rows.
 // Rows are the group's children; hidden rows take no line.
 GlassCard {
     id: root
     padding: 0
-    radius: 28
+    radius: AppTheme.cardRadius
     default property alias rows: rowColumn.data
 
     Item {

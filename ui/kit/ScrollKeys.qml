@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Lets the keyboard scroll a view that holds nothing focusable (a document, a log): one Tab stop
 // over the view; Up/Down move a line, Page Up/Down and Space a page, Home/End to the ends.

@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // One blurred, downscaled copy of the sky for all glass panels: the blur costs the same with one
 // panel or twenty. The sky is sampled at a quarter of its size, blurred once, and published

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A message at the bottom of its parent, 4 s each; a tap hides it. The text is plain.
 Rectangle {
@@ -24,7 +24,7 @@ Rectangle {
     z: 100
     opacity: shown ? 1 : 0
     visible: opacity > 0
-    radius: 14
+    radius: AppTheme.buttonRadius
     color: AppTheme.snackBar
     border.width: 1
     border.color: AppTheme.at(AppTheme.primary, 0.3)
@@ -44,7 +44,7 @@ Rectangle {
         wrapMode: Text.WordWrap
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textMd
     }
     MouseArea {
         anchors.fill: parent

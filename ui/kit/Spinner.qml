@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // An indeterminate progress ring; turns only while it can be seen.
 Item {
@@ -9,6 +9,8 @@ Item {
     property real lineWidth: 2
     // The arc's length in radians.
     property real sweep: Math.PI * 1.4
+    // How far the middle of the line stands in from the edge.
+    property real inset: lineWidth / 2
     property bool running: true
     implicitWidth: size
     implicitHeight: size
@@ -23,7 +25,8 @@ Item {
             ctx.lineCap = "round"
             ctx.strokeStyle = root.color
             ctx.beginPath()
-            const r = (Math.min(width, height) - root.lineWidth) / 2
+            const r = Math.min(width, height) / 2 - root.inset
+            if (r <= 0) return
             ctx.arc(width / 2, height / 2, r, 0, root.sweep)
             ctx.stroke()
         }
@@ -40,4 +43,5 @@ Item {
     onColorChanged: ring.requestPaint()
     onSweepChanged: ring.requestPaint()
     onLineWidthChanged: ring.requestPaint()
+    onInsetChanged: ring.requestPaint()
 }

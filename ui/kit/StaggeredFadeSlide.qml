@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Entrance of list content: waits index x step, then fades the content in while it slides up
 // from 3 % of its own height below its place, 380 ms ease-out-cubic. Plays once per creation.

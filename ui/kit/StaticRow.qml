@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A row that only states something: icon tile, title, and a dim value at the right. Not
 // tappable.
@@ -21,13 +21,13 @@ Item {
     AppText {
         id: titleText
         anchors.left: tile.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spaceMd
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.width - x - valueText.width - 28)
         text: root.title
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: 16
+        font.pixelSize: AppTheme.textXl
         font.weight: Font.Medium
         font.letterSpacing: -0.2
         elide: Text.ElideRight
@@ -36,13 +36,13 @@ Item {
         id: valueText
         objectName: "staticRowValue"
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: AppTheme.spaceXl
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.width * 0.55)
         text: root.value
         color: AppTheme.at("white", 0.38)
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textMd
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignRight
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A status pill: a glowing dot and a short text. `status` is "active" (green dot) or "inactive".
 Item {
@@ -30,7 +30,7 @@ Item {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 7
+        spacing: AppTheme.spaceNarrow
         Item {
             width: 8
             height: 8
@@ -39,13 +39,13 @@ Item {
                 anchors.centerIn: parent
                 width: 8
                 height: 8
-                radius: 4
+                radius: AppTheme.radiusSm
                 color: AppTheme.at(root.dotColor, 0.6)
                 blur: 6
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 4
+                radius: AppTheme.radiusSm
                 color: root.dotColor
             }
         }
@@ -54,7 +54,7 @@ Item {
             text: root.text
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
             font.weight: Font.Bold
             font.letterSpacing: 0.8
         }

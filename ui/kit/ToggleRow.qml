@@ -1,5 +1,6 @@
 import QtQuick
-import Orvex
+import Orvex 1.0
+import Orvex.Kit
 
 // A settings row with an on/off switch. It shows `value` and asks for a change through
 // `toggled(newValue)`; the owner stores it. `note`, when set, is a second dim line under the
@@ -25,18 +26,18 @@ Item {
     Column {
         id: texts
         anchors.left: tile.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spaceMd
         anchors.right: toggle.left
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spaceMd
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 1
+        spacing: AppTheme.spaceHair
         AppText {
             width: parent.width
             text: root.title
             Accessible.ignored: true
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: AppTheme.textXl
             font.weight: Font.Medium
             font.letterSpacing: -0.2
             elide: Text.ElideRight
@@ -47,7 +48,7 @@ Item {
             Accessible.ignored: true
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             // What the option does, in full: it wraps rather than losing its end.
             wrapMode: Text.Wrap
         }
@@ -59,7 +60,7 @@ Item {
             Accessible.ignored: true
             color: AppTheme.at("white", 0.38)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             wrapMode: Text.Wrap
         }
     }
@@ -67,7 +68,7 @@ Item {
         id: toggle
         objectName: root.objectName + "Toggle"
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: AppTheme.spaceXl
         anchors.verticalCenter: parent.verticalCenter
         value: root.value
         standalone: false
@@ -80,7 +81,7 @@ Item {
         description: root.subtitle !== "" && root.note !== "" ? root.subtitle + ". " + root.note : root.subtitle + root.note
         checkable: true
         checked: root.value
-        radius: 12
+        radius: AppTheme.radiusLg
         onActivated: {
             Haptics.selectionClick()
             root.toggled(!root.value)

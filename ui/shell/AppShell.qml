@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The frame of the three tabs: the current tab's stack above a frosted bottom bar. Each tab keeps
 // its own stack, built the first time the tab is shown and kept while another tab shows.
@@ -39,7 +40,7 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 16
+                radius: AppTheme.radiusXl
                 color: nav.selected ? AppTheme.at(AppTheme.primary, 0.08) : "transparent"
             }
             BoxShadow {
@@ -47,7 +48,7 @@ Item {
                 anchors.centerIn: indicator
                 width: indicator.width
                 height: indicator.height
-                radius: 1
+                radius: AppTheme.radiusHair
                 color: AppTheme.at(AppTheme.primary, 0.5)
                 blur: 8
             }
@@ -58,17 +59,17 @@ Item {
                 y: 4
                 width: parent.width - 24
                 height: 2
-                radius: 1
+                radius: AppTheme.radiusHair
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#33FF1A1A" }
-                    GradientStop { position: 0.5; color: "#E6FF1A1A" }
-                    GradientStop { position: 1; color: "#33FF1A1A" }
+                    GradientStop { position: 0; color: AppTheme.tabIndicatorEdge }
+                    GradientStop { position: 0.5; color: AppTheme.tabIndicatorCentre }
+                    GradientStop { position: 1; color: AppTheme.tabIndicatorEdge }
                 }
             }
             Column {
                 anchors.centerIn: parent
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 Icon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: nav.icon
@@ -81,7 +82,7 @@ Item {
                     Accessible.ignored: true
                     color: nav.selected ? "white" : AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
-                    font.pointSize: AppTheme.px(9.3)
+                    font.pointSize: AppTheme.px(AppTheme.textTab)
                     font.weight: Font.Medium
                     font.letterSpacing: 0.5
                 }
@@ -101,7 +102,7 @@ Item {
             name: nav.spoken
             checkable: true
             checked: nav.selected
-            radius: 16
+            radius: AppTheme.radiusXl
             onActivated: nav.tapped()
         }
     }
@@ -156,7 +157,7 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width
                 height: parent.height
-                radius: 22.4
+                radius: AppTheme.radiusTabBar
                 color: AppTheme.at("black", 0.55)
                 blur: 32
                 offsetY: 14
@@ -165,21 +166,21 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width
                 height: parent.height
-                radius: 22.4
+                radius: AppTheme.radiusTabBar
                 color: AppTheme.at(AppTheme.primary, 0.08)
                 blur: 24
             }
             Frosted {
                 anchors.fill: parent
-                radius: 22.4
+                radius: AppTheme.radiusTabBar
                 blur: 24
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 22.4
+                radius: AppTheme.radiusTabBar
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#B8140A10" }
-                    GradientStop { position: 1; color: "#E0050307" }
+                    GradientStop { position: 0; color: AppTheme.tabBarTop }
+                    GradientStop { position: 1; color: AppTheme.tabBarBottom }
                 }
                 border.width: 1
                 border.color: AppTheme.at("white", 0.08)

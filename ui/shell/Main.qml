@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     id: root
@@ -12,7 +13,7 @@ Window {
     // Started by the system at sign-in with a tray to live in: the window waits there until asked for.
     property bool startHidden: false
     visible: !startHidden
-    color: "#05030A"
+    color: AppTheme.windowColor
 
     // Sheets and dialogs live in the window's overlay, above the pages' layer, drawn straight into
     // the window: a layer on the overlay would cost a window-sized texture with nothing open, and
@@ -57,7 +58,7 @@ Window {
         enabled: !root.firstFrameShown
         function onFrameSwapped() {
             root.firstFrameShown = true
-            skyBlur.setSource("qrc:/qt/qml/Orvex/ui/kit/SkyBlur.qml", { sky: cosmicSky.still })
+            skyBlur.setSource("qrc:/qt/qml/Orvex/Kit/ui/kit/SkyBlur.qml", { sky: cosmicSky.still })
         }
     }
     Loader {

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Stands in for a screen that is not built yet: names the route and lets the user go back.
 Item {

@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 // A StackView that follows one of the router's stacks (a list of page entries) as the router
 // tells each change: a page pushed, pages popped, or the stack replaced. Pages come in two kinds:
 // "slide" (in from the right edge over the page below) and "fade" (220 ms in, 180 ms out).
-StackView {
+T.StackView {
     id: view
     property var entries: []
     // Which of the router's stacks: -1 the top-level one, 0 … 2 a tab's.
@@ -54,10 +55,10 @@ StackView {
         if (initial) {
             if (next.length > 0) {
                 _focusBefore = []
-                view.clear(StackView.Immediate)
+                view.clear(T.StackView.Immediate)
                 for (let i = 0; i < next.length; ++i) {
                     _kind = next[i].kind
-                    _push(next[i], StackView.Immediate)
+                    _push(next[i], T.StackView.Immediate)
                 }
             }
         } else if (change === Router.Pushed) {
@@ -67,25 +68,25 @@ StackView {
             const before = _focusBefore.slice(0, kept)
             while (before.length < kept) before.push(null)
             _focusBefore = before.concat([view.Window.activeFocusItem])
-            _push(next[kept], StackView.PushTransition)
+            _push(next[kept], T.StackView.PushTransition)
         } else if (change === Router.Popped) {
             _kind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.kind : "slide"
-            view.pop(view.get(kept - 1), StackView.PopTransition)
+            view.pop(view.get(kept - 1), T.StackView.PopTransition)
             const before = _focusBefore[kept]
             _focusBefore = _focusBefore.slice(0, kept)
             _focusAfterPop = before || null
         } else if (change === Router.Replaced) {
             _focusBefore = _focusBefore.slice(0, kept)
             if (next.length === 0) {
-                view.clear(StackView.Immediate)
+                view.clear(T.StackView.Immediate)
             } else if (next.length === 1) {
                 _kind = next[0].kind
-                view.replace(null, pageComponent, { entry: next[0] }, StackView.ReplaceTransition)
+                view.replace(null, pageComponent, { entry: next[0] }, T.StackView.ReplaceTransition)
             } else {
-                view.clear(StackView.Immediate)
+                view.clear(T.StackView.Immediate)
                 for (let i = 0; i < next.length; ++i) {
                     _kind = next[i].kind
-                    _push(next[i], i === next.length - 1 ? StackView.PushTransition : StackView.Immediate)
+                    _push(next[i], i === next.length - 1 ? T.StackView.PushTransition : T.StackView.Immediate)
                 }
             }
         }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Shown while the session is being restored; the router's redirect leaves it.
 Item {

@@ -64,6 +64,7 @@ Item {
 const char* kSky = R"(
 import QtQuick
 import Orvex
+import Orvex.Kit
 Item {
     width: 430; height: 880
     CosmicSky { anchors.fill: parent }
@@ -87,7 +88,7 @@ int runScenario(const QString& scenario, orvex::SettingsService& settings) {
     view.setContent(QUrl(), nullptr, item);
   } else if (scenario.startsWith("glass:")) {
     view.setInitialProperties({{"section", "busy"}, {"panels", scenario.mid(6).toInt()}});
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/kit/Gallery.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/Kit/ui/kit/Gallery.qml")));
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", qPrintable(scenario));
     return 2;

@@ -26,6 +26,7 @@ const char* kScene = R"(
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     width: 400
@@ -58,6 +59,7 @@ const char* kSkies = R"(
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     width: 400
@@ -75,6 +77,7 @@ const char* kCoveredSky = R"(
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     width: 400
@@ -107,6 +110,7 @@ const char* kGlows = R"(
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     width: 400

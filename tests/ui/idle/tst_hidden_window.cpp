@@ -21,6 +21,7 @@ const char* kScene = R"(
 import QtQuick
 import QtQuick.Window
 import Orvex
+import Orvex.Kit
 
 Window {
     id: window

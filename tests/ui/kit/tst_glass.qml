@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Orvex
+import Orvex.Kit
 
 Item {
     id: root

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Orvex
+import Orvex.Kit
 
 // A hairline is seen at any scale: at least one device pixel, whatever thickness it is asked for.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Orvex
+import Orvex.Kit
 
 // Every kit control from the keyboard and as a screen reader sees it: Tab reaches it, Enter,
 // Return and Space activate it, the ring shows under keyboard focus only, and it carries a role

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Orvex
+import Orvex.Kit
 
 Item {
     id: root

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Orvex
+import Orvex.Kit
 
 // Outside text (a backend detail, a sing-box error, a group name) reaches the screen exactly as
 // it was sent: markup in it is shown as characters, never interpreted.

@@ -36,6 +36,7 @@ void pump(int ms) {
 const char* kFrame = R"(
 import QtQuick
 import Orvex
+import Orvex.Kit
 Item {
     id: frame
     property alias item: loader.item

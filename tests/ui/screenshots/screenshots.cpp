@@ -63,7 +63,7 @@ bool shootGallery(QQmlEngine& engine, const QString& dir, const QString& section
   QQuickView view(&engine, nullptr);
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.setInitialProperties({{"section", section}});
-  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/kit/Gallery.qml")));
+  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/Kit/ui/kit/Gallery.qml")));
   if (view.status() != QQuickView::Ready) {
     for (const auto& e : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
     return false;

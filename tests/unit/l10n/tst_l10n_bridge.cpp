@@ -22,6 +22,7 @@ namespace {
 const QByteArray kProbe = R"(
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 QtObject {
     property string language: L10n.language

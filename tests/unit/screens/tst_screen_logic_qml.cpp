@@ -20,6 +20,7 @@ namespace {
 const QByteArray kProbe = R"(
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 Item {
     LoginController { id: login }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The server groups a device's configuration could use; choosing one only announces it.
 Column {
@@ -15,7 +16,7 @@ Column {
         text: Tr.t("devices.configBody")
         color: AppTheme.muted
         font.family: AppTheme.fontFamily
-        font.pixelSize: 13
+        font.pixelSize: AppTheme.textSm
         lineHeight: 1.3
         wrapMode: Text.Wrap
     }
@@ -49,23 +50,23 @@ Column {
                 Accessible.ignored: true
                 // A glyph without colour of its own takes this one; Text's default is black.
                 color: AppTheme.textColor
-                font.pixelSize: 22
+                font.pixelSize: AppTheme.text6xl
                 horizontalAlignment: Text.AlignHCenter
             }
             Column {
                 id: texts
                 anchors.left: badge.right
-                anchors.leftMargin: 12
+                anchors.leftMargin: AppTheme.spaceMd
                 anchors.right: chevron.left
-                anchors.rightMargin: 8
+                anchors.rightMargin: AppTheme.spaceSm
                 y: line.height + 10
-                spacing: 2
+                spacing: AppTheme.space2xs
                 AppText {
                     width: parent.width
                     text: row.name
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 15
+                    font.pixelSize: AppTheme.textLg
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                 }
@@ -74,7 +75,7 @@ Column {
                     text: row.description
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     wrapMode: Text.Wrap
                 }
             }
@@ -98,7 +99,7 @@ Column {
                 objectName: row.objectName !== "" ? row.objectName + "Focus" : ""
                 name: row.name
                 description: row.description
-                radius: 12
+                radius: AppTheme.radiusLg
                 onActivated: {
                     Haptics.selectionClick()
                     root.chosen(row.name)

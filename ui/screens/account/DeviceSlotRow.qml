@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // One used slot: its number and the way to its configuration sheet.
 Item {
@@ -21,9 +21,9 @@ Item {
         id: labels
         anchors.left: parent.left
         anchors.right: button.left
-        anchors.rightMargin: 12
+        anchors.rightMargin: AppTheme.spaceMd
         anchors.verticalCenter: button.verticalCenter
-        spacing: 4
+        spacing: AppTheme.spaceXs
         Caption {
             width: parent.width
             text: Tr.t("devices.slot", [root.slot])
@@ -34,7 +34,7 @@ Item {
             text: Tr.t("devices.deviceN", [root.slot])
             color: AppTheme.primary
             font.family: AppTheme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: AppTheme.text3xl
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The account's used device slots, each with the sheet of server groups a device could use.
 Item {
@@ -17,38 +18,24 @@ Item {
         CosmicSheets.showCosmicSheet(root, Tr.t("devices.configTitle", [n]), content).then(() => content.destroy())
     }
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 1
-        width: parent.width
-        title: Tr.t("devices.title")
-    }
-
-    Flickable {
-        id: scroller
-        objectName: "devicesScroller"
-        anchors.top: appBar.bottom
-        anchors.bottom: parent.bottom
-        width: parent.width
-        contentWidth: width
-        contentHeight: entrance.height + 32
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "devicesScroller"
+        header: CosmicSmallAppBar { title: Tr.t("devices.title") }
 
         StaggeredFadeSlide {
             id: entrance
             index: 0
-            x: 16
-            y: 8
-            width: scroller.width - 32
+            width: parent.width
             height: card.height
             GlassCard {
                 id: card
                 objectName: "devicesCard"
                 width: parent.width
                 elevated: true
-                padding: 20
-                radius: 28
+                padding: AppTheme.space2xl
+                radius: AppTheme.cardRadius
                 title: Tr.t("devices.yourDevices")
                 subtitle: Tr.t("devices.slotsInUse", [root.used, root.limit])
 
@@ -58,7 +45,7 @@ Item {
                     text: Tr.t("devices.empty")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     wrapMode: Text.Wrap
                 }
                 Column {

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The sign-in screen: Telegram, or e-mail with a one-time code. It never navigates on success;
 // the router leaves it once the auth status turns signed in.
@@ -19,106 +20,6 @@ Item {
     readonly property alias codeSent: controller.codeSent
     // The code goes into its own field: once it is sent, typing continues there.
     onCodeSentChanged: if (codeSent && emailField.input.activeFocus) codeField.input.forceActiveFocus()
-
-    component Spinner: Item {
-        id: spinner
-        property color color: AppTheme.textColor
-        implicitWidth: 18
-        implicitHeight: 18
-        Canvas {
-            id: ring
-            anchors.fill: parent
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                if (width < 4) return
-                ctx.lineWidth = 2
-                ctx.lineCap = "round"
-                ctx.strokeStyle = spinner.color
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, width / 2 - 1.5, 0, Math.PI * 1.4)
-                ctx.stroke()
-            }
-            RotationAnimation on rotation {
-                from: 0; to: 360; duration: 900
-                loops: Animation.Infinite
-                running: spinner.visible && OrvexMotion.live
-            }
-        }
-    }
-
-    // A labelled input on a faint glass field with a leading icon.
-    component Field: Rectangle {
-        id: field
-        property alias text: input.text
-        property string label
-        property string icon
-        property int inputMethodHints: Qt.ImhNone
-        readonly property alias input: input
-        signal accepted()
-
-        implicitHeight: 58
-        radius: AppTheme.fieldRadius
-        color: AppTheme.fieldFill
-        border.width: input.activeFocus ? 1.2 : 1
-        border.color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.7) : AppTheme.fieldBorder
-        Behavior on border.color { ColorAnimation { duration: 150 } }
-
-        Icon {
-            id: leading
-            x: 14
-            anchors.verticalCenter: parent.verticalCenter
-            name: field.icon
-            size: 20
-            Accessible.ignored: true
-            color: input.activeFocus ? AppTheme.primary : AppTheme.muted
-        }
-        AppText {
-            id: labelText
-            anchors.left: leading.right
-            anchors.leftMargin: 12
-            readonly property bool raised: input.activeFocus || input.text.length > 0
-            y: raised ? 9 : (parent.height - height) / 2
-            text: field.label
-            Accessible.ignored: true
-            color: input.activeFocus ? AppTheme.at(AppTheme.primary, 0.9) : AppTheme.muted
-            font.family: AppTheme.fontFamily
-            font.pixelSize: raised ? 11 : 15
-            Behavior on y { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-            Behavior on font.pixelSize { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
-        }
-        TextInput {
-            id: input
-            anchors.left: leading.right
-            anchors.leftMargin: 12
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            y: 27
-            color: AppTheme.textColor
-            selectionColor: AppTheme.at(AppTheme.primary, 0.5)
-            selectedTextColor: AppTheme.textColor
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 15
-            clip: true
-            selectByMouse: true
-            inputMethodHints: field.inputMethodHints
-            onAccepted: field.accepted()
-            activeFocusOnTab: true
-            Accessible.role: Accessible.EditableText
-            Accessible.name: field.label
-            Accessible.focusable: true
-            onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(field)
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.IBeamCursor
-            onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
-        }
-        FocusRing {
-            radius: field.radius
-            shown: KeyboardFocus.visible && input.activeFocus
-        }
-    }
 
     // "Welcome to OrvexProxy" with the brand drawn as "Orvex" + a dimmer "Proxy".
     component WelcomeTitle: AppText {
@@ -144,11 +45,11 @@ Item {
         id: legalLink
         property string focusName: ""
         signal open()
-        padding: 3
+        padding: AppTheme.spaceTight
         text: ""
         color: AppTheme.primary
         font.family: AppTheme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: AppTheme.textXs
         font.weight: Font.Bold
         font.underline: true
         Accessible.ignored: true
@@ -161,7 +62,7 @@ Item {
             objectName: legalLink.focusName
             role: Accessible.Link
             name: legalLink.text
-            radius: 6
+            radius: AppTheme.radiusChip
             onActivated: legalLink.open()
         }
     }
@@ -171,8 +72,8 @@ Item {
         z: 1
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 16
-        anchors.rightMargin: 16
+        anchors.topMargin: AppTheme.spaceXl
+        anchors.rightMargin: AppTheme.spaceXl
     }
 
     Flickable {
@@ -188,8 +89,7 @@ Item {
             width: Math.min(flick.width - 48, 420)
             x: (flick.width - width) / 2
             y: Math.max(24, (flick.contentHeight - implicitHeight) / 2)
-            spacing: 14
-
+            spacing: AppTheme.spaceLg
             AnimatedLogo {
                 size: 200
                 glow: false
@@ -205,7 +105,7 @@ Item {
                 text: Tr.t("login.subtitle")
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textMd
             }
             // A block kept from an earlier run outlives a session that could not be restored
             // (offline, backend down): its release is here too, as on the home screen.
@@ -213,17 +113,18 @@ Item {
                 objectName: "loginKillSwitch"
                 width: parent.width
                 visible: KillSwitch ? KillSwitch.blocking : false
-                spacing: 8
+                spacing: AppTheme.spaceSm
                 AppText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: Tr.t("killswitch.blocked")
                     color: AppTheme.primary
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
-                GhostPillButton {
+                AnimatedButton {
+                    variant: "ghost"
                     objectName: "loginKillSwitchUnblock"
                     anchors.horizontalCenter: parent.horizontalCenter
                     height: 36
@@ -250,19 +151,21 @@ Item {
                     border.color: AppTheme.at("white", 0.14)
                     Row {
                         anchors.centerIn: parent
-                        spacing: 10
+                        spacing: AppTheme.spaceCompact
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: !controller.telegramWaiting
                             name: "send"
                             size: 20
-                            color: "#FF54A9EB"
+                            color: AppTheme.telegramBlue
                         }
                         Spinner {
                             objectName: "loginTelegramSpinner"
+                            size: 18
+                            inset: 1.5
                             anchors.verticalCenter: parent.verticalCenter
                             visible: controller.telegramWaiting
-                            color: "#FF54A9EB"
+                            color: AppTheme.telegramBlue
                         }
                         AppText {
                             anchors.verticalCenter: parent.verticalCenter
@@ -270,7 +173,7 @@ Item {
                             Accessible.ignored: true
                             color: AppTheme.textColor
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: 15
+                            font.pixelSize: AppTheme.textLg
                             font.weight: Font.DemiBold
                         }
                     }
@@ -283,7 +186,7 @@ Item {
                 objectName: "loginTelegramWait"
                 width: parent.width
                 visible: controller.telegramWaiting
-                spacing: 8
+                spacing: AppTheme.spaceSm
                 AppText {
                     objectName: "loginTelegramStatus"
                     width: parent.width
@@ -292,12 +195,12 @@ Item {
                     text: Tr.t(controller.telegramLinkFailed ? "login.telegramNotOpened" : "login.telegramWaiting")
                     color: controller.telegramLinkFailed ? AppTheme.primary : AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 13
+                    font.pixelSize: AppTheme.textSm
                 }
                 Column {
                     width: parent.width
                     visible: controller.telegramLink !== ""
-                    spacing: 8
+                    spacing: AppTheme.spaceSm
                     AppText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -305,7 +208,7 @@ Item {
                         text: Tr.t("login.telegramOpenByHand")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                     }
                     // Selectable, so that it can be copied by hand too; the backend's text, shown as text.
                     TextEdit {
@@ -322,11 +225,12 @@ Item {
                         selectionColor: AppTheme.at(AppTheme.primary, 0.5)
                         selectedTextColor: AppTheme.textColor
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    GhostPillButton {
+                    AnimatedButton {
+                        variant: "ghost"
                         objectName: "loginTelegramCopy"
                         anchors.horizontalCenter: parent.horizontalCenter
                         height: 36
@@ -338,11 +242,11 @@ Item {
                     id: cancelTelegram
                     objectName: "loginTelegramCancel"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    padding: 8
+                    padding: AppTheme.spaceSm
                     text: Tr.t("common.cancel")
                     color: AppTheme.primary
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     font.weight: Font.DemiBold
                     Accessible.ignored: true
                     MouseArea {
@@ -353,7 +257,7 @@ Item {
                     FocusTarget {
                         objectName: "loginTelegramCancelFocus"
                         name: cancelTelegram.text
-                        radius: 10
+                        radius: AppTheme.radiusControl
                         onActivated: controller.cancelTelegram()
                     }
                 }
@@ -366,7 +270,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
                     anchors.right: orText.left
-                    anchors.rightMargin: 12
+                    anchors.rightMargin: AppTheme.spaceMd
                     height: 1
                     color: AppTheme.at("white", 0.1)
                 }
@@ -376,20 +280,22 @@ Item {
                     text: Tr.t("login.orEmail")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                 }
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: orText.right
-                    anchors.leftMargin: 12
+                    anchors.leftMargin: AppTheme.spaceMd
                     anchors.right: parent.right
                     height: 1
                     color: AppTheme.at("white", 0.1)
                 }
             }
 
-            Field {
+            TextEntry {
                 id: emailField
+                floating: true
+                implicitHeight: 58
                 objectName: "loginEmailField"
                 width: parent.width
                 label: Tr.t("login.emailLabel")
@@ -397,8 +303,10 @@ Item {
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 onAccepted: primary.press()
             }
-            Field {
+            TextEntry {
                 id: codeField
+                floating: true
+                implicitHeight: 58
                 objectName: "loginCodeField"
                 visible: controller.codeSent
                 width: parent.width
@@ -421,6 +329,9 @@ Item {
                 function press() { controller.submit(emailField.text, codeField.text) }
                 Spinner {
                     objectName: "loginPrimarySpinner"
+                    color: AppTheme.textColor
+                    size: 18
+                    inset: 1.5
                     visible: primary.working
                     width: visible ? 18 : 0
                 }
@@ -432,11 +343,11 @@ Item {
                 visible: controller.codeSent
                 readonly property bool enabledNow: controller.resendEnabled
                 anchors.horizontalCenter: parent.horizontalCenter
-                padding: 8
+                padding: AppTheme.spaceSm
                 text: controller.resendLabel
                 color: enabledNow ? AppTheme.primary : AppTheme.at("white", 0.38)
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textMd
                 font.weight: Font.DemiBold
                 enabled: enabledNow
                 Accessible.ignored: true
@@ -450,7 +361,7 @@ Item {
                     objectName: "loginResendFocus"
                     name: resend.text
                     active: resend.enabledNow
-                    radius: 10
+                    radius: AppTheme.radiusControl
                     onActivated: controller.resend(emailField.text)
                 }
             }
@@ -481,7 +392,7 @@ Item {
                     width: Math.min(parent.width, termsLine.oneLine
                                     ? termsPrefix.implicitWidth + spacing + termsLinks.implicitWidth
                                     : termsLinks.implicitWidth)
-                    spacing: 4
+                    spacing: AppTheme.spaceXs
                     AppText {
                         id: termsPrefix
                         visible: termsLine.oneLine
@@ -490,11 +401,11 @@ Item {
                         text: Tr.t("login.termsPrefix")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.textXs
                     }
                     Row {
                         id: termsLinks
-                        spacing: 4
+                        spacing: AppTheme.spaceXs
                         LegalLink {
                             id: termsLink
                             objectName: "loginTermsLink"
@@ -508,7 +419,7 @@ Item {
                             text: Tr.t("login.termsAnd")
                             color: AppTheme.muted
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: 12
+                            font.pixelSize: AppTheme.textXs
                         }
                         LegalLink {
                             objectName: "loginPrivacyLink"

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // A preset top-up amount. Without an action it neither reacts nor changes.
 Rectangle {
@@ -26,7 +27,7 @@ Rectangle {
         Accessible.ignored: true
         color: AppTheme.textColor
         font.family: AppTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.textMd
         font.weight: Font.DemiBold
     }
     MouseArea {

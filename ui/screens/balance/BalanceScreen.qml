@@ -1,37 +1,23 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The balance with promo redemption and top-up; every action is the subscription service's.
 Item {
     id: root
     property var routeQuery: ({})
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 1
-        width: parent.width
-        title: Tr.t("balance.title")
-    }
-
-    Flickable {
-        id: scroller
-        objectName: "balanceScroller"
-        anchors.top: appBar.bottom
-        anchors.bottom: parent.bottom
-        width: parent.width
-        contentWidth: width
-        contentHeight: cards.height + 32
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "balanceScroller"
+        header: CosmicSmallAppBar { title: Tr.t("balance.title") }
 
         Column {
             id: cards
-            x: 16
-            y: 8
-            width: scroller.width - 32
-            spacing: 14
-
+            width: parent.width
+            spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0
                 width: cards.width
@@ -48,7 +34,7 @@ Item {
                         text: SubscriptionService.balanceRub + " \u20BD"
                         color: AppTheme.textColor
                         font.family: AppTheme.displayFamily
-                        font.pixelSize: 40
+                        font.pixelSize: AppTheme.displayLg
                         font.weight: Font.Bold
                     }
                     Item { height: 16 }
@@ -83,7 +69,7 @@ Item {
                         text: SubscriptionService.promoMessage
                         color: SubscriptionService.promoStatus === "success" ? AppTheme.success : AppTheme.error
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.textXs
                         wrapMode: Text.Wrap
                     }
                 }
@@ -103,7 +89,7 @@ Item {
                     Item { height: 14 }
                     Flow {
                         id: chips
-                        spacing: 8
+                        spacing: AppTheme.spaceSm
                         Repeater {
                             model: BalanceLogic.presetAmounts
                             delegate: AmountChip {
@@ -124,7 +110,7 @@ Item {
                             objectName: "balanceAmountField"
                             anchors.left: parent.left
                             anchors.right: topUpButton.left
-                            anchors.rightMargin: 10
+                            anchors.rightMargin: AppTheme.spaceCompact
                             height: parent.height
                             hint: Tr.t("balance.customHint")
                             maximumLength: 12
@@ -154,7 +140,7 @@ Item {
                         text: visible ? SubscriptionService.notice : ""
                         color: visible && !pending.isError ? AppTheme.success : AppTheme.error
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
                     }
                 }

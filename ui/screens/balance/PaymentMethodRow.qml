@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The one payment method, with the top-up limits.
 Item {
@@ -9,7 +9,7 @@ Item {
         id: tile
         width: 44
         height: 44
-        radius: 12
+        radius: AppTheme.radiusLg
         color: AppTheme.at(AppTheme.primary, 0.14)
         border.width: 1
         border.color: AppTheme.at(AppTheme.primary, 0.35)
@@ -18,22 +18,22 @@ Item {
             text: "P"
             color: AppTheme.textColor
             font.family: AppTheme.displayFamily
-            font.pixelSize: 22
+            font.pixelSize: AppTheme.text6xl
             font.weight: Font.Bold
         }
     }
     Column {
         id: texts
         anchors.left: tile.right
-        anchors.leftMargin: 12
+        anchors.leftMargin: AppTheme.spaceMd
         anchors.right: parent.right
-        spacing: 3
+        spacing: AppTheme.spaceTight
         AppText {
             width: parent.width
             text: "Platega"
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 15
+            font.pixelSize: AppTheme.textLg
             font.weight: Font.DemiBold
         }
         AppText {
@@ -41,7 +41,7 @@ Item {
             text: "Pay by card, SBP or local methods through Platega checkout."
             color: AppTheme.muted
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             wrapMode: Text.Wrap
         }
         AppText {
@@ -50,7 +50,7 @@ Item {
             text: Tr.t("balance.min") + " 150 \u20BD   \u00B7   " + Tr.t("balance.max") + " 25000 \u20BD"
             color: AppTheme.at("white", 0.6)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             font.weight: Font.Medium
         }
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The referral programme: the code and invite link to share, a friend's code to apply, and what
 // the referrals brought so far.
@@ -17,27 +18,19 @@ Item {
         onTriggered: if (root.visible) SubscriptionService.startRefresh()
     }
 
-    Flickable {
-        id: scroller
-        objectName: "bonusesScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: cards.y + cards.height + 28
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "bonusesScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
 
         Column {
             id: cards
-            x: 16
-            y: header.height + 4
-            width: scroller.width - 32
-            spacing: 14
-
+            width: parent.width
+            spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0
                 width: cards.width
@@ -52,18 +45,18 @@ Item {
                     Item { height: 8 }
                     Rectangle {
                         height: 64
-                        radius: 16
+                        radius: AppTheme.radiusXl
                         color: AppTheme.at(AppTheme.primary, 0.10)
                         border.width: 1
                         border.color: AppTheme.at(AppTheme.primary, 0.3)
                         AppText {
                             objectName: "bonusCode"
                             anchors.fill: parent
-                            anchors.margins: 12
+                            anchors.margins: AppTheme.spaceMd
                             text: root.code
                             color: AppTheme.textColor
                             font.family: AppTheme.displayFamily
-                            font.pixelSize: 30
+                            font.pixelSize: AppTheme.displaySm
                             font.weight: Font.Bold
                             font.letterSpacing: 6
                             horizontalAlignment: Text.AlignHCenter
@@ -81,7 +74,7 @@ Item {
                         text: root.inviteLink
                         color: AppTheme.at("white", 0.85)
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.WrapAnywhere
                     }
                     Item { height: 12 }
@@ -100,7 +93,7 @@ Item {
                         text: Tr.t("bonus.reward")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
                     }
                 }
@@ -131,7 +124,7 @@ Item {
 
                     Row {
                         id: stats
-                        spacing: 10
+                        spacing: AppTheme.spaceCompact
                         MiniStat {
                             objectName: "bonusTotalReferrals"
                             width: (stats.width - stats.spacing) / 2
@@ -152,7 +145,7 @@ Item {
                         text: Tr.t("bonus.referrals.empty")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
                     }
                 }
@@ -174,14 +167,14 @@ Item {
                         text: SubscriptionService.referralEarningsRub + " \u20BD"
                         color: AppTheme.textColor
                         font.family: AppTheme.displayFamily
-                        font.pixelSize: 34
+                        font.pixelSize: AppTheme.displayMd
                         font.weight: Font.Bold
                     }
                     AppText {
                         text: Tr.t("bonus.earnings.empty")
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 13
+                        font.pixelSize: AppTheme.textSm
                     }
                 }
             }

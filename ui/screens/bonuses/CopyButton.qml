@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Copies `textToCopy` to the system clipboard and says so for two seconds. Every tap copies again
 // and starts its own clearing timer; the first of them to run out ends the copied state.
@@ -51,7 +52,7 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 8
+            spacing: AppTheme.spaceSm
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: root.copied ? "check" : "content_copy"
@@ -64,7 +65,7 @@ Item {
                 text: root.copied ? root.copiedLabel : root.copyLabel
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: AppTheme.textSm
                 font.weight: Font.DemiBold
             }
         }

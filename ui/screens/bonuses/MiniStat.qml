@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A figure over its caption on a small rounded tile.
 Rectangle {
@@ -8,7 +8,7 @@ Rectangle {
     property string caption: ""
 
     implicitHeight: column.implicitHeight + 28
-    radius: 16
+    radius: AppTheme.radiusXl
     color: AppTheme.at("white", 0.04)
     border.width: 1
     border.color: AppTheme.at("white", 0.08)
@@ -18,13 +18,13 @@ Rectangle {
         x: 14
         y: 14
         width: root.width - 28
-        spacing: 4
+        spacing: AppTheme.spaceXs
         AppText {
             width: parent.width
             text: root.value
             color: AppTheme.textColor
             font.family: AppTheme.displayFamily
-            font.pixelSize: 26
+            font.pixelSize: AppTheme.text8xl
             font.weight: Font.Bold
             elide: Text.ElideRight
         }

@@ -1,12 +1,12 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // A friend's code: the field, the apply control and the backend's answer under them.
 Column {
     id: root
     readonly property alias form: form
-    spacing: 10
-
+    spacing: AppTheme.spaceCompact
     ReferralApplyForm {
         id: form
         onApplied: field.text = ""
@@ -20,7 +20,7 @@ Column {
             objectName: "bonusApplyField"
             anchors.left: parent.left
             anchors.right: applyControl.left
-            anchors.rightMargin: 10
+            anchors.rightMargin: AppTheme.spaceCompact
             height: parent.height
             enabled: !form.busy
             hint: Tr.t("bonus.apply.field")
@@ -61,7 +61,7 @@ Column {
         text: visible ? Tr.t(form.resultKey) : ""
         color: form.resultIsError ? AppTheme.error : AppTheme.success
         font.family: AppTheme.fontFamily
-        font.pixelSize: 13
+        font.pixelSize: AppTheme.textSm
         wrapMode: Text.Wrap
     }
 }

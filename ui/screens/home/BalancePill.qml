@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 Item {
     id: balancePill
@@ -24,19 +24,19 @@ Item {
             Row {
                 id: balanceRow
                 anchors.centerIn: parent
-                spacing: 6
+                spacing: AppTheme.spaceSnug
                 Icon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "credit_card"
                     size: 13
-                    color: "#FFFF4040"
+                    color: AppTheme.brightRed
                 }
                 AppText {
                     objectName: "homeBalanceText"
                     text: balancePill.balanceRub + " \u20BD"
                     color: "white"
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 13
+                    font.pixelSize: AppTheme.textSm
                     font.weight: Font.DemiBold
                 }
             }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A one-line text whose changes cross-fade: the old text fades out while the new one fades in.
 // The shown text carries `currentName` as its object name.
@@ -7,7 +7,7 @@ Item {
     id: fade
     property string text: ""
     property color color: "white"
-    property real pixelSize: 12
+    property real pixelSize: AppTheme.textXs
     property int weight: Font.Normal
     property real letterSpacing: 0
     property string family: AppTheme.fontFamily

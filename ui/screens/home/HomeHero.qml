@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The planet that connects and disconnects, centred in the screen's width.
 Item {

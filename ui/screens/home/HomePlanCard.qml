@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The plan card: title and status, the three figures, traffic use, balance and the way into
 // the manage sheet. The whole card opens the manage sheet.
@@ -35,7 +36,7 @@ Item {
         objectName: "homeManageFocus"
         name: Tr.t("a11y.managePlan")
         description: (statusCardRoot.model.planTitle) + ", " + Tr.t(statusCardRoot.model.pillKey || "profile.inactive")
-        radius: 24
+        radius: AppTheme.radiusPlan
         onActivated: {
             Haptics.selectionClick()
             statusCardRoot.manage()
@@ -45,8 +46,8 @@ Item {
         id: glass
         width: statusCardRoot.width
         height: implicitHeight
-        padding: 16
-        radius: 24
+        padding: AppTheme.spaceXl
+        radius: AppTheme.radiusPlan
         Column {
             id: cardColumn
             Item {
@@ -56,14 +57,14 @@ Item {
                     objectName: "homePlanTitleBox"
                     anchors.left: parent.left
                     anchors.right: pill.left
-                    anchors.rightMargin: 10
+                    anchors.rightMargin: AppTheme.spaceCompact
                     height: parent.height
                     currentName: "homePlanTitle"
                     text: statusCardRoot.model.planTitle
                     alignment: Text.AlignLeft
                     color: AppTheme.primary
                     family: AppTheme.displayFamily
-                    pixelSize: 22
+                    pixelSize: AppTheme.text6xl
                     weight: Font.ExtraBold
                     letterSpacing: 0.8
                     duration: 220
@@ -85,7 +86,7 @@ Item {
                 color: AppTheme.at("white", 0.7)
                 font.family: AppTheme.serifFamily
                 font.italic: true
-                font.pixelSize: 17
+                font.pixelSize: AppTheme.text2xl
                 font.letterSpacing: -0.17
                 lineHeight: 1.3
             }
@@ -99,13 +100,13 @@ Item {
                 wrapMode: Text.Wrap
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
             }
             Item { width: 1; height: 14 }
             Row {
                 id: tiles
                 width: cardColumn.width
-                spacing: 8
+                spacing: AppTheme.spaceSm
                 readonly property real tileWidth: (width - 16) / 3
                 StatTile {
                     objectName: "homeDevicesTile"
@@ -152,13 +153,13 @@ Item {
                 Row {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
+                    spacing: AppTheme.space2xs
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Tr.t("home.manage.open")
                         color: AppTheme.at("white", 0.55)
                         font.family: AppTheme.fontFamily
-                        font.pointSize: AppTheme.px(12.5)
+                        font.pointSize: AppTheme.px(AppTheme.textButton)
                         font.weight: Font.DemiBold
                     }
                     Icon {

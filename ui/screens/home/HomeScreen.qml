@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The first tab: the planet that connects, the connection state and session time, the server
 // picker, the last connect error and the plan card. Holds no data of its own; everything binds to
@@ -55,26 +56,22 @@ Item {
 
     // A small window (down to 360 x 640, under the bottom bar) cannot hold the whole screen: it
     // scrolls then, and only then.
-    Flickable {
-        id: scroller
-        objectName: "homeScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.y + body.height + 28
-        interactive: contentHeight > height
-        boundsBehavior: Flickable.StopAtBounds
-        clip: interactive
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "homeScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
+        margin: AppTheme.space2xl
+        flickable.interactive: frame.flickable.contentHeight > frame.flickable.height
+        flickable.boundsBehavior: Flickable.StopAtBounds
+        flickable.clip: frame.flickable.interactive
 
         Column {
             id: body
-            y: header.height + 4
-            x: 20
-            width: scroller.width - 40
+            width: parent.width
 
             StaggeredFadeSlide {
                 index: 0
@@ -127,9 +124,9 @@ Item {
                 text: VpnService.lastError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: "#FFFF4040"
+                color: AppTheme.brightRed
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
                 lineHeight: 1.4
             }
             Item { width: 1; height: 16 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The server sheet's content: a refresh control over the list of server groups, and the way on to
 // the servers screen. The visible groups are measured once when the sheet first opens in a run and
@@ -31,12 +32,12 @@ Column {
             }
             Row {
                 id: allRow
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 AppText {
                     text: Tr.t("server.allServers")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
                 Icon {
@@ -58,7 +59,7 @@ Column {
             onTapped: serverSheetBody.refresh()
             Row {
                 id: refreshRow
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 Icon {
                     name: "refresh"
                     size: 13
@@ -69,7 +70,7 @@ Column {
                     text: Tr.t("server.refresh")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                     font.weight: Font.DemiBold
                 }
             }

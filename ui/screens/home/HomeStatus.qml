@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The connection state, the session time and what the kill switch does.
 Column {
@@ -20,7 +21,7 @@ Column {
         currentName: "homeStatusLabel"
         text: Tr.t(label.key, label.args)
         color: label.color
-        pixelSize: 12
+        pixelSize: AppTheme.textXs
         weight: Font.DemiBold
         letterSpacing: 1.6
     }
@@ -41,7 +42,7 @@ Column {
             horizontalAlignment: Text.AlignHCenter
             color: AppTheme.at("white", 0.55)
             font.family: AppTheme.displayFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
         }
@@ -56,8 +57,8 @@ Column {
         width: parent.width
         // A note without a lack of enforcement: a refused update while the earlier block holds.
         visible: blocking || unenforced || statusColumn.killSwitchNoteKey !== ""
-        topPadding: 8
-        spacing: 8
+        topPadding: AppTheme.spaceSm
+        spacing: AppTheme.spaceSm
         AppText {
             objectName: "homeKillSwitchText"
             width: parent.width
@@ -67,10 +68,11 @@ Column {
                 ? Tr.t("killswitch.blocked")
                 : Tr.t("profile.killSwitch") + " · " + Tr.t(statusColumn.killSwitchNoteKey)
             color: killSwitchLine.blocking ? AppTheme.primary : AppTheme.at("white", 0.55)
-            font.pixelSize: 12
+            font.pixelSize: AppTheme.textXs
             font.weight: Font.DemiBold
         }
-        GhostPillButton {
+        AnimatedButton {
+            variant: "ghost"
             objectName: "homeKillSwitchUnblock"
             visible: killSwitchLine.blocking && !statusColumn.busy
             anchors.horizontalCenter: parent.horizontalCenter

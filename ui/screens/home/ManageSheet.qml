@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The manage sheet's content. Its figures are taken once when it opens; the auto-renew row
 // alone follows the service.
@@ -24,13 +25,13 @@ Column {
         color: AppTheme.at("white", 0.7)
         font.family: AppTheme.serifFamily
         font.italic: true
-        font.pixelSize: 15
+        font.pixelSize: AppTheme.textLg
     }
     Item { width: 1; height: 18 }
     Rectangle {
         width: manage.width
         height: figures.height
-        radius: 18
+        radius: AppTheme.radiusPanel
         color: AppTheme.at("white", 0.04)
         border.width: 1
         border.color: AppTheme.at("white", 0.1)
@@ -62,14 +63,14 @@ Column {
                 }
                 AppText {
                     anchors.left: autoRenewIcon.right
-                    anchors.leftMargin: 10
+                    anchors.leftMargin: AppTheme.spaceCompact
                     anchors.right: autoRenewSwitch.left
                     anchors.verticalCenter: parent.verticalCenter
                     text: Tr.t("settings.autoRenew")
                     elide: Text.ElideRight
                     color: "white"
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 13
+                    font.pixelSize: AppTheme.textSm
                     font.weight: Font.DemiBold
                 }
                 // Drawn at three quarters of the switch's own size.
@@ -118,8 +119,9 @@ Column {
     Item { width: 1; height: 12 }
     Row {
         width: manage.width
-        spacing: 10
-        GhostPillButton {
+        spacing: AppTheme.spaceCompact
+        AnimatedButton {
+            variant: "ghost"
             objectName: "manageTopUpButton"
             width: (manage.width - 10) / 2
             height: 44
@@ -129,7 +131,8 @@ Column {
                 Router.go("/balance")
             }
         }
-        GhostPillButton {
+        AnimatedButton {
+            variant: "ghost"
             objectName: "manageDevicesButton"
             width: (manage.width - 10) / 2
             height: 44

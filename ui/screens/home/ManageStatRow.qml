@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 Item {
     id: statRow
@@ -17,27 +17,27 @@ Item {
     }
     AppText {
         anchors.left: statIcon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: AppTheme.spaceCompact
         anchors.right: valueText.left
-        anchors.rightMargin: 8
+        anchors.rightMargin: AppTheme.spaceSm
         anchors.verticalCenter: parent.verticalCenter
         text: statRow.label
         elide: Text.ElideRight
         color: AppTheme.at("white", 0.55)
         font.family: AppTheme.fontFamily
-        font.pixelSize: 11
+        font.pixelSize: AppTheme.textTiny
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
     }
     AppText {
         id: valueText
         anchors.right: parent.right
-        anchors.rightMargin: 14
+        anchors.rightMargin: AppTheme.spaceLg
         anchors.verticalCenter: parent.verticalCenter
         text: statRow.value
         color: "white"
         font.family: AppTheme.fontFamily
-        font.pixelSize: 15
+        font.pixelSize: AppTheme.textLg
         font.weight: Font.Bold
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 Item {
     id: tile
@@ -9,7 +9,7 @@ Item {
     implicitHeight: tileColumn.implicitHeight + 24
     Rectangle {
         anchors.fill: parent
-        radius: 16
+        radius: AppTheme.radiusXl
         color: AppTheme.at("white", 0.03)
         border.width: 1
         border.color: AppTheme.at("white", 0.1)
@@ -31,7 +31,7 @@ Item {
             text: tile.value
             color: "white"
             font.family: AppTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.textMd
             font.weight: Font.DemiBold
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 8
@@ -43,7 +43,7 @@ Item {
             text: tile.label
             color: AppTheme.at("white", 0.4)
             font.family: AppTheme.fontFamily
-            font.pointSize: AppTheme.px(9.3)
+            font.pointSize: AppTheme.px(AppTheme.textTab)
             font.letterSpacing: 1.49
             // Every word of the label shows: it is drawn smaller rather than cut, down to a floor.
             fontSizeMode: Text.HorizontalFit

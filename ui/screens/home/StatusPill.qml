@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 Item {
     id: pill
@@ -19,7 +19,7 @@ Item {
     Row {
         id: pillRow
         anchors.centerIn: parent
-        spacing: 7
+        spacing: AppTheme.spaceNarrow
         Item {
             width: 6
             height: 6
@@ -28,13 +28,13 @@ Item {
                 anchors.centerIn: parent
                 width: 6
                 height: 6
-                radius: 3
+                radius: AppTheme.radiusXs
                 color: pill.dotColor
                 blur: 8
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 3
+                radius: AppTheme.radiusXs
                 color: pill.dotColor
             }
         }
@@ -42,7 +42,7 @@ Item {
             text: pill.text
             color: AppTheme.at("white", 0.7)
             font.family: AppTheme.fontFamily
-            font.pointSize: AppTheme.px(10.5)
+            font.pointSize: AppTheme.px(AppTheme.textPill)
             font.weight: Font.DemiBold
             font.letterSpacing: 1.6
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // While the service changes servers nothing else may be touched.
 Rectangle {
@@ -15,7 +16,7 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         width: parent.width - 64
-        spacing: 18
+        spacing: AppTheme.spaceRoomy
         Spinner {
             anchors.horizontalCenter: parent.horizontalCenter
             size: 42
@@ -31,7 +32,7 @@ Rectangle {
             wrapMode: Text.Wrap
             color: AppTheme.primary
             font.family: AppTheme.fontFamily
-            font.pixelSize: 20
+            font.pixelSize: AppTheme.text5xl
             font.weight: Font.ExtraBold
             font.letterSpacing: 1.2
         }

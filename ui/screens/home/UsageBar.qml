@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 Column {
     id: usageBar
@@ -21,11 +21,11 @@ Column {
             id: usageText
             objectName: "homeUsageText"
             anchors.left: usageIcon.right
-            anchors.leftMargin: 6
+            anchors.leftMargin: AppTheme.spaceSnug
             text: usageBar.text
             color: AppTheme.at("white", 0.65)
             font.family: AppTheme.fontFamily
-            font.pointSize: AppTheme.px(11.5)
+            font.pointSize: AppTheme.px(AppTheme.textMeter)
         }
         AppText {
             objectName: "homeUsagePercent"
@@ -33,24 +33,24 @@ Column {
             text: usageBar.percentText
             color: AppTheme.at("white", 0.45)
             font.family: AppTheme.fontFamily
-            font.pointSize: AppTheme.px(11.5)
+            font.pointSize: AppTheme.px(AppTheme.textMeter)
         }
     }
     Item { width: 1; height: 5 }
     Rectangle {
         width: usageBar.width
         height: 4
-        radius: 3
+        radius: AppTheme.radiusXs
         color: AppTheme.at("white", 0.08)
         Rectangle {
             objectName: "homeUsageFill"
             height: parent.height
             width: parent.width * usageBar.fraction
-            radius: 3
+            radius: AppTheme.radiusXs
             visible: width > 0
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: AppTheme.at("#FFFF4040", 0.85) }
+                GradientStop { position: 0; color: AppTheme.at(AppTheme.brightRed, 0.85) }
                 GradientStop { position: 1; color: AppTheme.primary }
             }
         }

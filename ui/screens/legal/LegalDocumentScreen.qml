@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The terms or the privacy policy in the interface language, read-only. `document` is "terms"
 // or "privacy", set by the route.
@@ -13,32 +14,16 @@ Item {
         kind: root.document
     }
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 2
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        title: root.document === "privacy" ? Tr.t("legal.privacyPolicy") : Tr.t("legal.termsOfService")
-    }
-
-    Flickable {
-        id: list
-        objectName: "legalList"
-        anchors.top: appBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        contentWidth: width
-        contentHeight: column.height + 8 + 36
-        clip: true
-        boundsBehavior: Flickable.DragAndOvershootBounds
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "legalList"
+        header: CosmicSmallAppBar { id: appBar; title: root.document === "privacy" ? Tr.t("legal.privacyPolicy") : Tr.t("legal.termsOfService") }
+        bottomPadding: 36
 
         Column {
             id: column
-            x: 16
-            y: 8
-            width: list.width - 32
+            width: parent.width
 
             StaggeredFadeSlide {
                 index: 0
@@ -48,14 +33,14 @@ Item {
                     id: headerCard
                     width: column.width
                     accent: true
-                    padding: 20
-                    radius: 28
+                    padding: AppTheme.space2xl
+                    radius: AppTheme.cardRadius
                     AppText {
                         objectName: "legalTitle"
                         text: doc.title
                         color: AppTheme.textColor
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 19
+                        font.pixelSize: AppTheme.text4xl
                         font.weight: Font.Bold
                         font.letterSpacing: -0.3
                         lineHeight: 1.3
@@ -66,7 +51,7 @@ Item {
                         text: doc.subtitle
                         color: AppTheme.at("white", 0.54)
                         font.family: AppTheme.fontFamily
-                        font.pointSize: AppTheme.px(12.5)
+                        font.pointSize: AppTheme.px(AppTheme.textButton)
                         lineHeight: 1.5
                         wrapMode: Text.Wrap
                     }
@@ -89,14 +74,14 @@ Item {
                             id: sectionCard
                             objectName: "legalSection"
                             width: parent.width
-                            padding: 20
-                            radius: 28
+                            padding: AppTheme.space2xl
+                            radius: AppTheme.cardRadius
                             AppText {
                                 objectName: "legalSectionTitle"
                                 text: sectionItem.modelData.title
                                 color: AppTheme.textColor
                                 font.family: AppTheme.fontFamily
-                                font.pixelSize: 16
+                                font.pixelSize: AppTheme.textXl
                                 font.weight: Font.DemiBold
                                 font.letterSpacing: -0.2
                                 lineHeight: 1.35
@@ -119,7 +104,7 @@ Item {
 
     ScrollKeys {
         objectName: "legalScrollKeys"
-        view: list
+        view: frame.flickable
         name: appBar.title
     }
 }

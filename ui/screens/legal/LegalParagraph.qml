@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // Running text, or a list item when the paragraph begins with "• ": the bullet stands apart and
 // wrapped lines stay under the text, not under the bullet.
@@ -17,7 +17,7 @@ Item {
         text: root.bullet ? "" : root.text
         color: AppTheme.at("white", 0.7)
         font.family: AppTheme.fontFamily
-        font.pointSize: AppTheme.px(14.5)
+        font.pointSize: AppTheme.px(AppTheme.textReading)
         lineHeight: 1.55
         wrapMode: Text.Wrap
     }
@@ -27,7 +27,7 @@ Item {
         text: "•"
         color: AppTheme.primary
         font.family: AppTheme.fontFamily
-        font.pointSize: AppTheme.px(14.5)
+        font.pointSize: AppTheme.px(AppTheme.textReading)
         lineHeight: 1.55
     }
     AppText {
@@ -38,7 +38,7 @@ Item {
         text: root.bullet ? root.text.substring(2) : ""
         color: AppTheme.at("white", 0.7)
         font.family: AppTheme.fontFamily
-        font.pointSize: AppTheme.px(14.5)
+        font.pointSize: AppTheme.px(AppTheme.textReading)
         lineHeight: 1.55
         wrapMode: Text.Wrap
     }

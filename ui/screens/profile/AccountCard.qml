@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The account and its plan: name, active badge, plan name, four facts and the session line.
 GlassCard {
@@ -8,8 +8,8 @@ GlassCard {
     property ProfileModel model: null
 
     elevated: true
-    padding: 20
-    radius: 28
+    padding: AppTheme.space2xl
+    radius: AppTheme.cardRadius
     title: root.model.title
     subtitle: Tr.t("profile.sessionSubtitle")
     badge: StatusBadge {
@@ -21,7 +21,7 @@ GlassCard {
     component Caption: AppText {
         color: AppTheme.at("white", 0.45)
         font.family: AppTheme.fontFamily
-        font.pixelSize: 11
+        font.pixelSize: AppTheme.textTiny
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2
     }
@@ -44,7 +44,7 @@ GlassCard {
             text: parent.value
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.textMd
             font.weight: Font.Bold
         }
     }
@@ -52,8 +52,8 @@ GlassCard {
     Caption { text: Tr.t("profile.plan") }
     AppText {
         objectName: "profilePlanName"
-        topPadding: 4
-        bottomPadding: 10
+        topPadding: AppTheme.spaceXs
+        bottomPadding: AppTheme.spaceCompact
         text: root.model.planName
         color: AppTheme.textColor
         font: AppTheme.titleMedium
@@ -66,7 +66,7 @@ GlassCard {
     Item { height: 12 }
     Caption { text: Tr.t("profile.session") }
     AppText {
-        topPadding: 4
+        topPadding: AppTheme.spaceXs
         text: Tr.t("profile.sessionValue")
         color: AppTheme.at("white", 0.72)
         font: AppTheme.bodyMedium

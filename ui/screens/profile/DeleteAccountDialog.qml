@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Deleting the account needs the current language's confirmation word typed in.
 ProfileDialog {
@@ -18,11 +19,14 @@ ProfileDialog {
         typed: wordField.text
     }
 
-    DialogField {
+    TextEntry {
+        implicitHeight: 48
+        hintColor: AppTheme.at("white", 0.35)
+        fitHint: false
         id: wordField
         objectName: "deleteDialogField"
         hint: Tr.t("profile.delete.hint")
-        capitals: true
+        inputMethodHints: Qt.ImhUppercaseOnly
         onAccepted: if (root.confirmEnabled) root.accept()
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Links an e-mail address: the address, then the 6-digit code sent through Telegram. The
 // controller keeps the phase, the busy flag and the error line; `linked` closes the dialog.
@@ -30,7 +31,10 @@ ProfileDialog {
         }
     }
 
-    DialogField {
+    TextEntry {
+        implicitHeight: 48
+        hintColor: AppTheme.at("white", 0.35)
+        fitHint: false
         id: addressField
         objectName: "emailDialogAddress"
         visible: !root.controller.codeSent
@@ -40,7 +44,10 @@ ProfileDialog {
         onTextChanged: root.controller.clearError()
         onAccepted: if (!root.busy) root.accept()
     }
-    DialogField {
+    TextEntry {
+        implicitHeight: 48
+        hintColor: AppTheme.at("white", 0.35)
+        fitHint: false
         id: codeField
         objectName: "emailDialogCode"
         visible: root.controller.codeSent

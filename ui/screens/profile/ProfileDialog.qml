@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
-import Orvex
+import QtQuick.Templates as T
+import Orvex.Kit
 
 // The profile's alert dialog: a title, a line of text, optional content (a field), and two
 // actions. Pressing outside or Escape counts as cancel.
-Popup {
+T.Popup {
     id: root
     property string title: ""
     property string text: ""
@@ -19,14 +19,17 @@ Popup {
     signal cancelled()
     readonly property ModalFocus modalFocus: ModalFocus { popup: root; title: root.title }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 340, 380)
+    // As tall as its content (the sizing the toolkit's styled Popup gives).
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     modal: true
     dim: true
     focus: true
-    padding: 24
-    closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: AppTheme.space3xl
+    closePolicy: busy ? T.Popup.NoAutoClose : T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     onClosed: if (!_confirming) cancelled(); else _confirming = false
     property bool _confirming: false
 
@@ -39,12 +42,12 @@ Popup {
         confirmed()
     }
 
-    Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
+    T.Overlay.modal: Rectangle { color: AppTheme.at("black", 0.55) }
 
     // Opaque: a page's text under a dialog's own would be read through it.
     background: Rectangle {
-        radius: 24
-        color: "#FF141018"
+        radius: AppTheme.radiusPlan
+        color: AppTheme.dialogSurface
         border.width: 1
         border.color: AppTheme.at("white", 0.1)
     }
@@ -52,7 +55,7 @@ Popup {
     // Listed explicitly: children of the dialog itself would go to `content`.
     contentData: Column {
         width: root.availableWidth
-        spacing: 14
+        spacing: AppTheme.spaceLg
         // The dialog as a screen reader meets it: named by its title, holding its controls.
         Accessible.role: Accessible.Dialog
         Accessible.name: root.title
@@ -77,7 +80,7 @@ Popup {
         Column {
             id: slot
             width: parent.width
-            spacing: 6
+            spacing: AppTheme.spaceSnug
             onChildrenChanged: {
                 for (let i = 0; i < children.length; ++i) {
                     const c = children[i]
@@ -87,66 +90,23 @@ Popup {
         }
         Row {
             anchors.right: parent.right
-            spacing: 8
-            DialogAction {
+            spacing: AppTheme.spaceSm
+            AnimatedButton {
                 objectName: root.namePrefix + "Cancel"
+                variant: "text"
                 text: Tr.t("common.cancel")
                 enabled: !root.busy
-                onClicked: root.close()
+                action: () => root.close()
             }
-            DialogAction {
+            AnimatedButton {
                 objectName: root.namePrefix + "Confirm"
+                variant: "text"
                 text: root.confirmText
                 strong: root.confirmDestructive
                 busy: root.busy
                 enabled: root.confirmEnabled && !root.busy
-                onClicked: root.accept()
+                action: () => root.accept()
             }
-        }
-    }
-
-    component DialogAction: Item {
-        id: action
-        property string text
-        property bool strong: false
-        property bool busy: false
-        signal clicked()
-        implicitWidth: Math.max(72, label.implicitWidth + 28)
-        implicitHeight: 40
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            color: actionArea.pressed && action.enabled ? AppTheme.at("white", 0.1) : "transparent"
-        }
-        AppText {
-            id: label
-            anchors.centerIn: parent
-            visible: !action.busy
-            text: action.text
-            color: !action.enabled ? AppTheme.at("white", 0.3) : action.strong ? AppTheme.primary : AppTheme.textColor
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 14
-            font.weight: action.strong ? Font.Bold : Font.Medium
-        }
-        Spinner {
-            anchors.centerIn: parent
-            visible: action.busy
-            running: visible
-            size: 16
-        }
-        MouseArea {
-            id: actionArea
-            anchors.fill: parent
-            enabled: action.enabled
-            cursorShape: Qt.PointingHandCursor
-            onClicked: action.clicked()
-        }
-        FocusTarget {
-            objectName: action.objectName !== "" ? action.objectName + "Focus" : ""
-            name: action.text
-            active: action.enabled
-            radius: 12
-            onActivated: action.clicked()
         }
     }
 }

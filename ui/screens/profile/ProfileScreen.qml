@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The account tab: who is signed in and on which plan, and every account action. Holds no data
 // of its own beyond its dialogs; everything binds to the services.
@@ -26,24 +27,19 @@ Item {
         onProfileRefreshed: if (root.visible) snack.show(Tr.t("profile.email.linked"))
     }
 
-    Flickable {
-        id: scroller
-        objectName: "profileScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: body.y + body.height + 28
-        boundsBehavior: Flickable.DragAndOvershootBounds
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "profileScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
+        flickable.clip: false
 
         Column {
             id: body
-            y: header.height + 4
-            x: 16
-            width: scroller.width - 32
+            width: parent.width
 
             StaggeredFadeSlide {
                 index: 0
@@ -167,7 +163,7 @@ Item {
                     id: deleteRow
                     objectName: "profileDeleteButton"
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: AppTheme.spaceSm
                     Icon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "delete_outline"
@@ -179,7 +175,7 @@ Item {
                         text: Tr.t("profile.deleteAccount")
                         color: AppTheme.primary
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 14
+                        font.pixelSize: AppTheme.textMd
                         font.weight: Font.Medium
                     }
                 }
@@ -202,7 +198,7 @@ Item {
                         objectName: "profileDeleteFocus"
                         name: Tr.t("profile.deleteAccount")
                         active: !actions.busy
-                        radius: 10
+                        radius: AppTheme.radiusControl
                         onActivated: {
                             Haptics.lightImpact()
                             deleteDialog.open()
@@ -218,7 +214,7 @@ Item {
                 text: ProfileLogic.versionLine
                 color: AppTheme.at("white", 0.24)
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
             }
         }
     }

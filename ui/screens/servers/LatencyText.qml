@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // "42 ms" in the display face. Qt 6.4 cannot ask a font for tabular figures (font.features
 // arrived in 6.6), so the digits keep the face's own widths.

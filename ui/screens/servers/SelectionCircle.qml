@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // A red check mark with a red glow when selected, an empty faint circle otherwise; cross-fades.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // One group in the home screen's server sheet: icon, localised name and description, latency for
 // non-automatic groups, and the selection circle.
@@ -28,7 +29,7 @@ PressableSpring {
         width: root.width
         implicitHeight: Math.max(32, texts.implicitHeight) + 20
         height: implicitHeight
-        radius: 16
+        radius: AppTheme.radiusXl
         color: root.selected ? AppTheme.at(AppTheme.primary, 0.1) : AppTheme.at("white", 0.03)
         border.width: 1
         border.color: root.selected ? AppTheme.at(AppTheme.primary, 0.45) : AppTheme.at("white", 0.08)
@@ -46,17 +47,17 @@ PressableSpring {
         Column {
             id: texts
             anchors.left: tile.right
-            anchors.leftMargin: 12
+            anchors.leftMargin: AppTheme.spaceMd
             anchors.right: trailing.left
-            anchors.rightMargin: 10
+            anchors.rightMargin: AppTheme.spaceCompact
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
+            spacing: AppTheme.space2xs
             AppText {
                 width: parent.width
                 text: root.shownName
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.textMd
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -66,7 +67,7 @@ PressableSpring {
                 text: root.shownDescription
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: AppTheme.textTiny
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -74,13 +75,13 @@ PressableSpring {
         Row {
             id: trailing
             anchors.right: parent.right
-            anchors.rightMargin: 12
+            anchors.rightMargin: AppTheme.spaceMd
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
+            spacing: AppTheme.spaceCompact
             Column {
                 visible: !root.isAuto
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 3
+                spacing: AppTheme.spaceTight
                 SignalBars {
                     anchors.horizontalCenter: parent.horizontalCenter
                     latency: root.latency

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The home screen's compact server button: a pill with the group's icon, "SERVER" over its
 // localised name, the pulsing bars and latency for non-automatic groups, and a chevron.
@@ -79,7 +80,7 @@ PressableSpring {
             id: content
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
+            spacing: AppTheme.spaceCompact
             IconTile {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: choice.icon
@@ -88,12 +89,12 @@ PressableSpring {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 1
+                spacing: AppTheme.spaceHair
                 AppText {
                     text: Tr.t("home.server")
                     color: AppTheme.at("white", 0.4)
                     font.family: AppTheme.fontFamily
-                    font.pointSize: 8.5 * 0.75
+                    font.pointSize: AppTheme.px(AppTheme.textBadge)
                     font.weight: Font.Bold
                     font.letterSpacing: 1.6
                 }
@@ -101,7 +102,7 @@ PressableSpring {
                     text: choice.shownName
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     font.weight: Font.DemiBold
                 }
             }

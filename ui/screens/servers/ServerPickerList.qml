@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Every catalogue group as a ServerOptionRow, 8 px apart, then 4 px of space. Tapping a row runs
 // the selection action of its group and closes the sheet the list is shown in.
@@ -11,8 +12,8 @@ Column {
     property bool closeSheetOnSelect: true
     signal selected(string tag)
 
-    spacing: 8
-    bottomPadding: 4
+    spacing: AppTheme.spaceSm
+    bottomPadding: AppTheme.spaceXs
     width: 320
 
     Repeater {

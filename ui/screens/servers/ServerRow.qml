@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // A group on the servers screen: icon, English name and description as the catalogue stores
 // them, the bars over the latency, and the selection circle, in a frosted card that turns red
@@ -33,7 +34,7 @@ PressableSpring {
             anchors.centerIn: parent
             width: parent.width
             height: parent.height
-            radius: 28
+            radius: AppTheme.cardRadius
             color: AppTheme.at(AppTheme.primary, 0.28)
             blur: 26
             opacity: root.selected ? 1 : 0
@@ -42,19 +43,19 @@ PressableSpring {
         Frosted {
             anchors.fill: parent
             anchors.margins: 0.8
-            radius: 27.2
+            radius: AppTheme.radiusRow
             blur: 18
         }
         Rectangle {
             anchors.fill: parent
-            radius: 28
+            radius: AppTheme.cardRadius
             color: root.selected ? AppTheme.at(AppTheme.primary, 0.08) : AppTheme.at(AppTheme.surface, 0.4)
             Behavior on color { ColorAnimation { duration: 200 } }
         }
         // The 0.8 px edge, fading from its first colour to its second across the card.
         GradientBox {
             anchors.fill: parent
-            radius: 28
+            radius: AppTheme.cardRadius
             ringWidth: 0.8
             color0: root.selected ? AppTheme.at(AppTheme.primary, 0.55) : AppTheme.at("white", 0.14)
             color1: color0
@@ -74,17 +75,17 @@ PressableSpring {
         Column {
             id: texts
             anchors.left: tile.right
-            anchors.leftMargin: 14
+            anchors.leftMargin: AppTheme.spaceLg
             anchors.right: trailing.left
-            anchors.rightMargin: 12
+            anchors.rightMargin: AppTheme.spaceMd
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 3
+            spacing: AppTheme.spaceTight
             AppText {
                 width: parent.width
                 text: root.name
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 16
+                font.pixelSize: AppTheme.textXl
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
@@ -93,19 +94,19 @@ PressableSpring {
                 text: root.description
                 color: AppTheme.muted
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
                 elide: Text.ElideRight
             }
         }
         Row {
             id: trailing
             anchors.right: parent.right
-            anchors.rightMargin: 18
+            anchors.rightMargin: AppTheme.spaceRoomy
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 14
+            spacing: AppTheme.spaceLg
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 SignalBars {
                     anchors.horizontalCenter: parent.horizontalCenter
                     latency: root.latency

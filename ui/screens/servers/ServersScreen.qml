@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Orvex
+import Orvex.Kit
 
 // Every server group the backend offers, with latencies measured while the screen is open.
 Item {
@@ -64,9 +65,9 @@ Item {
                 radius: width / 2
                 onActivated: measurement.forceMeasure()
             }
-            ToolTip.visible: refreshArea.containsMouse
-            ToolTip.delay: 500
-            ToolTip.text: "Refresh pings"
+            T.ToolTip.visible: refreshArea.containsMouse
+            T.ToolTip.delay: 500
+            T.ToolTip.text: "Refresh pings"
         }
     }
 
@@ -81,7 +82,7 @@ Item {
         width: parent.width - 32
         height: shown ? bannerText.implicitHeight + 24 : 0
         visible: shown
-        radius: 28
+        radius: AppTheme.cardRadius
         color: AppTheme.at(AppTheme.primary, 0.12)
         border.width: 1
         border.color: AppTheme.at(AppTheme.primary, 0.5)
@@ -96,14 +97,14 @@ Item {
             id: bannerText
             objectName: "serversSwitchingText"
             anchors.left: bannerSpinner.right
-            anchors.leftMargin: 10
+            anchors.leftMargin: AppTheme.spaceCompact
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: AppTheme.spaceXl
             anchors.verticalCenter: parent.verticalCenter
             text: Tr.t("home.switching", [VpnService.switchingTo])
             color: AppTheme.primary
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             font.weight: Font.Bold
             maximumLineCount: 1
             elide: Text.ElideRight
@@ -121,9 +122,9 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        spacing: 10
+        spacing: AppTheme.spaceCompact
         topMargin: banner.shown ? 8 : 8 + appBar.expandedHeight - appBar.toolbarHeight
-        bottomMargin: 24
+        bottomMargin: AppTheme.space3xl
         boundsBehavior: Flickable.DragAndOvershootBounds
         // Always scrollable: a short list still bounces.
         flickableDirection: Flickable.VerticalFlick

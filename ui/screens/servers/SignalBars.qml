@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Four bottom-aligned latency bars; the lit ones are red with a soft glow. With `pulse` at 0 … 1
 // (PulsingSignalBars) a brightness wave runs through the lit bars.
@@ -17,7 +18,7 @@ Item {
     Row {
         anchors.bottom: parent.bottom
         height: 16
-        spacing: 2
+        spacing: AppTheme.space2xs
         Repeater {
             model: 4
             Item {
@@ -37,14 +38,14 @@ Item {
                     anchors.centerIn: parent
                     width: parent.width
                     height: parent.height
-                    radius: 1.5
+                    radius: AppTheme.radiusBar
                     color: AppTheme.at(AppTheme.primary, 0.5)
                     blur: 4
                     opacity: bar.strength
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 1.5
+                    radius: AppTheme.radiusBar
                     color: bar.isLit ? AppTheme.at(AppTheme.primary, bar.strength) : AppTheme.at("white", 0.14)
                 }
             }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // sing-box's last output lines as the client keeps them, read-only, with a copy action. The
 // lines come from outside the client, so each is plain kit text.
@@ -34,13 +35,13 @@ Item {
     GlassCard {
         id: card
         anchors.top: appBar.bottom
-        anchors.topMargin: 8
+        anchors.topMargin: AppTheme.spaceSm
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: buttons.top
-        anchors.margins: 16
-        padding: 16
-        radius: 20
+        anchors.margins: AppTheme.spaceXl
+        padding: AppTheme.spaceXl
+        radius: AppTheme.radius2xl
 
         // The card's body stacks its children: the scroll keys share one frame with the view.
         Item {
@@ -60,8 +61,7 @@ Item {
                 Column {
                     id: column
                     width: scroller.width
-                    spacing: 2
-
+                    spacing: AppTheme.space2xs
                     AppText {
                         objectName: "engineLogEmpty"
                         visible: root.lines.length === 0
@@ -89,7 +89,7 @@ Item {
                 objectName: "engineLogScrollKeys"
                 view: scroller
                 name: Tr.t("enginelog.title")
-                radius: 8
+                radius: AppTheme.radiusMd
             }
         }
     }
@@ -98,8 +98,8 @@ Item {
         id: buttons
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: 24
-        spacing: 12
+        anchors.bottomMargin: AppTheme.space3xl
+        spacing: AppTheme.spaceMd
         readonly property real buttonWidth: Math.min(200, (root.width - 32 - spacing) / 2)
 
         AnimatedButton {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // English or Russian. A choice applies at once to every screen, this one included, and the
 // user stays here.
@@ -18,11 +19,10 @@ Item {
 
     Column {
         anchors.top: appBar.bottom
-        anchors.topMargin: 8
+        anchors.topMargin: AppTheme.spaceSm
         x: 16
         width: parent.width - 32
-        spacing: 8
-
+        spacing: AppTheme.spaceSm
         Repeater {
             model: [{ code: "en", name: "English" }, { code: "ru", name: "Русский" }]
             Frosted {
@@ -32,12 +32,12 @@ Item {
                 objectName: "languageOption_" + modelData.code
                 width: parent.width
                 height: 56
-                radius: 20
+                radius: AppTheme.radius2xl
                 blur: 18
 
                 Rectangle {
                     anchors.fill: parent
-                    radius: 20
+                    radius: AppTheme.radius2xl
                     color: option.selected ? AppTheme.at(AppTheme.primary, 0.08) : AppTheme.at(AppTheme.surface, 0.4)
                     border.width: 1
                     border.color: AppTheme.at("white", option.selected ? 0.12 : 0.06)
@@ -45,7 +45,7 @@ Item {
                 InkRipple {
                     id: ripple
                     anchors.fill: parent
-                    radius: 20
+                    radius: AppTheme.radius2xl
                 }
                 AppText {
                     x: 20
@@ -57,7 +57,7 @@ Item {
                 }
                 Icon {
                     anchors.right: parent.right
-                    anchors.rightMargin: 18
+                    anchors.rightMargin: AppTheme.spaceRoomy
                     anchors.verticalCenter: parent.verticalCenter
                     visible: option.selected
                     name: "check_circle"
@@ -78,7 +78,7 @@ Item {
                     name: option.modelData.name
                     checkable: true
                     checked: option.selected
-                    radius: 20
+                    radius: AppTheme.radius2xl
                     onActivated: option.choose()
                 }
                 function choose() {

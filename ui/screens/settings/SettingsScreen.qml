@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Every user option in five groups, then sign-out and the version line. Values are read from
 // the services; each change goes straight to the service that owns it.
@@ -18,32 +19,17 @@ Item {
         Router.push(path)
     }
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 2
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        title: Tr.t("settings.title")
-    }
-
-    Flickable {
-        id: scroller
-        objectName: "settingsScroller"
-        anchors.top: appBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        contentWidth: width
-        contentHeight: body.height + 4 + 28
-        clip: true
-        boundsBehavior: Flickable.DragAndOvershootBounds
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "settingsScroller"
+        header: CosmicSmallAppBar { title: Tr.t("settings.title") }
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
 
         Column {
             id: body
-            x: 16
-            y: 4
-            width: scroller.width - 32
+            width: parent.width
 
             GroupLabel { width: body.width; text: Tr.t("settings.subscription") }
             StaggeredFadeSlide {
@@ -241,7 +227,7 @@ Item {
                 text: ProfileLogic.versionLine
                 color: AppTheme.at("white", 0.24)
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.textXs
             }
         }
     }

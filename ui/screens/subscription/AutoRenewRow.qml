@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Auto-renew: the switch changes it, and so does a tap anywhere else on the row.
 Item {
@@ -23,7 +24,7 @@ Item {
     }
     Caption {
         anchors.left: icon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: AppTheme.spaceCompact
         anchors.right: toggle.left
         anchors.verticalCenter: parent.verticalCenter
         text: Tr.t("sub.autoRenew")

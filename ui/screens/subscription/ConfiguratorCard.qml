@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The tier, its data, devices and months, auto-renew and the price with the way to buy it.
 GlassCard {
@@ -35,7 +36,7 @@ GlassCard {
 
     Caption {
         visible: root.model.adjustable
-        bottomPadding: 6
+        bottomPadding: AppTheme.spaceSnug
         text: Tr.t("sub.configure")
         color: AppTheme.primary
     }
@@ -80,7 +81,7 @@ GlassCard {
             text: String(root.model.planDevices)
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: AppTheme.text3xl
             font.weight: Font.Bold
         }
     }
@@ -107,7 +108,7 @@ GlassCard {
         id: line
         property string icon: ""
         property string text: ""
-        spacing: 8
+        spacing: AppTheme.spaceSm
         height: 26
         Icon {
             anchors.verticalCenter: parent.verticalCenter
@@ -121,7 +122,7 @@ GlassCard {
             text: line.text
             color: AppTheme.at("white", 0.8)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
         }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Orvex
+import Orvex.Kit
 
 // The user's plan as the account reports it: name, status, traffic left, devices and cost.
 GlassCard {
@@ -12,14 +12,14 @@ GlassCard {
     accent: true
 
     RowLayout {
-        spacing: 10
+        spacing: AppTheme.spaceCompact
         AppText {
             objectName: "subscriptionPlanTitle"
             Layout.fillWidth: true
             text: root.model.cardTitle
             color: AppTheme.textColor
             font.family: AppTheme.displayFamily
-            font.pixelSize: 26
+            font.pixelSize: AppTheme.text8xl
             font.weight: Font.Bold
             font.letterSpacing: 1.5
             fontSizeMode: Text.HorizontalFit
@@ -45,12 +45,12 @@ GlassCard {
         AppText {
             anchors.left: parent.left
             anchors.right: valueText.left
-            anchors.rightMargin: 10
+            anchors.rightMargin: AppTheme.spaceCompact
             anchors.verticalCenter: parent.verticalCenter
             text: fact.label
             color: AppTheme.at("white", 0.6)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             elide: Text.ElideRight
         }
         AppText {
@@ -61,7 +61,7 @@ GlassCard {
             text: fact.value
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.textMd
             font.weight: Font.DemiBold
         }
     }

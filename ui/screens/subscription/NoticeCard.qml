@@ -1,5 +1,5 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // The outcome of the last activation or top-up, in the user's language.
 GlassCard {
@@ -7,18 +7,17 @@ GlassCard {
     // SubscriptionService.pendingNotice: {key, args, isError}
     property var notice: null
     readonly property bool isError: !!notice && notice.isError
-    readonly property color tone: isError ? "#FFFF5C5C" : AppTheme.success
+    readonly property color tone: isError ? AppTheme.softRed : AppTheme.success
 
     accent: isError
-    padding: 16
-
+    padding: AppTheme.spaceXl
     Item {
         implicitHeight: Math.max(mark.height, message.implicitHeight)
         Rectangle {
             id: mark
             width: 22
             height: 22
-            radius: 11
+            radius: AppTheme.radiusNotice
             color: root.tone
             anchors.verticalCenter: parent.verticalCenter
             Icon {
@@ -32,13 +31,13 @@ GlassCard {
             id: message
             objectName: "subscriptionNotice"
             anchors.left: mark.right
-            anchors.leftMargin: 12
+            anchors.leftMargin: AppTheme.spaceMd
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: root.notice ? Tr.t(root.notice.key, root.notice.args) : ""
             color: root.tone
             font.family: AppTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.textMd
             font.weight: Font.Medium
             wrapMode: Text.Wrap
         }

@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Orvex
+import Orvex.Kit
 
 // A caption, the slider, and its minimum, current and maximum labels under it. The slider shows
 // `value` clamped into its range and reports where the user moved it.
@@ -16,21 +17,22 @@ Column {
     property string valueLabel: ""
     signal moved(real position)
 
-    spacing: 2
-
+    spacing: AppTheme.space2xs
     Caption {
         width: root.width
         text: root.caption
     }
-    Slider {
+    T.Slider {
         id: slider
         objectName: root.objectName + "Control"
         width: root.width
         height: 36
+        // The track and the handle stand in by the styled Slider's padding.
+        padding: 6
         from: root.from
         to: Math.max(root.to, root.from)
         stepSize: root.steps > 0 ? (to - from) / root.steps : 0
-        snapMode: Slider.SnapAlways
+        snapMode: T.Slider.SnapAlways
         value: Math.max(from, Math.min(to, root.value))
         onMoved: root.moved(value)
         Accessible.role: Accessible.Slider
@@ -53,7 +55,7 @@ Column {
             if (next !== value) root.moved(next)
         }
         FocusRing {
-            radius: 12
+            radius: AppTheme.radiusLg
             shown: KeyboardFocus.visible && slider.activeFocus
         }
 
@@ -64,13 +66,13 @@ Column {
             height: 4
             Rectangle {
                 anchors.fill: parent
-                radius: 2
+                radius: AppTheme.radiusTrack
                 color: AppTheme.progressTrack
             }
             Rectangle {
                 width: slider.visualPosition * parent.width
                 height: parent.height
-                radius: 2
+                radius: AppTheme.radiusTrack
                 color: AppTheme.primary
             }
         }
@@ -79,7 +81,7 @@ Column {
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
             width: 20
             height: 20
-            radius: 10
+            radius: AppTheme.radiusControl
             color: "white"
             border.width: 3
             border.color: AppTheme.primary
@@ -95,7 +97,7 @@ Column {
             text: root.minLabel
             color: AppTheme.muted
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
         }
         AppText {
             id: valueText
@@ -104,7 +106,7 @@ Column {
             text: root.valueLabel
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             font.weight: Font.DemiBold
         }
         AppText {
@@ -112,7 +114,7 @@ Column {
             text: root.maxLabel
             color: AppTheme.muted
             font.family: AppTheme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: AppTheme.textTiny
         }
     }
     Item { width: 1; height: 8 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The plan configurator: the user's plan, a tier with its data, devices and months, the price,
 // auto-renew and activation against the balance.
@@ -33,27 +34,19 @@ Item {
         onTriggered: configuration.applyDefaults(root.initialPlan)
     }
 
-    Flickable {
-        id: scroller
-        objectName: "subscriptionScroller"
+    PageFrame {
+        id: frame
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: cards.y + cards.height + 28
-        boundsBehavior: Flickable.DragAndOvershootBounds
-        clip: true
-
-        BrandHeader {
-            id: header
-            width: scroller.width
-        }
+        flickable.objectName: "subscriptionScroller"
+        headerScrolls: true
+        header: BrandHeader {}
+        topPadding: AppTheme.spaceXs
+        bottomPadding: 28
 
         Column {
             id: cards
-            x: 16
-            y: header.height + 4
-            width: scroller.width - 32
-            spacing: 14
-
+            width: parent.width
+            spacing: AppTheme.spaceLg
             StaggeredFadeSlide {
                 index: 0
                 width: cards.width

@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The configuration with its price, the fees it adds, the total and the buy button.
 Rectangle {
@@ -9,7 +10,7 @@ Rectangle {
     signal activateRequested()
 
     implicitHeight: column.implicitHeight + 32
-    radius: 18
+    radius: AppTheme.radiusPanel
     color: AppTheme.at("white", 0.04)
     border.width: 1
     border.color: AppTheme.at("white", 0.1)
@@ -19,7 +20,7 @@ Rectangle {
         x: 16
         y: 16
         width: root.width - 32
-        spacing: 8
+        spacing: AppTheme.spaceSm
 
         LineRow { width: column.width; label: root.model.configuration; amount: root.model.total; objectName: "summaryConfiguration" }
         LineRow {
@@ -43,12 +44,12 @@ Rectangle {
             Column {
                 id: totalLeft
                 anchors.left: parent.left
-                spacing: 2
+                spacing: AppTheme.space2xs
                 AppText {
                     text: Tr.t("sub.totalDue")
                     color: AppTheme.textColor
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 15
+                    font.pixelSize: AppTheme.textLg
                     font.weight: Font.DemiBold
                 }
                 AppText {
@@ -56,16 +57,16 @@ Rectangle {
                     text: root.model.perDay
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 12
+                    font.pixelSize: AppTheme.textXs
                 }
             }
             Column {
                 id: totalRight
                 anchors.right: parent.right
-                spacing: 2
+                spacing: AppTheme.space2xs
                 Row {
                     anchors.right: parent.right
-                    spacing: 6
+                    spacing: AppTheme.spaceSnug
                     visible: root.model.fullTotal !== ""
                     AppText {
                         objectName: "summaryFullTotal"
@@ -73,14 +74,14 @@ Rectangle {
                         text: root.model.fullTotal
                         color: AppTheme.muted
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.textXs
                         font.strikeout: true
                     }
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: discount.implicitWidth + 10
                         height: 16
-                        radius: 8
+                        radius: AppTheme.radiusMd
                         color: AppTheme.at(AppTheme.success, 0.18)
                         AppText {
                             id: discount
@@ -89,7 +90,7 @@ Rectangle {
                             text: root.model.discount
                             color: AppTheme.success
                             font.family: AppTheme.fontFamily
-                            font.pixelSize: 10
+                            font.pixelSize: AppTheme.textMicro
                             font.weight: Font.Bold
                         }
                     }
@@ -100,7 +101,7 @@ Rectangle {
                     text: root.model.total
                     color: AppTheme.primary
                     font.family: AppTheme.displayFamily
-                    font.pixelSize: 28
+                    font.pixelSize: AppTheme.displayXs
                     font.weight: Font.Bold
                 }
             }
@@ -126,11 +127,11 @@ Rectangle {
             objectName: line.objectName + "Label"
             anchors.left: parent.left
             anchors.right: rightText.left
-            anchors.rightMargin: 10
+            anchors.rightMargin: AppTheme.spaceCompact
             text: line.label
             color: AppTheme.at("white", 0.75)
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             wrapMode: Text.Wrap
         }
         AppText {
@@ -140,7 +141,7 @@ Rectangle {
             text: line.amount
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: AppTheme.textSm
             font.weight: Font.DemiBold
         }
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The four tiers in one row. Premium is always accented and carries the best-value pill.
 Item {
@@ -31,7 +32,7 @@ Item {
         id: row
         y: 10
         width: root.width
-        spacing: 6
+        spacing: AppTheme.spaceSnug
         Repeater {
             id: tiers
             model: SubscriptionService.plans
@@ -50,13 +51,13 @@ Item {
                     anchors.centerIn: parent
                     width: parent.width
                     height: parent.height
-                    radius: 12
+                    radius: AppTheme.radiusLg
                     color: AppTheme.at(AppTheme.primary, tier.isSelected ? 0.45 : 0.22)
                     blur: tier.isSelected ? 16 : 10
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 12
+                    radius: AppTheme.radiusLg
                     color: tier.featured ? "transparent"
                                          : tier.isSelected ? AppTheme.at(AppTheme.primary, 0.18) : AppTheme.at("white", 0.03)
                     gradient: tier.featured ? featuredFill : null
@@ -73,14 +74,14 @@ Item {
                 }
                 AppText {
                     anchors.fill: parent
-                    anchors.leftMargin: 4
-                    anchors.rightMargin: 4
+                    anchors.leftMargin: AppTheme.spaceXs
+                    anchors.rightMargin: AppTheme.spaceXs
                     text: tier.modelData.name.toUpperCase()
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    color: tier.isSelected ? "white" : tier.featured ? "#FFFF5C5C" : AppTheme.at("white", 0.55)
+                    color: tier.isSelected ? "white" : tier.featured ? AppTheme.softRed : AppTheme.at("white", 0.55)
                     font.family: AppTheme.displayFamily
-                    font.pixelSize: 14
+                    font.pixelSize: AppTheme.textMd
                     font.weight: tier.featured ? Font.ExtraBold : Font.Bold
                     font.letterSpacing: 0.8
                     fontSizeMode: Text.HorizontalFit
@@ -92,7 +93,7 @@ Item {
                     y: -height / 2
                     width: bestValue.implicitWidth + 10
                     height: 14
-                    radius: 7
+                    radius: AppTheme.radiusTick
                     color: AppTheme.primary
                     AppText {
                         id: bestValue
@@ -100,7 +101,7 @@ Item {
                         text: Tr.t("sub.bestValue")
                         color: "white"
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 8
+                        font.pixelSize: AppTheme.textNano
                         font.weight: Font.Bold
                         font.letterSpacing: 0.5
                     }
@@ -119,7 +120,7 @@ Item {
                     checkable: true
                     checked: tier.isSelected
                     tabStop: tier.isSelected || (root.selectedIndex < 0 && tier.index === 0)
-                    radius: 12
+                    radius: AppTheme.radiusLg
                     onActivated: root.selected(tier.modelData.id)
                     Keys.onLeftPressed: root.step(tier.index, -1)
                     Keys.onUpPressed: root.step(tier.index, -1)

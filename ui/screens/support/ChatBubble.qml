@@ -1,12 +1,12 @@
 import QtQuick
-import Orvex
+import Orvex.Kit
 
 // One message of a ticket: the user's at the right in white, the team's at the left in red.
 Item {
     id: root
     property string text: ""
     property bool mine: true
-    readonly property color teamRed: "#FFFF4040"
+    readonly property color teamRed: AppTheme.brightRed
 
     implicitHeight: box.height + 6
 
@@ -16,7 +16,7 @@ Item {
         x: root.mine ? root.width - width : 0
         width: Math.min(280, Math.max(caption.implicitWidth, Math.min(body.implicitWidth, 280 - 24)) + 24)
         height: column.implicitHeight + 20
-        radius: 12
+        radius: AppTheme.radiusLg
         color: root.mine ? AppTheme.at("white", 0.08) : AppTheme.at(root.teamRed, 0.14)
 
         Column {
@@ -24,13 +24,13 @@ Item {
             x: 12
             y: 10
             width: box.width - 24
-            spacing: 3
+            spacing: AppTheme.spaceTight
             AppText {
                 id: caption
                 text: root.mine ? Tr.t("support.you") : Tr.t("support.team")
                 color: root.mine ? AppTheme.at("white", 0.5) : root.teamRed
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 10
+                font.pixelSize: AppTheme.textMicro
                 font.weight: Font.Bold
                 font.letterSpacing: 0.5
             }
@@ -41,7 +41,7 @@ Item {
                 text: root.text
                 color: AppTheme.textColor
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: AppTheme.textSm
                 lineHeight: 1.4
                 wrapMode: Text.Wrap
             }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // Write to the support team, see the sent ticket's reference, reach the team on Telegram, and
 // read earlier tickets with the team's replies.
@@ -47,39 +48,22 @@ Item {
         refreshThreads()
     }
 
-    CosmicSmallAppBar {
-        id: appBar
-        z: 2
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        title: Tr.t("support.title")
-    }
-
     component Panel: GlassCard {
-        padding: 16
-        radius: 20
+        padding: AppTheme.spaceXl
+        radius: AppTheme.radius2xl
     }
 
-    Flickable {
-        id: scroller
-        objectName: "supportScroller"
-        anchors.top: appBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        contentWidth: width
-        contentHeight: body.height + 28
-        clip: true
-        boundsBehavior: Flickable.DragAndOvershootBounds
+    PageFrame {
+        id: frame
+        anchors.fill: parent
+        flickable.objectName: "supportScroller"
+        header: CosmicSmallAppBar { title: Tr.t("support.title") }
+        topPadding: AppTheme.spaceXs
 
         Column {
             id: body
-            x: 16
-            y: 4
-            width: scroller.width - 32
-            spacing: 12
-
+            width: parent.width
+            spacing: AppTheme.spaceMd
             StaggeredFadeSlide {
                 index: 0
                 width: body.width
@@ -88,7 +72,7 @@ Item {
                     id: intro
                     width: body.width
                     Row {
-                        spacing: 12
+                        spacing: AppTheme.spaceMd
                         IconTile {
                             id: introIcon
                             icon: "chat_bubble_outline"
@@ -132,7 +116,7 @@ Item {
                 Column {
                     id: form
                     width: body.width
-                    spacing: 12
+                    spacing: AppTheme.spaceMd
                     Panel {
                         width: form.width
                         Item {
@@ -161,7 +145,7 @@ Item {
                                 boundsBehavior: Flickable.StopAtBounds
                                 FocusRing {
                                     parent: messageFlick.parent
-                                    radius: 12
+                                    radius: AppTheme.radiusLg
                                     shown: KeyboardFocus.visible && messageField.activeFocus
                                 }
                                 TextEdit {
@@ -177,7 +161,7 @@ Item {
                                     selectionColor: AppTheme.at(AppTheme.primary, 0.5)
                                     selectedTextColor: AppTheme.textColor
                                     font.family: AppTheme.fontFamily
-                                    font.pixelSize: 15
+                                    font.pixelSize: AppTheme.textLg
                                     selectByMouse: true
                                     activeFocusOnTab: true
                                     Accessible.role: Accessible.EditableText
@@ -232,7 +216,7 @@ Item {
                                 selectionColor: AppTheme.at(AppTheme.primary, 0.5)
                                 selectedTextColor: AppTheme.textColor
                                 font.family: AppTheme.fontFamily
-                                font.pixelSize: 15
+                                font.pixelSize: AppTheme.textLg
                                 clip: true
                                 selectByMouse: true
                                 inputMethodHints: Qt.ImhEmailCharactersOnly
@@ -243,7 +227,7 @@ Item {
                                 onActiveFocusChanged: if (activeFocus) FocusScroll.reveal(contactField)
                                 onAccepted: if (controller.state !== "sending") root.send()
                                 FocusRing {
-                                    radius: 12
+                                    radius: AppTheme.radiusLg
                                     shown: KeyboardFocus.visible && contactField.activeFocus
                                 }
                                 AppText {
@@ -286,7 +270,7 @@ Item {
                 Row {
                     id: direct
                     anchors.centerIn: parent
-                    spacing: 8
+                    spacing: AppTheme.spaceSm
                     Icon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "send"
@@ -316,7 +300,7 @@ Item {
                         objectName: "supportDirectFocus"
                         role: Accessible.Link
                         name: Tr.t("support.direct")
-                        radius: 10
+                        radius: AppTheme.radiusControl
                         onActivated: ExternalLinks.open(snack, ExternalLinks.supportBotUrl)
                     }
                 }

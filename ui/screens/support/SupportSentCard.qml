@@ -1,5 +1,6 @@
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The sent ticket's confirmation with its reference, and the way back to an empty form.
 GlassCard {
@@ -7,16 +8,16 @@ GlassCard {
     property var reference
     signal another()
 
-    padding: 24
-    radius: 28
+    padding: AppTheme.space3xl
+    radius: AppTheme.cardRadius
 
     Column {
-        spacing: 10
+        spacing: AppTheme.spaceCompact
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 56
             height: 56
-            radius: 28
+            radius: AppTheme.cardRadius
             color: AppTheme.at(AppTheme.success, 0.14)
             border.width: 1
             border.color: AppTheme.at(AppTheme.success, 0.4)
@@ -33,7 +34,7 @@ GlassCard {
             text: Tr.t("support.sent")
             color: AppTheme.textColor
             font.family: AppTheme.fontFamily
-            font.pixelSize: 18
+            font.pixelSize: AppTheme.text3xl
             font.weight: Font.DemiBold
         }
         AppText {
@@ -43,7 +44,7 @@ GlassCard {
             text: Tr.t("support.reference", [root.reference === undefined || root.reference === null ? "" : String(root.reference)])
             color: AppTheme.at("white", 0.6)
             font.family: AppTheme.displayFamily
-            font.pixelSize: 18
+            font.pixelSize: AppTheme.text3xl
             font.weight: Font.DemiBold
         }
         AppText {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Orvex
+import Orvex.Kit
 
 // The user's earlier tickets with the team's replies. `threads` is null until the first list
 // arrives (and after a load that failed): the panel is absent then.
@@ -9,16 +10,16 @@ GlassCard {
     property var threads: null
 
     visible: threads !== null
-    padding: 16
-    radius: 28
+    padding: AppTheme.spaceXl
+    radius: AppTheme.cardRadius
 
     AppText {
         text: Tr.t("support.myTickets")
         color: AppTheme.textColor
         font.family: AppTheme.displayFamily
-        font.pixelSize: 20
+        font.pixelSize: AppTheme.text5xl
         font.weight: Font.Bold
-        bottomPadding: 8
+        bottomPadding: AppTheme.spaceSm
     }
     AppText {
         objectName: "supportNoTickets"
@@ -38,8 +39,8 @@ GlassCard {
                 required property int index
                 objectName: "supportThread_" + modelData.code
                 width: parent.width
-                spacing: 2
-                bottomPadding: 12
+                spacing: AppTheme.space2xs
+                bottomPadding: AppTheme.spaceMd
                 topPadding: index > 0 ? 12 : 4
 
                 Hairline {
@@ -55,7 +56,7 @@ GlassCard {
                         id: subject
                         anchors.left: parent.left
                         anchors.right: code.left
-                        anchors.rightMargin: 10
+                        anchors.rightMargin: AppTheme.spaceCompact
                         text: tile.modelData.subject
                         color: AppTheme.textColor
                         font: AppTheme.titleMedium
