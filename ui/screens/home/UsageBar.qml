@@ -1,4 +1,5 @@
 import QtQuick
+import Orvex
 import Orvex.Kit
 
 Column {

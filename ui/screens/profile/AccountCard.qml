@@ -1,4 +1,5 @@
 import QtQuick
+import Orvex
 import Orvex.Kit
 
 // The account and its plan: name, active badge, plan name, four facts and the session line.

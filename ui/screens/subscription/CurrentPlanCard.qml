@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Orvex
 import Orvex.Kit
 
 // The user's plan as the account reports it: name, status, traffic left, devices and cost.
