@@ -92,10 +92,11 @@ QCoro::Task<bool> replyFinished(QNetworkReply* reply, std::chrono::milliseconds 
 
 }  // namespace
 
-ApiClient::ApiClient(TokenReader readToken, std::optional<QString> baseUrl, std::optional<QString> autoRenewUrl)
+ApiClient::ApiClient(TokenReader readToken, std::optional<QString> baseUrl, std::optional<QString> autoRenewUrl,
+                     PreferencesStore* preferences)
     : _readToken(std::move(readToken)),
       _baseUrl(wire::stripTrailingSlash(baseUrl.value_or(fromView(build::kApiBaseUrl)))),
-      _hwidStore(std::make_shared<HwidStore>()),
+      _hwidStore(std::make_shared<HwidStore>(preferences)),
       _http(std::make_unique<QNetworkAccessManager>()) {
   if (autoRenewUrl) {
     _autoRenewUrl = *autoRenewUrl;

@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 namespace orvex {
 
 class HwidStore;
+class PreferencesStore;
 
 // Waits for and yields the stored session token, if any.
 using TokenReader = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -33,8 +34,10 @@ class ApiClient {
   static constexpr std::chrono::seconds requestTimeout{10};
 
   // A given base URL without an auto-renew URL derives the latter from the base URL's host.
+  // `preferences` keeps the device identifier that configuration requests send; without it they
+  // fail.
   explicit ApiClient(TokenReader readToken, std::optional<QString> baseUrl = std::nullopt,
-                     std::optional<QString> autoRenewUrl = std::nullopt);
+                     std::optional<QString> autoRenewUrl = std::nullopt, PreferencesStore* preferences = nullptr);
   virtual ~ApiClient();
   ApiClient(const ApiClient&) = delete;
   ApiClient& operator=(const ApiClient&) = delete;
@@ -75,5 +78,8 @@ class ApiClient {
   std::shared_ptr<HwidStore> _hwidStore;
   std::unique_ptr<QNetworkAccessManager> _http;
 };
+
+// Builds a client of its own for a short-lived task, against the same backend as the services'.
+using ApiClientFactory = std::function<std::unique_ptr<ApiClient>()>;
 
 }  // namespace orvex

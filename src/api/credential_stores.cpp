@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 
@@ -16,17 +15,14 @@ const QString kHwidKey = QString::fromLatin1(HwidStore::kKey);
 }  // namespace
 
 TokenStore::TokenStore(SecureStore* secure, PreferencesStore* preferences)
-    : _secureOverride(secure), _preferencesOverride(preferences) {}
+    : _secureStore(secure), _preferencesStore(preferences) {}
 
 SecureStore& TokenStore::_secure() const {
-  SecureStore* store = _secureOverride ? _secureOverride : PlatformStores::secure;
-  if (!store) throw SecureStoreError("Secure storage is not available");
-  return *store;
+  if (!_secureStore) throw SecureStoreError("Secure storage is not available");
+  return *_secureStore;
 }
 
-PreferencesStore* TokenStore::_preferences() const {
-  return _preferencesOverride ? _preferencesOverride : PlatformStores::preferences;
-}
+PreferencesStore* TokenStore::_preferences() const { return _preferencesStore; }
 
 QCoro::Task<std::optional<QString>> TokenStore::read() {
   SecureStore& secure = _secure();
@@ -57,12 +53,11 @@ QCoro::Task<> TokenStore::clear() {
   if (preferences && preferences->contains(kTokenKey)) co_await preferences->remove(kTokenKey);
 }
 
-HwidStore::HwidStore(PreferencesStore* preferences) : _override(preferences) {}
+HwidStore::HwidStore(PreferencesStore* preferences) : _preferences(preferences) {}
 
 PreferencesStore& HwidStore::_store() const {
-  PreferencesStore* store = _override ? _override : PlatformStores::preferences;
-  if (!store) throw std::logic_error("HwidStore used before the preferences store was set");
-  return *store;
+  if (!_preferences) throw std::logic_error("HwidStore used without a preferences store");
+  return *_preferences;
 }
 
 std::optional<QString> HwidStore::_read() const {

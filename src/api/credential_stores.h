@@ -16,8 +16,9 @@ class TokenStore {
  public:
   static constexpr auto kKey = "orvex_jwt";
 
-  // Null stores mean the process's own (PlatformStores).
-  explicit TokenStore(SecureStore* secure = nullptr, PreferencesStore* preferences = nullptr);
+  // Without a secure store every operation fails as an unavailable one would; without a
+  // preferences store no token of an older installation is looked for.
+  TokenStore(SecureStore* secure, PreferencesStore* preferences);
 
   // The stored token, trimmed; absent when none or blank. A token that an older installation
   // left in the preferences store is moved into the secure store on the way.
@@ -30,8 +31,8 @@ class TokenStore {
   SecureStore& _secure() const;
   PreferencesStore* _preferences() const;
 
-  SecureStore* _secureOverride;
-  PreferencesStore* _preferencesOverride;
+  SecureStore* _secureStore;
+  PreferencesStore* _preferencesStore;
 };
 
 // The device identifier sent with configuration requests: created once per installation and
@@ -40,7 +41,8 @@ class HwidStore {
  public:
   static constexpr auto kKey = "orvex_hwid";
 
-  explicit HwidStore(PreferencesStore* preferences = nullptr);
+  // Without a store, readOrCreate() fails.
+  explicit HwidStore(PreferencesStore* preferences);
 
   QCoro::Task<QString> readOrCreate();
 
@@ -57,7 +59,7 @@ class HwidStore {
   PreferencesStore& _store() const;
   std::optional<QString> _read() const;
 
-  PreferencesStore* _override;
+  PreferencesStore* _preferences;
   std::optional<QString> _cached;
 };
 

@@ -137,11 +137,13 @@ void DesktopTray::showWindow() {
   _window->requestActivate();
 }
 
+void DesktopTray::setRouter(AppRouter* router) { _router = router; }
+
 void DesktopTray::showEngineLog() {
   showWindow();
   // Pushed over whatever was shown, so back returns there: the page has no tab bar of its own.
   const QString page = QStringLiteral("/engine-log");
-  if (AppRouter::published && AppRouter::published->location() != page) AppRouter::published->push(page);
+  if (_router && _router->location() != page) _router->push(page);
 }
 
 bool DesktopTray::eventFilter(QObject* watched, QEvent* event) {

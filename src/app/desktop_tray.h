@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 
 namespace orvex {
 
+class AppRouter;
 class KillSwitch;
 class SettingsService;
 class SubscriptionService;
@@ -51,6 +52,8 @@ class DesktopTray : public QObject {
 
   // Lets the drop notice, the state and the menu say whether the kill switch holds the traffic back.
   void setKillSwitch(KillSwitch* killSwitch);
+  // Where "Engine log" opens its page.
+  void setRouter(AppRouter* router);
 
   // Brings the window back from the tray, or to the front.
   void showWindow();
@@ -80,6 +83,7 @@ class DesktopTray : public QObject {
   SettingsService& _settings;
   QPointer<SubscriptionService> _subscription;
   QPointer<KillSwitch> _killSwitch;
+  QPointer<AppRouter> _router;
   QPointer<QWindow> _window;
   DesktopNoticeRules _rules;
   std::unique_ptr<QMenu> _menu;

@@ -16,24 +16,16 @@
 #include "app/app_config.h"
 #include "app/app_services.h"
 #include "app/desktop_tray.h"
-#include "app/kill_switch_wiring.h"
 #include "app/root_app.h"
-#include "api/api_client.h"
-#include "auth/real_auth_service.h"
 #include "core/async.h"
 #include "core/logging.h"
 #include "core/client_log.h"
-#include "core/qml_registry.h"
-#include "billing/subscription_service.h"
 #include "build_config.h"
 #include "platform/command_line_output.h"
-#include "platform/install_folder.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/process_identity.h"
 #include "platform/privileged_start.h"
 #include "platform/quit_signals.h"
-#include "platform/secure_store.h"
 #include "platform/single_instance.h"
 #include "platform/system.h"
 #include "settings/settings_service.h"
@@ -44,11 +36,8 @@
 #include "vpn/engine/log_mask.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/vpn_service.h"
+#include "vpn/killswitch/kill_switch_backend.h"
 #ifndef Q_OS_WIN
-#include <unistd.h>
-
-#include "core/logging.h"
-#include "l10n/app_strings.h"
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #endif
 
@@ -193,78 +182,20 @@ int main(int argc, char* argv[]) {
   orvex::loadAppFonts();
   QCoro::Qml::registerTypes();
 
-  orvex::PreferencesStore preferences;
-  orvex::KeychainSecureStore secureStore;
-  orvex::PlatformStores::preferences = &preferences;
-  orvex::PlatformStores::secure = &secureStore;
-  orvex::AppConfig::loadVersionInfo();
-
-  orvex::AppServices services = orvex::AppServices::create(&openWithSystem, preferences);
-#ifndef Q_OS_WIN
-  {
-    orvex::HelperVpnEngine& engine = orvex::platformHelperEngine();
-    orvex::SettingsService* languageSource = services.settings.get();
-    engine.setInUseText([languageSource] {
-      return orvex::AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")];
-    });
-    if (::geteuid() == 0) {
-      const QString note = QStringLiteral(
-          "[VpnEngineLinux] The window runs as root; it need not: orvexproxy-helper does the privileged work.");
-      qCWarning(lcEngine).noquote() << note;
-      engine.setNote(note);
-    }
-  }
-#endif
-  auto vpn = std::make_unique<orvex::VpnService>(*services.api, *services.settings);
-  orvex::VpnService& vpnService = *vpn;
-  // Each configuration's secrets are masked in the client's log from the moment it is in use.
-  QObject::connect(
-      &vpnService, &orvex::VpnService::statusEmitted, &vpnService,
-      [&vpnService, last = orvex::VpnConnectionState::disconnected](const orvex::VpnStatus& status) mutable {
-        // The ticker repeats "connected" every second; a new session's state is what counts.
-        const bool began = status.state == orvex::VpnConnectionState::connected && last != status.state;
-        last = status.state;
-        if (!began || !vpnService.currentConfig()) return;
-        orvex::ClientLog::instance().setMask(
-            [mask = orvex::singbox::LogMask(*vpnService.currentConfig())](const QString& line) {
-              return mask.apply(line);
-            });
-      });
-  orvex::SettingsService& settings = *services.settings;
-  orvex::SubscriptionService* subscription = services.subscription.get();
-  // Declared before the root, so that it outlives the QML that binds to it.
-  orvex::KillSwitch killSwitch(settings, vpnService, orvex::platformKillSwitchBackend(),
-                               QUrl(services.api->baseUrl()).host());
-  const QUrl apiUrl(services.api->baseUrl());
-  killSwitch.setApiPort(quint16(apiUrl.port(apiUrl.scheme() == QLatin1String("http") ? 80 : 443)));
-  orvex::QmlInstance<orvex::KillSwitch>::current = &killSwitch;
-  // An elevated client whose folder others can change runs their code as administrator: said once
-  // here and on the option's row; it still runs.
-  if (orvex::privileged::processIsPrivileged() &&
-      orvex::install_folder::writableByNonAdministrators(QCoreApplication::applicationDirPath())) {
-    qCWarning(lcEngine).noquote()
-        << "[VpnEngineWindows] the app's folder or sing-box.exe in it can be changed without administrator rights; "
-           "install OrvexProxy with its installer into Program Files";
-    killSwitch.setInstallFolderUnsafe(true);
-  }
-  // Quitting ends the session like a disconnect; only a crash leaves the block in place.
-  killSwitch.liftWhenApplicationQuits();
-  // Before the root's launch connect, which re-plans a kept block.
-  orvex::startWithoutWaiting(killSwitch.adoptLeftover(), QStringLiteral("[KillSwitch]"));
-  orvex::StartAtLoginSetting startAtLogin(settings);
-  orvex::QmlInstance<orvex::StartAtLoginSetting>::current = &startAtLogin;
-  orvex::startWithoutWaiting(startAtLogin.refresh(), QStringLiteral("[StartAtLogin]"));
-  orvex::AuthService* auth = services.auth.get();
-  orvex::VuzevAvoApp root(std::move(services), std::move(vpn));
-  orvex::wireKillSwitch(killSwitch, auth, vpnService, root.resumeWatch());
+  orvex::AppSeams seams;
+  seams.openUrl = &openWithSystem;
+  seams.killSwitchBackend = &orvex::platformKillSwitchBackend;
+  orvex::VuzevAvoApp root(orvex::AppServices::create(std::move(seams)));
+  const orvex::AppServices& services = root.services();
   const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   // Started by the system at sign-in: into the tray, where there is one; the launch connect follows
   // the auto-connect option as at any start.
   root.setStartHidden(startedAtLogin && trayAvailable);
   if (!root.run()) return 1;
 
-  orvex::DesktopTray tray(vpnService, settings, subscription, root.window(), trayAvailable);
-  tray.setKillSwitch(&killSwitch);
+  orvex::DesktopTray tray(*services.vpn, *services.settings, services.subscription.get(), root.window(), trayAvailable);
+  tray.setKillSwitch(services.killSwitch.get());
+  tray.setRouter(services.router.get());
   QObject::connect(&tray, &orvex::DesktopTray::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   // Ctrl+Q in the window (Qt.quit() in QML) leaves the same way as the tray's Quit.
   QObject::connect(&root.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -2,7 +2,6 @@
 
 #include <QJSEngine>
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <QtQml/qqml.h>
 
@@ -17,15 +16,16 @@ class QQmlEngine;
 
 namespace orvex {
 
-
+// The long-lived services as singletons of the Orvex module: each create() returns what the
+// composition root published to the engine (QmlServices).
 struct SettingsServiceForeign {
   Q_GADGET
   QML_FOREIGN(orvex::SettingsService)
   QML_NAMED_ELEMENT(SettingsService)
   QML_SINGLETON
  public:
-  static SettingsService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlInstance<SettingsService>::current.data(), engine);
+  static SettingsService* create(QQmlEngine* engine, QJSEngine*) {
+    return QmlServices::singleton<SettingsService>(engine);
   }
 };
 
@@ -35,9 +35,7 @@ struct AuthServiceForeign {
   QML_NAMED_ELEMENT(AuthService)
   QML_SINGLETON
  public:
-  static AuthService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlInstance<AuthService>::current.data(), engine);
-  }
+  static AuthService* create(QQmlEngine* engine, QJSEngine*) { return QmlServices::singleton<AuthService>(engine); }
 };
 
 struct VpnServiceForeign {
@@ -46,9 +44,7 @@ struct VpnServiceForeign {
   QML_NAMED_ELEMENT(VpnService)
   QML_SINGLETON
  public:
-  static VpnService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlInstance<VpnService>::current.data(), engine);
-  }
+  static VpnService* create(QQmlEngine* engine, QJSEngine*) { return QmlServices::singleton<VpnService>(engine); }
 };
 
 struct KillSwitchForeign {
@@ -57,9 +53,7 @@ struct KillSwitchForeign {
   QML_NAMED_ELEMENT(KillSwitch)
   QML_SINGLETON
  public:
-  static KillSwitch* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlInstance<KillSwitch>::current.data(), engine);
-  }
+  static KillSwitch* create(QQmlEngine* engine, QJSEngine*) { return QmlServices::singleton<KillSwitch>(engine); }
 };
 
 struct StartAtLoginForeign {
@@ -68,8 +62,8 @@ struct StartAtLoginForeign {
   QML_NAMED_ELEMENT(StartAtLogin)
   QML_SINGLETON
  public:
-  static StartAtLoginSetting* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlInstance<StartAtLoginSetting>::current.data(), engine);
+  static StartAtLoginSetting* create(QQmlEngine* engine, QJSEngine*) {
+    return QmlServices::singleton<StartAtLoginSetting>(engine);
   }
 };
 

@@ -7,74 +7,39 @@
 #include <utility>
 
 #include "app/lifecycle.h"
-#include "core/logging.h"
-#include "app/qml_services.h"
 #include "app/root_state.h"
-#include "platform/system_resume.h"
 #include "auth/real_auth_service.h"
-#include "billing/billing_qml.h"
 #include "billing/subscription_service.h"
-#include "api/api_client.h"
-#include "api/credential_stores.h"
-#include "app/app_config.h"
-#include "screens/profile/account_actions.h"
-#include "screens/profile/profile_logic.h"
-#include "screens/servers/servers_measurement.h"
-#include "support/support_service.h"
+#include "core/logging.h"
+#include "platform/system_resume.h"
+#include "settings/settings_service.h"
 #include "ui/keyboard_focus.h"
 #include "ui/window_upkeep.h"
-#include "settings/settings_service.h"
 #include "vpn/vpn_service.h"
 
 namespace orvex {
 
-VuzevAvoApp::VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent)
-    : QObject(parent), _services(std::move(services)), _vpnService(std::move(vpn)) {
-  _auth = _services.auth.get();
-  ProfileLogic::setVersionLine(AppConfig::versionLine());
-  QmlInstance<SettingsService>::current = _services.settings.get();
-  QmlInstance<AuthService>::current = _auth;
-  _subscription = _services.subscription.get();
-  QmlInstance<SubscriptionService>::current = _services.subscription.get();
-  if (VpnService* vpnService = _vpnService.get()) {
-    _vpn = vpnService;
-    QmlInstance<VpnService>::current = vpnService;
-    ServersMeasurement::setDefaultSource({[vpnService] { return vpnService->selectorOptions(); },
-                                          [vpnService] { return vpnService->prefetchServers(); },
-                                          [vpnService](QString tag) { return vpnService->pingServerTag(std::move(tag)); }});
-  }
-  // The short-lived clients of the account and support screens reach the same backend as the
-  // services, and read the token from the same store.
-  if (_services.api && _services.tokenStore) {
-    const QString baseUrl = _services.api->baseUrl();
-    TokenStore* tokens = _services.tokenStore.get();
-    const TokenReader readToken = [tokens] { return tokens->read(); };
-    setAccountClientFactory([baseUrl, readToken] { return std::make_unique<ApiClient>(readToken, baseUrl); });
-    SupportService::setSharedClientFactory(
-        [baseUrl, readToken] { return std::make_shared<ApiClient>(readToken, baseUrl); });
-  }
-  _state = std::make_unique<VuzevAvoAppState>(_auth, _vpn, _services.settings.get(), _subscription);
+VuzevAvoApp::VuzevAvoApp(AppServices services, QObject* parent) : QObject(parent), _services(std::move(services)) {
+  VpnService* vpn = _services.vpn.get();
+  _state = std::make_unique<VuzevAvoAppState>(_services.auth.get(), vpn, _services.settings.get(),
+                                              _services.subscription.get());
   _lifecycle = std::make_unique<AppLifecycleSource>();
   connect(_lifecycle.get(), &AppLifecycleSource::lifecycleChanged, _state.get(),
           &VuzevAvoAppState::didChangeAppLifecycleState);
-  _resume = std::make_unique<SystemResumeWatch>();
-  connect(_resume.get(), &SystemResumeWatch::resumed, _state.get(), &VuzevAvoAppState::resyncNow);
-  connect(_resume.get(), &SystemResumeWatch::networkChanged, _state.get(), &VuzevAvoAppState::resyncNow);
-  if (VpnService* vpnService = _vpnService.get()) {
-    connect(_resume.get(), &SystemResumeWatch::resumed, vpnService, &VpnService::retrySoon);
-    connect(_resume.get(), &SystemResumeWatch::networkChanged, vpnService, &VpnService::retrySoon);
+  SystemResumeWatch* resume = _services.resume.get();
+  connect(resume, &SystemResumeWatch::resumed, _state.get(), &VuzevAvoAppState::resyncNow);
+  connect(resume, &SystemResumeWatch::networkChanged, _state.get(), &VuzevAvoAppState::resyncNow);
+  if (vpn) {
+    connect(resume, &SystemResumeWatch::resumed, vpn, &VpnService::retrySoon);
+    connect(resume, &SystemResumeWatch::networkChanged, vpn, &VpnService::retrySoon);
   }
 }
 
 VuzevAvoApp::~VuzevAvoApp() {
   // QML goes first: it still holds bindings to the services.
   _engine.reset();
-  _resume.reset();
   _lifecycle.reset();
   _state.reset();
-  ServersMeasurement::setDefaultSource({});
-  setAccountClientFactory({});
-  SupportService::setSharedClientFactory({});
 }
 
 bool VuzevAvoApp::run(const QUrl& rootQml) {
@@ -82,6 +47,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
   KeyboardFocus::instance();
   _engine = std::make_unique<QQmlApplicationEngine>();
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  _services.publishTo(*_engine);
   if (_startHidden) _engine->setInitialProperties({{QStringLiteral("startHidden"), true}});
   _engine->load(rootQml);
   if (_engine->rootObjects().isEmpty()) {
@@ -95,7 +61,7 @@ bool VuzevAvoApp::run(const QUrl& rootQml) {
   // a window that is not shown).
   const auto startWatch = [this] {
     if (std::exchange(_resumeStarted, true)) return;
-    _resume->start();
+    _services.resume->start();
   };
   connect(window(), &QQuickWindow::frameSwapped, this, startWatch,
           static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -14,22 +14,15 @@ class QQuickWindow;
 namespace orvex {
 
 class AppLifecycleSource;
-class AuthService;
-class SettingsService;
-class SubscriptionServiceInterface;
-class VpnService;
-class VpnServiceInterface;
 class VuzevAvoAppState;
-class SystemResumeWatch;
 
 // The root of the user interface: owns the services for the life of the process, publishes them
-// to QML, runs the root state and loads the root window.
+// to its QML engine, runs the root state and loads the root window.
 class VuzevAvoApp : public QObject {
   Q_OBJECT
 
  public:
-  // The VPN service is built by the entry point, outside the holder; the root owns it from here on.
-  VuzevAvoApp(AppServices services, std::unique_ptr<VpnService> vpn, QObject* parent = nullptr);
+  VuzevAvoApp(AppServices services, QObject* parent = nullptr);
   ~VuzevAvoApp() override;
 
   // Loads the root window hidden (before run): the client was started at sign-in and lives in the tray.
@@ -40,18 +33,12 @@ class VuzevAvoApp : public QObject {
   QQmlApplicationEngine& engine() { return *_engine; }
   QQuickWindow* window() const;
   VuzevAvoAppState& state() { return *_state; }
-  // Tells of wakes and network changes once run() has started it.
-  SystemResumeWatch* resumeWatch() const { return _resume.get(); }
+  const AppServices& services() const { return _services; }
 
  private:
   AppServices _services;
-  std::unique_ptr<VpnService> _vpnService;
-  AuthService* _auth = nullptr;
-  VpnServiceInterface* _vpn = nullptr;
-  SubscriptionServiceInterface* _subscription = nullptr;
   std::unique_ptr<VuzevAvoAppState> _state;
   std::unique_ptr<AppLifecycleSource> _lifecycle;
-  std::unique_ptr<SystemResumeWatch> _resume;
   bool _resumeStarted = false;
   std::unique_ptr<QQmlApplicationEngine> _engine;
   bool _startHidden = false;

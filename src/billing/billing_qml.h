@@ -19,8 +19,8 @@ struct SubscriptionServiceForeign {
   QML_NAMED_ELEMENT(SubscriptionService)
   QML_SINGLETON
  public:
-  static SubscriptionService* create(QQmlEngine*, QJSEngine* engine) {
-    return detail::publishToQml(QmlInstance<SubscriptionService>::current.data(), engine);
+  static SubscriptionService* create(QQmlEngine* engine, QJSEngine*) {
+    return QmlServices::singleton<SubscriptionService>(engine);
   }
 };
 

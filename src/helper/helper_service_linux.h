@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "helper/helper_protocol_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
 

@@ -113,14 +113,14 @@ AppRouter::AppRouter(AuthService* auth, QString initialLocation, RedirectRule ru
   if (!_navigate(initialLocation, Mode::go) && _top.empty()) _navigate(kInitialLocation, Mode::go);
 }
 
-AppRouter* AppRouter::create(QQmlEngine*, QJSEngine*) {
-  if (!published) {
-    published = new AppRouter(QmlInstance<AuthService>::current.data());
-    // Built here, the QML engine owns it; a router set by the root stays the root's.
+AppRouter* AppRouter::create(QQmlEngine* engine, QJSEngine*) {
+  const QmlServices* services = QmlServices::of(engine);
+  if (AppRouter* published = services ? services->service<AppRouter>() : nullptr) {
+    QJSEngine::setObjectOwnership(published, QJSEngine::CppOwnership);
     return published;
   }
-  QJSEngine::setObjectOwnership(published.data(), QJSEngine::CppOwnership);
-  return published;
+  // Built here, the QML engine owns it.
+  return new AppRouter(services ? services->service<AuthService>() : nullptr);
 }
 
 QString AppRouter::location() const {

@@ -83,9 +83,8 @@ class AppRouter : public QObject {
   explicit AppRouter(AuthService* auth, QString initialLocation = {}, RedirectRule rule = appRedirect,
                      QObject* parent = nullptr);
 
-  // The instance QML sees; the root sets it, otherwise the first QML use builds one over the
+  // The router published to the engine; without one, a router of the engine's own over the
   // published auth service.
-  static inline QPointer<AppRouter> published;
   static AppRouter* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
   // Replaces the stacks with the given location. False when the path is unknown.

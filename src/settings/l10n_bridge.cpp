@@ -8,7 +8,12 @@
 
 namespace orvex {
 
-L10nBridge::L10nBridge(QObject* parent) : QObject(parent) { _follow(QmlInstance<SettingsService>::current); }
+L10nBridge::L10nBridge(SettingsService* settings, QObject* parent) : QObject(parent) { _follow(settings); }
+
+L10nBridge* L10nBridge::create(QQmlEngine* engine, QJSEngine*) {
+  const QmlServices* services = QmlServices::of(engine);
+  return new L10nBridge(services ? services->service<SettingsService>() : nullptr);
+}
 
 void L10nBridge::_follow(SettingsService* settings) {
   _settings = settings;

@@ -6,6 +6,9 @@
 #include <QVariantList>
 #include <QtQml/qqml.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace orvex {
 
 class SettingsService;
@@ -19,7 +22,10 @@ class L10nBridge : public QObject {
   Q_PROPERTY(QString language READ language NOTIFY languageChanged)
 
  public:
-  explicit L10nBridge(QObject* parent = nullptr);
+  // Not default-constructible, so that QML builds it through create().
+  explicit L10nBridge(SettingsService* settings, QObject* parent = nullptr);
+  // Follows the settings published to the engine.
+  static L10nBridge* create(QQmlEngine* engine, QJSEngine*);
   QString language() const;
   Q_INVOKABLE QString text(const QString& key, const QVariantList& args = {}) const;
   // The counted word of `baseKey` for `count` ("sub.month" with 21 gives "month" / "месяц").

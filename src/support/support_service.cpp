@@ -14,25 +14,14 @@ namespace orvex {
 
 namespace {
 
-// Every client reads the token through a token store of its own; they all see the same entry.
+// A service that was handed no client (QML without the root's) has no store to read a session
+// from: its requests fail as they would with the secure store unavailable.
 QCoro::Task<std::optional<QString>> readStoredToken() {
-  TokenStore store;
+  TokenStore store(nullptr, nullptr);
   co_return co_await store.read();
 }
 
 std::shared_ptr<ApiClient> defaultClient() { return std::make_shared<ApiClient>(&readStoredToken); }
-
-SupportService::ClientFactory& clientFactory() {
-  static SupportService::ClientFactory factory = &defaultClient;
-  return factory;
-}
-
-// Kept for the rest of the process once built, never closed; deliberately never destroyed either,
-// so that no network object outlives the application object during static destruction.
-std::shared_ptr<ApiClient>& sharedClientSlot() {
-  static auto* client = new std::shared_ptr<ApiClient>();
-  return *client;
-}
 
 // The first `length` UTF-16 units, one fewer when the cut would split a surrogate pair.
 QString leftUnits(const QString& text, qsizetype length) {
@@ -44,18 +33,26 @@ QString leftUnits(const QString& text, qsizetype length) {
 
 }  // namespace
 
-void SupportService::setSharedClientFactory(ClientFactory factory) {
-  clientFactory() = factory ? std::move(factory) : ClientFactory(&defaultClient);
-  sharedClientSlot().reset();
+std::shared_ptr<ApiClient> SharedSupportClient::get() {
+  if (!_client && _factory) _client = _factory();
+  return _client;
 }
 
-std::shared_ptr<ApiClient> SupportService::_sharedClient() {
-  std::shared_ptr<ApiClient>& client = sharedClientSlot();
-  if (!client) client = clientFactory()();
-  return client;
+SupportService::SupportService(QObject* parent) : QObject(parent) {}
+
+SupportService::SupportService(std::shared_ptr<ApiClient> client, QObject* parent)
+    : QObject(parent), _client(std::move(client)) {}
+
+void SupportService::takeClientFrom(const QmlServices* services) {
+  if (_client || !services) return;
+  if (const auto* shared = services->value<std::shared_ptr<SharedSupportClient>>(); shared && *shared)
+    _client = (*shared)->get();
 }
 
-SupportService::SupportService(QObject* parent) : QObject(parent), _client(_sharedClient()) {}
+std::shared_ptr<ApiClient> SupportService::_clientForUse() {
+  if (!_client) _client = defaultClient();
+  return _client;
+}
 
 SupportService::~SupportService() = default;
 
@@ -76,7 +73,7 @@ QString SupportService::_composeMessage(const QString& message, const std::optio
 }
 
 QCoro::Task<QList<SupportTicketThread>> SupportService::getThreads() {
-  std::shared_ptr<ApiClient> client = _client;
+  std::shared_ptr<ApiClient> client = _clientForUse();
   co_return co_await client->getMySupportTickets();
 }
 
@@ -86,7 +83,7 @@ QCoro::Task<std::optional<QString>> SupportService::submitTicket(std::optional<Q
   const QString subject = _deriveSubject(trimmed);
   const QString text = _composeMessage(trimmed, contact);
   // The client outlives this call even if the service is released while the request runs.
-  std::shared_ptr<ApiClient> client = _client;
+  std::shared_ptr<ApiClient> client = _clientForUse();
   co_return co_await client->createSupportTicket(text, subject);
 }
 

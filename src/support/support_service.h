@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -13,16 +14,32 @@
 #include <optional>
 
 #include "api/wire_records.h"
+#include "core/qml_registry.h"
 
 namespace orvex {
 
 class ApiClient;
 
+// The one client that the support screens of a root talk through, built on first use. The root
+// provides it to its engine as a std::shared_ptr<SharedSupportClient>.
+class SharedSupportClient {
+ public:
+  using Factory = std::function<std::shared_ptr<ApiClient>()>;
+  explicit SharedSupportClient(Factory factory) : _factory(std::move(factory)) {}
+
+  std::shared_ptr<ApiClient> get();
+
+ private:
+  Factory _factory;
+  std::shared_ptr<ApiClient> _client;
+};
+
 // Support tickets: turns what the user typed into a ticket with a subject, sends it, and lists the
-// user's tickets with the support team's replies. Every instance talks through one process-wide
-// client, built on first use.
-class SupportService : public QObject {
+// user's tickets with the support team's replies. Without a client handed in it talks through
+// the shared client provided to its engine.
+class SupportService : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
 
  public:
@@ -31,13 +48,14 @@ class SupportService : public QObject {
   static constexpr qsizetype kMaxTicketLength = 4000;
   static constexpr qsizetype kMaxContactLength = 200;
 
-  // Builds the shared client. Tests hand in a fake; the entry point may bind the real token store.
-  using ClientFactory = std::function<std::shared_ptr<ApiClient>()>;
-  // Replaces the factory and drops the client built so far, so the next use builds a new one.
-  static void setSharedClientFactory(ClientFactory factory);
-
   explicit SupportService(QObject* parent = nullptr);
+  explicit SupportService(std::shared_ptr<ApiClient> client, QObject* parent = nullptr);
   ~SupportService() override;
+
+  void classBegin() override { takeClientFrom(QmlServices::of(this)); }
+  void componentComplete() override {}
+  // The shared client that `services` provide, unless this one has a client already.
+  void takeClientFrom(const QmlServices* services);
 
   // The user's tickets; failures reach the caller.
   QCoro::Task<QList<SupportTicketThread>> getThreads();
@@ -49,7 +67,7 @@ class SupportService : public QObject {
   Q_INVOKABLE QCoro::QmlTask loadThreads();
 
  private:
-  static std::shared_ptr<ApiClient> _sharedClient();
+  std::shared_ptr<ApiClient> _clientForUse();
   static QString _deriveSubject(const QString& message);
   static QString _composeMessage(const QString& message, const std::optional<QString>& contact);
   QCoro::Task<QVariant> _loadThreadsForQml();

@@ -10,6 +10,9 @@ namespace orvex {
 
 SupportTicketController::SupportTicketController(QObject* parent) : QObject(parent) {}
 
+SupportTicketController::SupportTicketController(std::shared_ptr<ApiClient> client, QObject* parent)
+    : QObject(parent), _service(std::move(client)) {}
+
 SupportTicketController::~SupportTicketController() = default;
 
 QCoro::Task<> SupportTicketController::submit(std::optional<QString> contact, QString message) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -17,8 +18,9 @@ enum class SupportSubmitState { idle, sending, sent, error };
 
 // The support form's submission: one at a time, and whether it is idle, sending, sent or failed.
 // Failures are absorbed into the state; no message is kept.
-class SupportTicketController : public QObject {
+class SupportTicketController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   // "idle", "sending", "sent" or "error".
   Q_PROPERTY(QString state READ stateName NOTIFY changed)
@@ -26,8 +28,13 @@ class SupportTicketController : public QObject {
   Q_PROPERTY(QVariant reference READ referenceValue NOTIFY changed)
 
  public:
+  // Made by QML: sends through the shared client provided to its engine.
   explicit SupportTicketController(QObject* parent = nullptr);
+  explicit SupportTicketController(std::shared_ptr<ApiClient> client, QObject* parent = nullptr);
   ~SupportTicketController() override;
+
+  void classBegin() override { _service.takeClientFrom(QmlServices::of(this)); }
+  void componentComplete() override {}
 
   SupportSubmitState state() const { return _state; }
   const std::optional<QString>& reference() const { return _reference; }

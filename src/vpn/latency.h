@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -20,5 +21,15 @@ using ConnectMeasure = std::function<QCoro::Task<std::optional<int>>(QString, in
 QCoro::Task<std::optional<int>> probeLatency(QString host, int port);
 // The same, each connect measured by `measure`.
 QCoro::Task<std::optional<int>> probeLatency(QString host, int port, ConnectMeasure measure);
+
+// Where the servers screen gets its options and measurements: the VPN service's selector options,
+// prefetchServers and pingServerTag.
+struct LatencySource {
+  std::function<QStringList()> selectorOptions;
+  std::function<QCoro::Task<>()> prefetchServers;
+  std::function<QCoro::Task<std::optional<int>>(QString tag)> pingServerTag;
+
+  bool isComplete() const { return selectorOptions && prefetchServers && pingServerTag; }
+};
 
 }  // namespace orvex

@@ -1,8 +1,5 @@
 #include "support/client_fixture.h"
 
-#include "core/qml_registry.h"
-#include "settings/start_at_login_setting.h"
-
 #include <QCoro/QCoroQml>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,8 +12,9 @@
 #include <algorithm>
 
 #include "app/root_app.h"
+#include "router/app_router.h"
+#include "settings/settings_service.h"
 #include "platform/external_link.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "support/await.h"
@@ -43,28 +41,26 @@ void ClientFixture::useKeychain(const QString& service) {
 void ClientFixture::startClient(Boot boot) {
   _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
   if (!boot.language.isEmpty()) runTask(_preferences->setString(QStringLiteral("settings.language"), boot.language));
-  PlatformStores::preferences = _preferences.get();
-  PlatformStores::secure = _secure.get();
   if (boot.engine) {
     _engine = boot.engine();
     QVERIFY2(_engine, "no engine for the client");
   }
-  if (!boot.openUrl) boot.openUrl = [](QString) -> QCoro::Task<bool> { co_return true; };
-  AppServices services = AppServices::create(std::move(boot.openUrl), *_preferences, _backend.apiBaseUrl());
+  AppSeams seams;
+  seams.preferences = _preferences.get();
+  seams.secure = _secure.get();
+  seams.openUrl = boot.openUrl ? std::move(boot.openUrl) : [](QString) -> QCoro::Task<bool> { co_return true; };
+  seams.apiBaseUrl = _backend.apiBaseUrl();
+  seams.engine = _engine.get();
+  // The settings row's entry is recorded, never made on the machine that runs the test.
+  seams.startAtLogin = [this](bool on) -> QCoro::Task<std::optional<QString>> {
+    startAtLoginEntries.append(on);
+    co_return std::nullopt;
+  };
   if (boot.launcher) {
     ExternalLinks::setLauncher(boot.launcher);
     _ownLauncher = true;
   }
-  auto vpn = _engine ? std::make_unique<VpnService>(*services.api, *services.settings, *_engine)
-                     : std::make_unique<VpnService>(*services.api, *services.settings);
-  // The settings row's entry is recorded, never made on the machine that runs the test.
-  _startAtLogin = std::make_unique<StartAtLoginSetting>(
-      *services.settings, [this](bool on) -> QCoro::Task<std::optional<QString>> {
-        startAtLoginEntries.append(on);
-        co_return std::nullopt;
-      });
-  QmlInstance<StartAtLoginSetting>::current = _startAtLogin.get();
-  _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
+  _app = std::make_unique<VuzevAvoApp>(AppServices::create(std::move(seams)));
   QVERIFY(_app->run());
   QVERIFY(window());
 }
@@ -73,14 +69,14 @@ void ClientFixture::shutDownClient() {
   if (_ownLauncher) ExternalLinks::setLauncher({});
   _ownLauncher = false;
   _app.reset();
-  QmlInstance<StartAtLoginSetting>::current = nullptr;
-  _startAtLogin.reset();
   _engine.reset();
-  PlatformStores::preferences = nullptr;
-  PlatformStores::secure = nullptr;
   _preferences.reset();
   QFile::remove(_dir.filePath(QStringLiteral("prefs.ini")));
 }
+
+AppRouter* ClientFixture::router() const { return _app ? _app->services().router.get() : nullptr; }
+
+SettingsService* ClientFixture::settings() const { return _app ? _app->services().settings.get() : nullptr; }
 
 QQuickWindow* ClientFixture::window() const {
   return _app ? _app->window() : nullptr;

@@ -16,12 +16,13 @@ class QQuickItem;
 class QQuickWindow;
 
 namespace orvex {
+class AppRouter;
 class KeychainSecureStore;
 class PreferencesStore;
+class SettingsService;
 class UrlLauncher;
 class VpnEngine;
 class VuzevAvoApp;
-class StartAtLoginSetting;
 }  // namespace orvex
 
 namespace orvex::test {
@@ -55,6 +56,9 @@ class ClientFixture {
 
   QQuickWindow* window() const;
   VuzevAvoApp& app() { return *_app; }
+  // The running client's router and settings; null before the start.
+  AppRouter* router() const;
+  SettingsService* settings() const;
   QObject* waitFor(const QString& name, int timeoutMs = 15000);
   QString textOf(const QString& name);
   bool waitForText(const QString& name, const QString& expected, int timeoutMs = 20000);
@@ -84,7 +88,6 @@ class ClientFixture {
  private:
   std::unique_ptr<PreferencesStore> _preferences;
   std::unique_ptr<KeychainSecureStore> _secure;
-  std::unique_ptr<StartAtLoginSetting> _startAtLogin;
   std::unique_ptr<VuzevAvoApp> _app;
   std::unique_ptr<VpnEngine> _engine;
   bool _ownLauncher = false;

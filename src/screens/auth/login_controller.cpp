@@ -19,12 +19,16 @@ namespace {
 const QString kBrand = QStringLiteral("OrvexProxy");
 }
 
-LoginController::LoginController(QObject* parent) : LoginController(QmlInstance<AuthService>::current.data(), parent) {}
+LoginController::LoginController(QObject* parent) : LoginController(nullptr, parent) {}
 
 LoginController::LoginController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {
   _resendTimer.setInterval(kResendTickMs);
   _resendTimer.setSingleShot(false);
   connect(&_resendTimer, &QTimer::timeout, this, &LoginController::tickResendCountdown);
+}
+
+void LoginController::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_auth) _auth = services->service<AuthService>();
 }
 
 QString LoginController::primaryLabelKey() const {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
@@ -19,8 +20,9 @@ class AuthService;
 // The login screen's state: the two phases, the busy guard around every sign-in action and the
 // resend countdown. It lives exactly as long as the screen, so a completion or a tick that arrives
 // after the screen was left finds nothing to change.
-class LoginController : public QObject {
+class LoginController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool codeSent READ codeSent NOTIFY codeSentChanged)
@@ -41,9 +43,12 @@ class LoginController : public QObject {
   static constexpr int kResendCooldownSeconds = 60;
   static constexpr int kResendTickMs = 1000;
 
-  // Uses the auth service published to QML, if any.
+  // Made by QML: uses the auth service published to its engine, if any.
   explicit LoginController(QObject* parent = nullptr);
   LoginController(AuthService* auth, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   void setAuthService(AuthService* auth) { _auth = auth; }
 

@@ -31,8 +31,12 @@ namespace orvex {
 
 QString BonusesLogic::shownCode(const QVariantMap& user) const { return bonuses::shownCode(home::userFromMap(user)); }
 
-ReferralApplyForm::ReferralApplyForm(QObject* parent)
-    : QObject(parent), _service(QmlInstance<SubscriptionService>::current) {}
+ReferralApplyForm::ReferralApplyForm(QObject* parent) : QObject(parent) {}
+
+void ReferralApplyForm::classBegin() {
+  if (const QmlServices* services = QmlServices::of(this); services && !_service)
+    _service = services->service<SubscriptionService>();
+}
 
 void ReferralApplyForm::apply(const QString& text) {
   startWithoutWaiting(applyCode(text), QStringLiteral("[ReferralApplyForm]"));

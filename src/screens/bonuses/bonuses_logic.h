@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -43,8 +44,9 @@ class BonusesLogic : public QObject {
 // The form that applies a friend's referral code: busy while the backend answers, then the
 // answer's message. It belongs to its screen; an answer that arrives after the screen went away
 // changes nothing.
-class ReferralApplyForm : public QObject {
+class ReferralApplyForm : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   // A localisation key, "" while there is no result.
@@ -54,11 +56,14 @@ class ReferralApplyForm : public QObject {
  public:
   explicit ReferralApplyForm(QObject* parent = nullptr);
 
+  void classBegin() override;
+  void componentComplete() override {}
+
   bool busy() const { return _busy; }
   const QString& resultKey() const { return _resultKey; }
   bool resultIsError() const { return _resultIsError; }
 
-  // Tests hand in their own service; otherwise the one published to QML.
+  // Tests hand in their own service; otherwise the one published to its engine.
   void setService(SubscriptionService* service) { _service = service; }
 
   Q_INVOKABLE void apply(const QString& text);

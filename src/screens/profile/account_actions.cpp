@@ -16,21 +16,19 @@ namespace orvex {
 
 namespace {
 
+// Without the root's factory (QML of a test) there is no store to read a session from: the
+// operation fails as it would with the secure store unavailable.
 QCoro::Task<std::optional<QString>> readStoredToken() {
-  TokenStore store;
+  TokenStore store(nullptr, nullptr);
   co_return co_await store.read();
 }
 
 std::unique_ptr<ApiClient> configuredClient() { return std::make_unique<ApiClient>(&readStoredToken); }
 
-AccountClientFactory& factorySlot() {
-  static auto* factory = new AccountClientFactory();
-  return *factory;
-}
-
 // Closes the operation's client however the operation ends.
 struct ClosingClient {
-  std::unique_ptr<ApiClient> client = makeAccountClient();
+  explicit ClosingClient(const AccountClientFactory& clients) : client(clients ? clients() : configuredClient()) {}
+  std::unique_ptr<ApiClient> client;
   ~ClosingClient() {
     if (client) client->close();
   }
@@ -41,9 +39,9 @@ QString text(AppLanguage language, const char* key) { return appStringsText(lang
 QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 // One account call on a client of its own: the failure's text, or nothing when it went through.
-QCoro::Task<std::optional<QString>> callAccount(QCoro::Task<> (ApiClient::*call)()) {
+QCoro::Task<std::optional<QString>> callAccount(AccountClientFactory clients, QCoro::Task<> (ApiClient::*call)()) {
   try {
-    ClosingClient api;
+    ClosingClient api(clients);
     co_await (api.client.get()->*call)();
   } catch (const ApiException& e) {
     co_return e.message();
@@ -66,16 +64,18 @@ QCoro::Task<> refreshAfter(QPointer<AuthService> auth, const char* tag) {
 
 }  // namespace
 
-void setAccountClientFactory(AccountClientFactory factory) { factorySlot() = std::move(factory); }
+AccountActions::AccountActions(QObject* parent) : AccountActions(nullptr, {}, parent) {}
 
-std::unique_ptr<ApiClient> makeAccountClient() {
-  const AccountClientFactory& factory = factorySlot();
-  return factory ? factory() : configuredClient();
+AccountActions::AccountActions(AuthService* auth, AccountClientFactory clients, QObject* parent)
+    : QObject(parent), _auth(auth), _clients(std::move(clients)) {}
+
+void AccountActions::classBegin() {
+  const QmlServices* services = QmlServices::of(this);
+  if (!services) return;
+  if (!_auth) _auth = services->service<AuthService>();
+  if (const AccountClientFactory* clients = services->value<AccountClientFactory>(); clients && !_clients)
+    _clients = *clients;
 }
-
-AccountActions::AccountActions(QObject* parent) : AccountActions(QmlInstance<AuthService>::current.data(), parent) {}
-
-AccountActions::AccountActions(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
 
 void AccountActions::setLanguage(const QString& code) {
   const AppLanguage language = appLanguageFromCode(code);
@@ -104,7 +104,7 @@ QCoro::Task<> AccountActions::runResetDevices() {
   if (!_begin()) co_return;
   QPointer<AccountActions> self(this);
   QPointer<AuthService> auth = _auth;
-  const std::optional<QString> failure = co_await callAccount(&ApiClient::resetDevices);
+  const std::optional<QString> failure = co_await callAccount(_clients, &ApiClient::resetDevices);
   if (!failure) co_await refreshAfter(auth, "[resetDevices]");
   if (!self) co_return;
   _setBusy(false);
@@ -115,7 +115,7 @@ QCoro::Task<> AccountActions::runDeleteAccount() {
   if (!_begin()) co_return;
   QPointer<AccountActions> self(this);
   QPointer<AuthService> auth = _auth;
-  const std::optional<QString> failure = co_await callAccount(&ApiClient::deleteAccount);
+  const std::optional<QString> failure = co_await callAccount(_clients, &ApiClient::deleteAccount);
   if (failure) {
     // The account is still there: the user stays signed in, on this screen.
     if (!self) co_return;
@@ -158,10 +158,18 @@ QCoro::Task<> AccountActions::runSignOut() {
   Q_EMIT signedOut(false);
 }
 
-EmailLinkController::EmailLinkController(QObject* parent)
-    : EmailLinkController(QmlInstance<AuthService>::current.data(), parent) {}
+EmailLinkController::EmailLinkController(QObject* parent) : EmailLinkController(nullptr, {}, parent) {}
 
-EmailLinkController::EmailLinkController(AuthService* auth, QObject* parent) : QObject(parent), _auth(auth) {}
+EmailLinkController::EmailLinkController(AuthService* auth, AccountClientFactory clients, QObject* parent)
+    : QObject(parent), _auth(auth), _clients(std::move(clients)) {}
+
+void EmailLinkController::classBegin() {
+  const QmlServices* services = QmlServices::of(this);
+  if (!services) return;
+  if (!_auth) _auth = services->service<AuthService>();
+  if (const AccountClientFactory* clients = services->value<AccountClientFactory>(); clients && !_clients)
+    _clients = *clients;
+}
 
 void EmailLinkController::setLanguage(const QString& code) {
   const AppLanguage language = appLanguageFromCode(code);
@@ -200,7 +208,7 @@ QCoro::Task<> EmailLinkController::runSubmit(QString email, QString code) {
   const QString address = verifying ? _address : email.trimmed();
   std::optional<QString> failure;
   try {
-    ClosingClient api;
+    ClosingClient api(_clients);
     if (verifying)
       co_await api.client->verifyEmailLinkCode(address, code.trimmed());
     else

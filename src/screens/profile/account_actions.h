@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -16,27 +17,30 @@ namespace orvex {
 class ApiClient;
 class AuthService;
 
-// The profile's account operations each talk through a client of their own, closed when the
-// operation ends. Without a factory: the configured backend with the stored session token.
+// The profile's account operations each talk through a client of their own, made by the factory
+// provided to the engine and closed when the operation ends. The same type as ApiClientFactory
+// (api/api_client.h).
 using AccountClientFactory = std::function<std::unique_ptr<ApiClient>()>;
-void setAccountClientFactory(AccountClientFactory factory);
-std::unique_ptr<ApiClient> makeAccountClient();
 
 // Resetting the devices, deleting the account and signing out, for the profile and settings
 // screens. One action at a time; a press while one runs is ignored. Outcomes: `notice` with a
 // text for the snack bar, `signedOut` once the session is gone (the screen then goes to "/login");
 // `savedSessionKept` when it ended only in memory because the store would not remove it.
-class AccountActions : public QObject {
+class AccountActions : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   // The interface language's code; QML binds it to L10n.language.
   Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
  public:
-  // Uses the auth service published to QML.
+  // Made by QML: uses the auth service published to its engine.
   explicit AccountActions(QObject* parent = nullptr);
-  AccountActions(AuthService* auth, QObject* parent = nullptr);
+  AccountActions(AuthService* auth, AccountClientFactory clients = {}, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   bool busy() const { return _busy; }
   QString language() const { return appLanguageCode(_language); }
@@ -62,6 +66,7 @@ class AccountActions : public QObject {
   void _setBusy(bool value);
 
   QPointer<AuthService> _auth;
+  AccountClientFactory _clients;
   AppLanguage _language = AppLanguage::en;
   bool _busy = false;
 };
@@ -69,8 +74,9 @@ class AccountActions : public QObject {
 // The e-mail linking dialog's state: the address phase, then the code phase; the error line
 // under the field; a busy guard. `linked` fires with the address when the backend accepted the
 // code; `profileRefreshed` when the account summary was read again afterwards.
-class EmailLinkController : public QObject {
+class EmailLinkController : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -79,7 +85,10 @@ class EmailLinkController : public QObject {
 
  public:
   explicit EmailLinkController(QObject* parent = nullptr);
-  EmailLinkController(AuthService* auth, QObject* parent = nullptr);
+  EmailLinkController(AuthService* auth, AccountClientFactory clients = {}, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   bool codeSent() const { return _codeSent; }
   bool busy() const { return _busy; }
@@ -106,6 +115,7 @@ class EmailLinkController : public QObject {
   void _set(bool busy, const QString& error);
 
   QPointer<AuthService> _auth;
+  AccountClientFactory _clients;
   AppLanguage _language = AppLanguage::en;
   bool _codeSent = false;
   bool _busy = false;

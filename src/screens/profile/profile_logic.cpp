@@ -1,6 +1,7 @@
 #include "screens/profile/profile_logic.h"
 
 #include "api/api_exception.h"
+#include "core/qml_registry.h"
 #include "screens/home/home_logic.h"
 #include "settings/settings_service.h"
 
@@ -37,6 +38,12 @@ QString emailLinkErrorText(const ApiException& failure, const AppStrings& string
 }  // namespace orvex::profile
 
 namespace orvex {
+
+ProfileLogic* ProfileLogic::create(QQmlEngine* engine, QJSEngine*) {
+  const QmlServices* services = QmlServices::of(engine);
+  const VersionLine* line = services ? services->value<VersionLine>() : nullptr;
+  return new ProfileLogic(line ? line->text : QString());
+}
 
 QVariantMap ProfileLogic::accountFacts(const QVariantMap& user, bool autoRenew, const QString& language) const {
   const profile::AccountFacts facts =

@@ -10,6 +10,9 @@
 #include "api/wire_records.h"
 #include "l10n/app_strings.h"
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace orvex {
 class ApiException;
 }
@@ -48,17 +51,20 @@ class ProfileLogic : public QObject {
   Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
 
  public:
-  using QObject::QObject;
+  // Not default-constructible, so that QML builds it through create().
+  explicit ProfileLogic(QString versionLine, QObject* parent = nullptr)
+      : QObject(parent), _versionLine(std::move(versionLine)) {}
+  // With the version line provided to the engine.
+  static ProfileLogic* create(QQmlEngine* engine, QJSEngine*);
 
   // {title, active, planName, daysLeft, traffic, devices, autoRenew}
   Q_INVOKABLE QVariantMap accountFacts(const QVariantMap& user, bool autoRenew, const QString& language) const;
   Q_INVOKABLE bool deleteWordMatches(const QString& typed, const QString& language) const;
   // "OrvexProxy · v1.2.0 (14)", as the application gives it at start.
   QString versionLine() const { return _versionLine; }
-  static void setVersionLine(QString line) { _versionLine = std::move(line); }
 
  private:
-  static inline QString _versionLine;
+  QString _versionLine;
 };
 
 }  // namespace orvex

@@ -44,9 +44,11 @@ ServerGroups::ServerGroups(VpnService* vpn, SettingsService* settings, QObject* 
   _reread();
 }
 
-ServerGroups* ServerGroups::create(QQmlEngine*, QJSEngine*) {
+ServerGroups* ServerGroups::create(QQmlEngine* engine, QJSEngine*) {
   // One per QML engine, owned by it: the services it reads outlive every engine.
-  return new ServerGroups(QmlInstance<VpnService>::current.data(), QmlInstance<SettingsService>::current.data());
+  const QmlServices* services = QmlServices::of(engine);
+  if (!services) return new ServerGroups(nullptr, nullptr);
+  return new ServerGroups(services->service<VpnService>(), services->service<SettingsService>());
 }
 
 void ServerGroups::_reread() {

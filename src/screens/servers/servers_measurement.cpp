@@ -4,22 +4,20 @@
 
 #include "core/async.h"
 #include "core/logging.h"
+#include "core/qml_registry.h"
 
 namespace orvex {
 
-namespace {
-LatencySource& defaultSource() {
-  static LatencySource source;
-  return source;
-}
-}  // namespace
-
-void ServersMeasurement::setDefaultSource(LatencySource source) { defaultSource() = std::move(source); }
-
-ServersMeasurement::ServersMeasurement(QObject* parent) : ServersMeasurement(defaultSource(), parent) {}
+ServersMeasurement::ServersMeasurement(QObject* parent) : ServersMeasurement(LatencySource{}, parent) {}
 
 ServersMeasurement::ServersMeasurement(LatencySource source, QObject* parent)
     : QObject(parent), _source(std::move(source)) {}
+
+void ServersMeasurement::classBegin() {
+  const QmlServices* services = QmlServices::of(this);
+  if (const LatencySource* source = services ? services->value<LatencySource>() : nullptr; source && !_source.isComplete())
+    _source = *source;
+}
 
 QVariantMap ServersMeasurement::latencies() const {
   QVariantMap map;

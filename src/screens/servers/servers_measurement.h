@@ -8,28 +8,22 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 
+#include "vpn/latency.h"
+
 namespace orvex {
-
-// Where the servers screen gets its options and measurements: the VPN service's selector options,
-// prefetchServers and pingServerTag.
-struct LatencySource {
-  std::function<QStringList()> selectorOptions;
-  std::function<QCoro::Task<>()> prefetchServers;
-  std::function<QCoro::Task<std::optional<int>>(QString tag)> pingServerTag;
-
-  bool isComplete() const { return selectorOptions && prefetchServers && pingServerTag; }
-};
 
 // The servers screen's latency passes. It lives as long as the screen: its map of latencies
 // starts empty, and a pass stops between batches once the screen is gone.
-class ServersMeasurement : public QObject {
+class ServersMeasurement : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   // selector tag -> latency in ms, or null when the last measurement failed.
   Q_PROPERTY(QVariantMap latencies READ latencies NOTIFY latenciesChanged)
@@ -40,11 +34,12 @@ class ServersMeasurement : public QObject {
   static constexpr std::chrono::seconds kPassInterval{300};
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  // The source the root sets up for QML-created instances.
-  static void setDefaultSource(LatencySource source);
-
+  // Made by QML: measures through the source provided to its engine.
   explicit ServersMeasurement(QObject* parent = nullptr);
   ServersMeasurement(LatencySource source, QObject* parent = nullptr);
+
+  void classBegin() override;
+  void componentComplete() override {}
 
   void setSource(LatencySource source) { _source = std::move(source); }
   void setClock(Clock clock) { _clock = std::move(clock); }

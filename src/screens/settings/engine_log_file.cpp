@@ -16,10 +16,13 @@ namespace orvex {
 EngineLogFile::EngineLogFile(Lines clientLines, Lines engineLines, QObject* parent)
     : QObject(parent), _clientLines(std::move(clientLines)), _engineLines(std::move(engineLines)) {
   if (!_clientLines) _clientLines = [] { return ClientLog::instance().lines(); };
-  if (!_engineLines) _engineLines = [] {
-    QPointer<VpnService> vpn = QmlInstance<VpnService>::current;
-    return vpn ? vpn->engineLog() : QStringList();
-  };
+  if (!_engineLines) _engineLines = [] { return QStringList(); };
+}
+
+EngineLogFile* EngineLogFile::create(QQmlEngine* engine, QJSEngine*) {
+  const QmlServices* services = QmlServices::of(engine);
+  const QPointer<VpnService> vpn = services ? services->service<VpnService>() : nullptr;
+  return new EngineLogFile({}, [vpn] { return vpn ? vpn->engineLog() : QStringList(); });
 }
 
 QString EngineLogFile::document(const QStringList& clientLines, const QStringList& engineLines, const QDateTime& at,

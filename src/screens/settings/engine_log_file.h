@@ -23,9 +23,11 @@ class EngineLogFile : public QObject {
  public:
   using Lines = std::function<QStringList()>;
 
-  // Without sources, the client's log and the published VPN service's engine lines.
-  explicit EngineLogFile(Lines clientLines = {}, Lines engineLines = {}, QObject* parent = nullptr);
-  static EngineLogFile* create(QQmlEngine*, QJSEngine*) { return new EngineLogFile(); }
+  // Without sources, the client's log and no engine lines. Not default-constructible, so that
+  // QML builds it through create().
+  EngineLogFile(Lines clientLines, Lines engineLines, QObject* parent = nullptr);
+  // With the engine lines of the VPN service published to the engine.
+  static EngineLogFile* create(QQmlEngine* engine, QJSEngine*);
 
   // The file's text.
   static QString document(const QStringList& clientLines, const QStringList& engineLines, const QDateTime& at,

@@ -19,18 +19,23 @@ std::optional<ConnectionOption> connectionOptionFromName(const QString& name) {
 SettingsActions::SettingsActions(SettingsService* settings, Reapply reapply, QObject* parent)
     : QObject(parent), _settings(settings), _reapplyOptions(std::move(reapply)) {}
 
-SettingsActions* SettingsActions::create(QQmlEngine*, QJSEngine*) { return new SettingsActions(); }
+namespace {
+QCoro::Task<> reapplyThrough(QPointer<VpnService> vpn) {
+  if (vpn) co_await vpn->reapplyConnectionOptions();
+}
+}  // namespace
 
-SettingsService* SettingsActions::_settingsService() const {
-  return _settings ? _settings : QmlInstance<SettingsService>::current.data();
+SettingsActions* SettingsActions::create(QQmlEngine* engine, QJSEngine*) {
+  const QmlServices* services = QmlServices::of(engine);
+  if (!services) return new SettingsActions(nullptr);
+  const QPointer<VpnService> vpn = services->service<VpnService>();
+  return new SettingsActions(services->service<SettingsService>(), [vpn] { return reapplyThrough(vpn); });
 }
 
+SettingsService* SettingsActions::_settingsService() const { return _settings; }
+
 QCoro::Task<> SettingsActions::_reapply() {
-  if (_reapplyOptions) {
-    co_await _reapplyOptions();
-    co_return;
-  }
-  if (QPointer<VpnService> vpn = QmlInstance<VpnService>::current) co_await vpn->reapplyConnectionOptions();
+  if (_reapplyOptions) co_await _reapplyOptions();
 }
 
 void SettingsActions::setConnectionOption(const QString& name, bool value) {

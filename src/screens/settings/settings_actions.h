@@ -31,9 +31,10 @@ class SettingsActions : public QObject {
  public:
   using Reapply = std::function<QCoro::Task<>()>;
 
-  // Null arguments mean the services published to QML.
-  explicit SettingsActions(SettingsService* settings = nullptr, Reapply reapply = {}, QObject* parent = nullptr);
-  static SettingsActions* create(QQmlEngine*, QJSEngine*);
+  // Not default-constructible, so that QML builds it through create().
+  explicit SettingsActions(SettingsService* settings, Reapply reapply = {}, QObject* parent = nullptr);
+  // With the settings and the VPN service published to the engine.
+  static SettingsActions* create(QQmlEngine* engine, QJSEngine*);
 
   // Stores `value` for the option `name` and then re-applies the connection options; returns at
   // once. An unknown name changes nothing.

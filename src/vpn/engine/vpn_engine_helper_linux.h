@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "helper/helper_protocol_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 #include "vpn/engine/vpn_engine.h"
 #include "vpn/killswitch/kill_switch_backend.h"
 

@@ -19,7 +19,6 @@
 #include <cstdio>
 
 #include "api/api_client.h"
-#include "platform/platform_stores.h"
 #include "support/dev_backend_process.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_linux.h"
@@ -122,8 +121,7 @@ int main(int argc, char** argv) {
   }
   // The device identifier sent with every configuration request lives in the preferences.
   test::TestSettings settings;
-  PlatformStores::preferences = settings.store.get();
-  ApiClient api(readToken, backend.apiBaseUrl());
+  ApiClient api(readToken, backend.apiBaseUrl(), std::nullopt, settings.store.get());
   const QString email = QString::fromLatin1("demo@orvex.test");
   test::runTask(api.requestEmailCode(email));
   gToken = test::runTask(api.verifyEmailCode(email, backend.emailCode(email)));
@@ -197,7 +195,6 @@ int main(int argc, char** argv) {
       after.rssKb - middle.rssKb, after.heapKb - before.heapKb, after.heapKb - middle.heapKb,
               static_cast<long long>(after.files.size() - before.files.size()), failures);
   backend.stop();
-  PlatformStores::preferences = nullptr;
   const bool grew = after.descriptors > before.descriptors || after.children > before.children ||
                     after.files.size() > before.files.size() || after.children > 0 || !after.files.isEmpty();
   return failures == 0 && !grew ? 0 : 1;

@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/qml_services.h"
+#include "app/root_app.h"
+#include "app/app_services.h"
 #include "support/client_fixture.h"
 #include "support/vpn_test_support.h"
 #include "vpn/vpn_service.h"
@@ -57,7 +58,7 @@ class HomeTicksBench : public QObject, public test::ClientFixture {
     };
     startClient({.language = QStringLiteral("en"), .engine = engine});
     QVERIFY(signInWithEmail(QStringLiteral("demo@orvex.test")));
-    VpnService* vpn = QmlInstance<VpnService>::current.data();
+    VpnService* vpn = app().services().vpn.get();
     QVERIFY(vpn);
     QVERIFY(click(QStringLiteral("homePlanet")));
     QTRY_COMPARE_WITH_TIMEOUT(vpn->status().state, VpnConnectionState::connected, 20000);

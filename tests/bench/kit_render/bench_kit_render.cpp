@@ -70,9 +70,10 @@ Item {
 }
 )";
 
-int runScenario(const QString& scenario) {
+int runScenario(const QString& scenario, orvex::SettingsService& settings) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  orvex::QmlServices().publish<orvex::SettingsService>(&settings).attachTo(engine);
   QQuickView view(&engine, nullptr);
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   if (scenario == "bare" || scenario == "sky") {
@@ -120,8 +121,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir temp;
     orvex::PreferencesStore prefs(temp.filePath("prefs.ini"));
     orvex::SettingsService settings(prefs, [] { return QStringLiteral("en"); });
-    orvex::QmlInstance<orvex::SettingsService>::current = &settings;
-    return runScenario(QString::fromLocal8Bit(argv[1]));
+    return runScenario(QString::fromLocal8Bit(argv[1]), settings);
   }
   QCoreApplication app(argc, argv);
   const QStringList scenarios{"bare", "sky", "glass:2", "glass:6", "glass:12"};

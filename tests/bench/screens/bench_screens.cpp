@@ -37,7 +37,6 @@
 
 #include "app/app_services.h"
 #include "app/root_app.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "router/app_router.h"
@@ -151,8 +150,6 @@ class ClientDriver {
   ~ClientDriver() {
     _app.reset();
     _engine.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
     _backend.stop();
   }
 
@@ -166,17 +163,20 @@ class ClientDriver {
     _secure = std::make_unique<KeychainSecureStore>(QStringLiteral("OrvexProxyBench"));
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     orvex::test::runTask(_preferences->setString(QStringLiteral("settings.language"), QStringLiteral("en")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = _secure.get();
     const LinuxSingBoxOptions options =
         test::standInEngineOptions(_dir, QStringLiteral(ORVEX_SINGBOX_STANDIN_PATH), QStringLiteral("state"));
     if (!QFileInfo(options.applicationDirectory + QStringLiteral("/sing-box")).isSymLink()) return false;
     // Route commands are recorded, never run: the machine's network stays as it is.
     _engine = std::make_unique<VpnEngineLinux>(options, std::make_shared<test::RecordingCommandRunner>());
-    AppServices services =
-        AppServices::create([](QString) -> QCoro::Task<bool> { co_return true; }, *_preferences, _backend.apiBaseUrl());
-    auto vpn = std::make_unique<VpnService>(*services.api, *services.settings, *_engine);
-    _app = std::make_unique<VuzevAvoApp>(std::move(services), std::move(vpn));
+    AppSeams seams;
+    seams.preferences = _preferences.get();
+    seams.secure = _secure.get();
+    seams.openUrl = [](QString) -> QCoro::Task<bool> { co_return true; };
+    seams.apiBaseUrl = _backend.apiBaseUrl();
+    seams.engine = _engine.get();
+    // Nothing is written into the machine's sign-in programs.
+    seams.startAtLogin = [](bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    _app = std::make_unique<VuzevAvoApp>(AppServices::create(std::move(seams)));
     if (!_app->run() || !window()) return false;
     _counter = std::make_unique<FrameCounter>(window());
     return true;
@@ -211,19 +211,19 @@ class ClientDriver {
   }
 
   bool push(const QString& route) {
-    if (!AppRouter::published || !AppRouter::published->push(route)) return false;
+    if (!_app->services().router || !_app->services().router->push(route)) return false;
     idle(1200);  // the page's transition and its first requests
     return true;
   }
 
   bool home() {
-    if (!AppRouter::published || !AppRouter::published->go(QStringLiteral("/home"))) return false;
+    if (!_app->services().router || !_app->services().router->go(QStringLiteral("/home"))) return false;
     idle(1200);
     return true;
   }
 
   bool back() {
-    if (!AppRouter::published || !AppRouter::published->pop()) return false;
+    if (!_app->services().router || !_app->services().router->pop()) return false;
     idle(800);
     return true;
   }

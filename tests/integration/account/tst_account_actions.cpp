@@ -26,6 +26,7 @@ class TstAccountActions : public QObject {
   std::unique_ptr<TokenStore> tokens;
   std::unique_ptr<ApiClient> api;
   std::unique_ptr<RealAuthService> auth;
+  AccountClientFactory clients;
 
   int requestsTo(const QByteArray& path) const {
     int count = 0;
@@ -39,9 +40,9 @@ class TstAccountActions : public QObject {
   void useTokenWithoutTheStore() {
     const QString token = *runTask(tokens->read());
     const QString baseUrl = f.backend->baseUrl();
-    setAccountClientFactory([token, baseUrl] {
+    clients = [token, baseUrl] {
       return std::make_unique<ApiClient>([token] { return yieldToken(token); }, baseUrl);
-    });
+    };
   }
 
   void signInAs(const char* accountId) {
@@ -58,13 +59,13 @@ class TstAccountActions : public QObject {
     const QString baseUrl = f.backend->baseUrl();
     api = std::make_unique<ApiClient>([store] { return store->read(); }, baseUrl);
     auth = std::make_unique<RealAuthService>(*api, [](QString) { return notOpened(); }, *tokens);
-    setAccountClientFactory([store, baseUrl] {
+    clients = [store, baseUrl] {
       return std::make_unique<ApiClient>([store] { return store->read(); }, baseUrl);
-    });
+    };
   }
 
   void cleanup() {
-    setAccountClientFactory({});
+    clients = {};
     auth.reset();
     api.reset();
     tokens.reset();
@@ -73,7 +74,7 @@ class TstAccountActions : public QObject {
 
   void linkingAnAddressGoesThroughCodeAndRefreshesTheProfile() {
     signInAs(dev::DevBackend::kFreeAccountId);
-    EmailLinkController controller(auth.get());
+    EmailLinkController controller(auth.get(), clients);
     QSignalSpy linked(&controller, &EmailLinkController::linked);
     QSignalSpy refreshed(&controller, &EmailLinkController::profileRefreshed);
 
@@ -120,7 +121,7 @@ class TstAccountActions : public QObject {
     QFETCH(QString, expected);
     QFETCH(int, linkRequests);
     signInAs(dev::DevBackend::kFreeAccountId);
-    EmailLinkController controller(auth.get());
+    EmailLinkController controller(auth.get(), clients);
     controller.setLanguage(language);
     QSignalSpy linked(&controller, &EmailLinkController::linked);
 
@@ -144,7 +145,7 @@ class TstAccountActions : public QObject {
 
   void resetDevicesReportsDoneOrTheBackendsMessage() {
     signInAs(dev::DevBackend::kDemoAccountId);
-    AccountActions actions(auth.get());
+    AccountActions actions(auth.get(), clients);
     QSignalSpy notices(&actions, &AccountActions::notice);
     runTask(actions.runResetDevices());
     QCOMPARE(requestsTo("/devices/reset"), 1);
@@ -163,7 +164,7 @@ class TstAccountActions : public QObject {
 
   void deletionSignsOutAndForgetsTheSession() {
     signInAs(dev::DevBackend::kFreeAccountId);
-    AccountActions actions(auth.get());
+    AccountActions actions(auth.get(), clients);
     QSignalSpy signedOut(&actions, &AccountActions::signedOut);
     QSignalSpy notices(&actions, &AccountActions::notice);
     runTask(actions.runDeleteAccount());
@@ -178,7 +179,7 @@ class TstAccountActions : public QObject {
   void failedDeletionKeepsTheUserSignedIn() {
     signInAs(dev::DevBackend::kFreeAccountId);
     f.backend->addFault(QStringLiteral("/api/v1/app/account/delete"), answer(503, R"({"detail":"Try again later."})"));
-    AccountActions actions(auth.get());
+    AccountActions actions(auth.get(), clients);
     QSignalSpy signedOut(&actions, &AccountActions::signedOut);
     QSignalSpy notices(&actions, &AccountActions::notice);
     runTask(actions.runDeleteAccount());
@@ -203,7 +204,7 @@ class TstAccountActions : public QObject {
     signInAs(dev::DevBackend::kFreeAccountId);
     if (requestHasToken) useTokenWithoutTheStore();
     f.secure.failAll = true;
-    AccountActions actions(auth.get());
+    AccountActions actions(auth.get(), clients);
     QSignalSpy signedOut(&actions, &AccountActions::signedOut);
     QSignalSpy notices(&actions, &AccountActions::notice);
     runTask(actions.runDeleteAccount());
@@ -229,7 +230,7 @@ class TstAccountActions : public QObject {
   void aFailedRefreshAfterAnActionStillEndsIt() {
     signInAs(dev::DevBackend::kDemoAccountId);
     useTokenWithoutTheStore();
-    AccountActions actions(auth.get());
+    AccountActions actions(auth.get(), clients);
     QSignalSpy notices(&actions, &AccountActions::notice);
     f.secure.failAll = true;
     runTask(actions.runResetDevices());
@@ -239,7 +240,7 @@ class TstAccountActions : public QObject {
     QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Devices reset"));
 
     f.secure.failAll = false;
-    EmailLinkController controller(auth.get());
+    EmailLinkController controller(auth.get(), clients);
     QSignalSpy linked(&controller, &EmailLinkController::linked);
     QSignalSpy refreshed(&controller, &EmailLinkController::profileRefreshed);
     const QString address = QStringLiteral("refresh.fails@orvex.test");
@@ -256,7 +257,7 @@ class TstAccountActions : public QObject {
 
   void aSecondPressWhileOneRunsIsIgnored() {
     signInAs(dev::DevBackend::kDemoAccountId);
-    AccountActions actions(auth.get());
+    AccountActions actions(auth.get(), clients);
     QSignalSpy notices(&actions, &AccountActions::notice);
     actions.resetDevices();
     QVERIFY(actions.busy());

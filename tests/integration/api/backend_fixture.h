@@ -8,7 +8,6 @@
 
 #include "api/api_client.h"
 #include "dev_backend.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "support/await.h"
@@ -35,8 +34,6 @@ struct BackendFixture {
     secure.values.clear();
     secure.failAll = false;
     preferences = std::make_unique<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
-    PlatformStores::preferences = preferences.get();
-    PlatformStores::secure = &secure;
     backend = std::make_unique<dev::DevBackend>();
     backend->setConsole([](const QString&) {});
     QVERIFY(backend->listen(0));
@@ -45,14 +42,12 @@ struct BackendFixture {
           ++tokenReads;
           return yieldToken(token);
         },
-        backend->baseUrl());
+        backend->baseUrl(), std::nullopt, preferences.get());
   }
 
   void stop() {
     api.reset();
     backend.reset();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
     preferences.reset();
   }
 

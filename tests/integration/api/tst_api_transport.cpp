@@ -216,7 +216,8 @@ class TstApiTransport : public QObject {
       co_await QCoro::sleepFor(std::chrono::milliseconds(200));
       co_return token;
     };
-    auto client = std::make_unique<ApiClient>([&] { return slowToken(f.token); }, f.backend->baseUrl());
+    auto client = std::make_unique<ApiClient>([&] { return slowToken(f.token); }, f.backend->baseUrl(), std::nullopt,
+                                              f.preferences.get());
     auto pending = client->fetchProfile();
     auto config = client->fetchVpnConfig(false, std::nullopt);
     client.reset();

@@ -11,7 +11,6 @@
 #include "api/api_client.h"
 #include "api/credential_stores.h"
 #include "auth/real_auth_service.h"
-#include "platform/platform_stores.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "support/dev_backend_process.h"
@@ -52,21 +51,17 @@ class TstDemoSignIn : public QObject {
              qPrintable(_backend.output()));
     _baseUrl = _backend.apiBaseUrl();
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
-    PlatformStores::preferences = _preferences.get();
-    PlatformStores::secure = &_secure;
   }
 
   void cleanupTestCase() {
     _backend.stop();
-    PlatformStores::preferences = nullptr;
-    PlatformStores::secure = nullptr;
   }
 
   void init() { _secure.values.clear(); }
 
   void byEmailCode() {
-    TokenStore tokens;
-    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    TokenStore tokens(&_secure, _preferences.get());
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     RealAuthService auth(api, {}, tokens);
     runTask(auth.restoreSession());
     QCOMPARE(auth.status(), AuthStatus::signedOut);
@@ -89,8 +84,8 @@ class TstDemoSignIn : public QObject {
   // The demo account's two devices include this computer: its figures read the same before and
   // after the client fetched a configuration (and so registered).
   void demoDevicesIncludeThisComputer() {
-    TokenStore tokens;
-    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    TokenStore tokens(&_secure, _preferences.get());
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     RealAuthService auth(api, {}, tokens);
     runTask(auth.requestEmailCode(QStringLiteral("demo@orvex.test")));
     runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"), _backend.emailCode(QStringLiteral("demo@orvex.test"))));
@@ -103,8 +98,8 @@ class TstDemoSignIn : public QObject {
   }
 
   void byTelegramDeepLink() {
-    TokenStore tokens;
-    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    TokenStore tokens(&_secure, _preferences.get());
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     QStringList opened;
     bool approvedByLink = false;
     RealAuthService auth(
@@ -122,8 +117,8 @@ class TstDemoSignIn : public QObject {
   }
 
   void byTelegramInDemoModeWithoutABrowser() {
-    TokenStore tokens;
-    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    TokenStore tokens(&_secure, _preferences.get());
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     RealAuthService auth(api, {}, tokens);
     runTask(auth.signInWithTelegram(), std::chrono::seconds(30));
     QCOMPARE(auth.status(), AuthStatus::signedIn);
@@ -142,8 +137,8 @@ class TstDemoSignIn : public QObject {
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     reply->deleteLater();
 
-    TokenStore tokens;
-    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    TokenStore tokens(&_secure, _preferences.get());
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     const auto failure = apiFailure(api.requestEmailCode(QStringLiteral("demo@orvex.test")));
     QVERIFY(failure);
     QCOMPARE(failure->statusCode(), std::optional<int>(503));
@@ -160,8 +155,8 @@ class TstDemoSignIn : public QObject {
   }
 
   void demoConfigurationFitsTheClient() {
-    TokenStore tokens;
-    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl);
+    TokenStore tokens(&_secure, _preferences.get());
+    ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     RealAuthService auth(api, {}, tokens);
     runTask(auth.signInWithTelegram(), std::chrono::seconds(30));
     const nlohmann::ordered_json config = runTask(api.fetchVpnConfig(true, QStringLiteral("Стелс § 2")));

@@ -151,7 +151,7 @@ class TestDesktopTray : public QObject {
     client.makeTray(true);
     SignedInAuth auth;
     AppRouter router(&auth, from);
-    AppRouter::published = &router;
+    client.tray->setRouter(&router);
     QCOMPARE(router.location(), from);
     client.window.close();
     QVERIFY(!client.window.isVisible());
@@ -162,7 +162,7 @@ class TestDesktopTray : public QObject {
     QVERIFY(router.error().isEmpty());
     // A second press keeps one page; back leads to where the user was.
     client.tray->engineLogAction()->trigger();
-    AppRouter::published = nullptr;
+    client.tray->setRouter(nullptr);
     QVERIFY(router.pop());
     QCOMPARE(router.location(), from);
   }

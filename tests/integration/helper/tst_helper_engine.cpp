@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "helper/helper_protocol_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 #include "support/await.h"
 #include "support/helper_process_linux.h"
 #include "support/vpn_test_support.h"

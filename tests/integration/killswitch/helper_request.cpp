@@ -16,7 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "helper/helper_protocol_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 
 namespace {
 

@@ -216,7 +216,7 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
     QTest::qWait(500);
     for (const char* path : {"/balance", "/servers", "/devices", "/subscription", "/bonuses", "/profile", "/settings",
                              "/support", "/language", "/legal/terms", "/legal/privacy", "/engine-log"}) {
-      QVERIFY(QMetaObject::invokeMethod(AppRouter::published.data(), "push", Q_ARG(QString, QString::fromLatin1(path))));
+      QVERIFY(QMetaObject::invokeMethod(router(), "push", Q_ARG(QString, QString::fromLatin1(path))));
       look(QString::fromLatin1(path));
       if (QString::fromLatin1(path) == u"/devices" && click(QStringLiteral("deviceGetConfig_1"))) {
         look(QStringLiteral("device sheet"));
@@ -225,7 +225,7 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
       }
     }
     // The account without a plan: its own texts on home and in the manage sheet.
-    QVERIFY(QMetaObject::invokeMethod(AppRouter::published.data(), "go", Q_ARG(QString, QStringLiteral("/home"))));
+    QVERIFY(QMetaObject::invokeMethod(router(), "go", Q_ARG(QString, QStringLiteral("/home"))));
     QVERIFY(signOutFromProfile());
     QVERIFY(signInWithEmail(kNoPlan));
     look(QStringLiteral("/home without a plan"));

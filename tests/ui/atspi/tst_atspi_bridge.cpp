@@ -128,7 +128,7 @@ class TstAtspiBridge : public QObject, test::ClientFixture {
     int exitCode = -1;
     runReader({QStringLiteral("press"), QStringLiteral("Русский")}, &exitCode);
     QCOMPARE(exitCode, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(QmlInstance<SettingsService>::current->appLanguage() == AppLanguage::ru, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(settings()->appLanguage() == AppLanguage::ru, 10000);
     QDeadlineTimer deadline(30000);
     const Node* russian = nullptr;
     QList<Node> nodes;

@@ -55,15 +55,12 @@ class BillingSupportQmlTest : public QObject {
   void initTestCase() {
     QCoro::Qml::registerTypes();
     service = std::make_unique<SubscriptionService>(api, auth, promoCodeListValidator("ORVEX100"));
-    QmlInstance<SubscriptionService>::current = service.get();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices().publish<SubscriptionService>(service.get()).attachTo(*engine);
   }
 
-  void cleanupTestCase() {
-    engine.reset();
-    SupportService::setSharedClientFactory({});
-  }
+  void cleanupTestCase() { engine.reset(); }
 
   void singletonPublishesTheService() {
     auto object = load(R"(QtObject {
@@ -143,7 +140,10 @@ class BillingSupportQmlTest : public QObject {
   }
 
   void supportTypesFromQml() {
-    SupportService::setSharedClientFactory([] { return std::make_shared<FailingSupportApi>(); });
+    QmlServices()
+        .publish<SubscriptionService>(service.get())
+        .provide(std::make_shared<SharedSupportClient>([] { return std::make_shared<FailingSupportApi>(); }))
+        .attachTo(*engine);
     auto object = load(R"(QtObject {
       property var controller: SupportTicketController {}
       property var service: SupportService {}

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include "api/credential_stores.h"
+#include "app/root_app.h"
 #include "platform/external_link.h"
 #include "router/app_router.h"
 #include "support/await.h"
@@ -253,7 +254,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     return false;
   }
 
-  std::optional<QString> storedSession() { return orvex::test::runTask(TokenStore().read()); }
+  std::optional<QString> storedSession() { return orvex::test::runTask(app().services().tokenStore->read()); }
 
   QString snackText(const QString& name) {
     QObject* bar = findNamed(window(), name);
@@ -270,7 +271,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
   }
 
   bool back() {
-    if (!AppRouter::published || !AppRouter::published->pop()) return false;
+    if (!router() || !router()->pop()) return false;
     QTest::qWait(500);
     return true;
   }
@@ -347,11 +348,11 @@ class TstEndToEnd : public QObject, test::ClientFixture {
       QVERIFY(waitFor(QStringLiteral("managePrimaryButton")));
       shoot(QStringLiteral("manage-sheet"));
       QTest::keyClick(window(), Qt::Key_Escape);
-      QVERIFY(AppRouter::published);
-      AppRouter::published->go(QStringLiteral("/servers"));
+      QVERIFY(router());
+      router()->go(QStringLiteral("/servers"));
       QTest::qWait(3000);  // one measurement pass against the stand-in's listeners
       shoot(QStringLiteral("servers-screen"));
-      AppRouter::published->push(QStringLiteral("/engine-log"));
+      router()->push(QStringLiteral("/engine-log"));
       QTest::qWait(800);
       shoot(QStringLiteral("engine-log"));
     }
@@ -415,7 +416,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(onScreen(_run.russian ? QStringLiteral("Full Ad Block") : QStringLiteral("Полная блокировка рекламы")));
     QVERIFY(click(QStringLiteral("settingsLanguageRow")));
     QVERIFY(click(QStringLiteral("languageOption_") + _run.language()));
-    QVERIFY2(onScreen(said("Language", "Язык")), qPrintable(AppRouter::published->location()));
+    QVERIFY2(onScreen(said("Language", "Язык")), qPrintable(router()->location()));
     QVERIFY(back());
 
     // Support: a ticket is sent, its reference shown, and the list brings it back.
@@ -440,7 +441,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(back());
 
     // Profile: link an e-mail address with the code the stand-in sent through Telegram.
-    AppRouter::published->go(QStringLiteral("/profile"));
+    router()->go(QStringLiteral("/profile"));
     QVERIFY(settledCentre(QStringLiteral("profileEmailRow")));
     QCOMPARE(textOf(QStringLiteral("profilePlanName")), QStringLiteral("Standard"));
     shoot(QStringLiteral("profile"));
@@ -467,7 +468,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(storedSession());
     QVERIFY(click(QStringLiteral("profileSignOutButton")));
     QVERIFY(waitFor(QStringLiteral("loginTelegramButton")));
-    QCOMPARE(AppRouter::published->location(), QStringLiteral("/login"));
+    QCOMPARE(router()->location(), QStringLiteral("/login"));
     QVERIFY(!storedSession());
     shutDownClient();
   }
@@ -483,7 +484,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QCOMPARE(textOf(QStringLiteral("homeStatusLabel")), said("Disconnected", "Не подключено"));
 
     // The account goes, with its typed confirmation word, and the client is back at the login.
-    AppRouter::published->go(QStringLiteral("/profile"));
+    router()->go(QStringLiteral("/profile"));
     QVERIFY(click(QStringLiteral("profileDeleteButton")));
     QVERIFY(type(QStringLiteral("deleteDialogField"), said("dele", "удал")));
     QCOMPARE(findNamed(window(), QStringLiteral("deleteDialogConfirm"))->property("enabled").toBool(), false);
@@ -493,7 +494,7 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(click(QStringLiteral("deleteDialogConfirm")));
     QVERIFY(waitFor(QStringLiteral("loginTelegramButton")));
     QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("account u_free deleted"))));
-    QCOMPARE(AppRouter::published->location(), QStringLiteral("/login"));
+    QCOMPARE(router()->location(), QStringLiteral("/login"));
     QVERIFY(!storedSession());
     shutDownClient();
   }

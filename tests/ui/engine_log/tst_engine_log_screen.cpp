@@ -80,12 +80,14 @@ class TestEngineLogScreen : public QObject {
     vpn = std::make_unique<VpnService>(api, *settings->settings, *engine);
     auth = std::make_unique<SignedInAuth>();
     router = std::make_unique<AppRouter>(auth.get(), QStringLiteral("/engine-log"));
-    QmlInstance<SettingsService>::current = settings->settings.get();
-    QmlInstance<AuthService>::current = auth.get();
-    QmlInstance<VpnService>::current = vpn.get();
-    AppRouter::published = router.get();
     qml = std::make_unique<QQmlEngine>();
     qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices services;
+    services.publish<SettingsService>(settings->settings.get());
+    services.publish<AuthService>(auth.get());
+    services.publish<VpnService>(vpn.get());
+    services.publish<AppRouter>(router.get());
+    services.attachTo(*qml);
     view = std::make_unique<QQuickView>(qml.get(), nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(430, 700);
@@ -122,10 +124,6 @@ class TestEngineLogScreen : public QObject {
   void cleanup() {
     view.reset();
     qml.reset();
-    AppRouter::published = nullptr;
-    QmlInstance<VpnService>::current = nullptr;
-    QmlInstance<AuthService>::current = nullptr;
-    QmlInstance<SettingsService>::current = nullptr;
     router.reset();
     vpn.reset();
     auth.reset();

@@ -68,7 +68,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   QQuickItem* focused() const { return window() ? window()->activeFocusItem() : nullptr; }
   QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findNamed(window(), name)); }
   QString language() const {
-    return QmlInstance<SettingsService>::current->appLanguage() == AppLanguage::ru ? QStringLiteral("ru")
+    return settings()->appLanguage() == AppLanguage::ru ? QStringLiteral("ru")
                                                                                     : QStringLiteral("en");
   }
   QString said(const char* english, const char* russian) const {
@@ -131,7 +131,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     return focusInside(name);
   }
 
-  QString location() const { return AppRouter::published ? AppRouter::published->location() : QString(); }
+  QString location() const { return router() ? router()->location() : QString(); }
   bool waitForLocation(const QString& path, int timeoutMs = 10000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -223,7 +223,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   }
 
   void setLanguage(const QString& code) {
-    QmlInstance<SettingsService>::current->changeAppLanguage(code);
+    settings()->changeAppLanguage(code);
     QTRY_COMPARE(language(), code);
     QVERIFY(waitUntilSettled());
   }
@@ -405,15 +405,15 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   }
 
   void switchTabs() {
-    QCOMPARE(AppRouter::published->currentBranch(), 0);
+    QCOMPARE(router()->currentBranch(), 0);
     key(Qt::Key_Tab, Qt::ControlModifier);
-    QTRY_COMPARE(AppRouter::published->currentBranch(), 1);
+    QTRY_COMPARE(router()->currentBranch(), 1);
     key(Qt::Key_Tab, Qt::ControlModifier);
-    QTRY_COMPARE(AppRouter::published->currentBranch(), 2);
+    QTRY_COMPARE(router()->currentBranch(), 2);
     key(Qt::Key_Tab, Qt::ControlModifier);
-    QTRY_COMPARE(AppRouter::published->currentBranch(), 0);
+    QTRY_COMPARE(router()->currentBranch(), 0);
     key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE(AppRouter::published->currentBranch(), 2);
+    QTRY_COMPARE(router()->currentBranch(), 2);
     // The bottom tabs are page tabs, the current one checked.
     QVERIFY(tabTo(QStringLiteral("navTab_0Focus")));
     QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(focused());
@@ -421,7 +421,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QCOMPARE(tab->text(QAccessible::Name), QStringLiteral("Home"));
     QVERIFY(!tab->state().checked);
     key(Qt::Key_Return);
-    QTRY_COMPARE(AppRouter::published->currentBranch(), 0);
+    QTRY_COMPARE(router()->currentBranch(), 0);
     QTRY_VERIFY(tab->state().checked);
   }
 
@@ -467,13 +467,13 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
         QStringLiteral("/engine-log"),
     };
     for (const QString& route : routes) {
-      AppRouter::published->go(route);
+      router()->go(route);
       QVERIFY2(waitForLocation(route), qPrintable(route + " -> " + location()));
       checkScreen(route + QStringLiteral(" (") + language + QLatin1Char(')'));
       if (QTest::currentTestFailed()) return;
     }
     // The sheets and dialogs.
-    AppRouter::published->go(QStringLiteral("/home"));
+    router()->go(QStringLiteral("/home"));
     QVERIFY(waitForLocation(QStringLiteral("/home")));
     QVERIFY(tabTo(QStringLiteral("homeManageFocus")));
     key(Qt::Key_Return);
@@ -482,7 +482,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     checkScreen(QStringLiteral("manage sheet (") + language + QLatin1Char(')'));
     key(Qt::Key_Escape);
     QTRY_VERIFY(!findNamed(window(), QStringLiteral("managePrimaryButton")));
-    AppRouter::published->go(QStringLiteral("/profile"));
+    router()->go(QStringLiteral("/profile"));
     QVERIFY(waitForLocation(QStringLiteral("/profile")));
     QVERIFY(tabTo(QStringLiteral("profileDeleteFocus")));
     key(Qt::Key_Return);

@@ -32,10 +32,14 @@ class Setup : public QObject {
   void applicationAvailable() {
     _prefs = std::make_unique<orvex::PreferencesStore>(_dir.filePath("prefs.ini"));
     _settings = std::make_unique<orvex::SettingsService>(*_prefs, [] { return QStringLiteral("en"); });
-    orvex::QmlInstance<orvex::SettingsService>::current = _settings.get();
-    orvex::QmlInstance<orvex::AuthService>::current = &_auth;
   }
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    orvex::QmlServices services;
+    services.publish<orvex::SettingsService>(_settings.get());
+    services.publish<orvex::AuthService>(&_auth);
+    services.attachTo(*engine);
+  }
 
  private:
   QTemporaryDir _dir;

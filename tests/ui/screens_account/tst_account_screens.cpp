@@ -63,6 +63,10 @@ class AccountScreensTest : public QObject {
   std::unique_ptr<FakeBillingApi> billingApi;
   std::unique_ptr<SteeredAuth> auth;
   std::unique_ptr<SubscriptionService> subscription;
+  std::unique_ptr<AppRouter> router;
+  // What the next build() provides to the screens.
+  AccountClientFactory accountClients;
+  QString versionLine;
   std::unique_ptr<QQmlEngine> engineQml;
   std::unique_ptr<QQuickView> view;
 
@@ -106,12 +110,18 @@ class AccountScreensTest : public QObject {
     auth = std::make_unique<SteeredAuth>();
     auth->setUser(user);
     subscription = std::make_unique<SubscriptionService>(*billingApi, *auth, promoCodeListValidator("ORVEX100"));
-    QmlInstance<SettingsService>::current = settings->settings.get();
-    QmlInstance<AuthService>::current = auth.get();
-    QmlInstance<VpnService>::current = vpn.get();
-    QmlInstance<SubscriptionService>::current = subscription.get();
+    router = std::make_unique<AppRouter>(auth.get());
     engineQml = std::make_unique<QQmlEngine>();
     engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices services;
+    services.publish<SettingsService>(settings->settings.get());
+    services.publish<AuthService>(auth.get());
+    services.publish<VpnService>(vpn.get());
+    services.publish<SubscriptionService>(subscription.get());
+    services.publish<AppRouter>(router.get());
+    if (accountClients) services.provide(accountClients);
+    services.provide(VersionLine{versionLine});
+    services.attachTo(*engineQml);
     view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(430, height);
@@ -137,6 +147,9 @@ class AccountScreensTest : public QObject {
   void cleanup() {
     view.reset();
     engineQml.reset();
+    router.reset();
+    accountClients = {};
+    versionLine.clear();
     subscription.reset();
     auth.reset();
     billingApi.reset();
@@ -282,7 +295,7 @@ class AccountScreensTest : public QObject {
     test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
     click(QStringLiteral("tier_corporate"));
     click(QStringLiteral("subscriptionActivateButton"));
-    QTRY_VERIFY(AppRouter::published && AppRouter::published->location() == QStringLiteral("/balance"));
+    QTRY_VERIFY(router->location() == QStringLiteral("/balance"));
     QCOMPARE(textOf(QStringLiteral("subscriptionNotice")),
              QString::fromUtf8("Недостаточно средств — пополните баланс, чтобы активировать тариф Corporate."));
     QCOMPARE(subscription->balanceRub(), 2150);
@@ -403,10 +416,10 @@ class AccountScreensTest : public QObject {
     QFETCH(QString, how);
     // Every account request starts with a client of its own: none made means none sent.
     int clients = 0;
-    setAccountClientFactory([&clients] {
+    accountClients = [&clients] {
       ++clients;
       return std::make_unique<ApiClient>([] { return withoutToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
-    });
+    };
     build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
     click(opener);
     QTRY_VERIFY(find(dialog + QStringLiteral("Cancel")));
@@ -422,7 +435,7 @@ class AccountScreensTest : public QObject {
       QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
     QTRY_VERIFY(!find(dialog + QStringLiteral("Cancel")));
     QTest::qWait(100);
-    setAccountClientFactory({});
+    accountClients = {};
     QCOMPARE(clients, 0);
   }
 
@@ -474,12 +487,12 @@ class AccountScreensTest : public QObject {
 
   void settingsSignOut() {
     // The version line is whatever the application passed in.
-    ProfileLogic::setVersionLine(QStringLiteral("OrvexProxy · v9.8.7 (65)"));
+    versionLine = QStringLiteral("OrvexProxy · v9.8.7 (65)");
     build(QStringLiteral("settings/SettingsScreen.qml"), premiumUser(), {}, 2000);
     QCOMPARE(textOf(QStringLiteral("settingsVersionLine")), QStringLiteral("OrvexProxy · v9.8.7 (65)"));
     click(QStringLiteral("settingsSignOutButton"));
     QTRY_COMPARE(auth->signOutCalls, 1);
-    QTRY_VERIFY(AppRouter::published && AppRouter::published->location() == QStringLiteral("/login"));
+    QTRY_VERIFY(router->location() == QStringLiteral("/login"));
   }
 };
 

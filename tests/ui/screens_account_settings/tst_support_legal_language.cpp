@@ -51,10 +51,19 @@ class TstSupportLegalLanguage : public QObject {
   std::unique_ptr<QQuickWindow> _window;
   std::unique_ptr<QQuickItem> _screen;
 
+  // The support screens' shared client, with the services beside it.
+  void publish(std::shared_ptr<SharedSupportClient> supportClient = {}) {
+    QmlServices services;
+    services.publish<SettingsService>(_settings.get());
+    services.publish<AuthService>(&_auth);
+    if (supportClient) services.provide(std::move(supportClient));
+    services.attachTo(*_engine);
+  }
+
   void useBackendAs(std::optional<QString> token, const QString& baseUrl) {
-    SupportService::setSharedClientFactory([token, baseUrl] {
+    publish(std::make_shared<SharedSupportClient>([token, baseUrl] {
       return std::make_shared<ApiClient>([token] { return yieldToken(token); }, baseUrl);
-    });
+    }));
   }
 
   QQuickItem* show(const QString& file, const QVariantMap& properties = {}) {
@@ -89,13 +98,12 @@ class TstSupportLegalLanguage : public QObject {
     QCoro::Qml::registerTypes();
     _prefs = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
     _settings = std::make_unique<SettingsService>(*_prefs, [] { return QStringLiteral("en"); });
-    QmlInstance<SettingsService>::current = _settings.get();
-    QmlInstance<AuthService>::current = &_auth;
     _backend = std::make_unique<dev::DevBackend>();
     _backend->setConsole([](const QString&) {});
     QVERIFY(_backend->listen(0));
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    publish();
     _window = std::make_unique<QQuickWindow>();
     _window->resize(430, 880);
   }
@@ -109,9 +117,6 @@ class TstSupportLegalLanguage : public QObject {
   void cleanupTestCase() {
     _engine.reset();
     _window.reset();
-    SupportService::setSharedClientFactory({});
-    QmlInstance<AuthService>::current = nullptr;
-    QmlInstance<SettingsService>::current = nullptr;
   }
 
   void supportShowsEarlierTicketsAsBubbles() {

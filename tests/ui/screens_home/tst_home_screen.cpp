@@ -67,6 +67,7 @@ class HomeScreenTest : public QObject {
   std::unique_ptr<FakeBillingApi> billingApi;
   std::unique_ptr<SteeredAuth> auth;
   std::unique_ptr<SubscriptionService> subscription;
+  std::unique_ptr<AppRouter> router;
   std::unique_ptr<QQmlEngine> engineQml;
   std::unique_ptr<QQuickView> view;
 
@@ -110,20 +111,24 @@ class HomeScreenTest : public QObject {
     billingApi = std::make_unique<FakeBillingApi>();
     auth = std::make_unique<SteeredAuth>();
     subscription = std::make_unique<SubscriptionService>(*billingApi, *auth);
-    QmlInstance<SettingsService>::current = settings->settings.get();
-    QmlInstance<AuthService>::current = auth.get();
-    QmlInstance<VpnService>::current = vpn.get();
-    QmlInstance<SubscriptionService>::current = subscription.get();
+    router = std::make_unique<AppRouter>(auth.get());
     if (killSwitchReason) {
       auto backend = std::make_unique<test::FakeKillSwitchBackend>();
       killSwitchBackend = backend.get();
       backend->reason = *killSwitchReason;
       test::runTask(settings->settings->setKillSwitch(true));
       killSwitch = std::make_unique<KillSwitch>(*settings->settings, *vpn, std::move(backend), QStringLiteral("203.0.113.7"));
-      QmlInstance<KillSwitch>::current = killSwitch.get();
     }
     engineQml = std::make_unique<QQmlEngine>();
     engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices services;
+    services.publish<SettingsService>(settings->settings.get());
+    services.publish<AuthService>(auth.get());
+    services.publish<VpnService>(vpn.get());
+    services.publish<SubscriptionService>(subscription.get());
+    services.publish<KillSwitch>(killSwitch.get());
+    services.publish<AppRouter>(router.get());
+    services.attachTo(*engineQml);
     view = std::make_unique<QQuickView>(engineQml.get(), nullptr);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(430, 932);
@@ -137,7 +142,7 @@ class HomeScreenTest : public QObject {
   void tearDownView() {
     view.reset();
     engineQml.reset();
-    QmlInstance<KillSwitch>::current = nullptr;
+    router.reset();
     killSwitch.reset();
     killSwitchReason.reset();
     subscription.reset();
@@ -198,7 +203,7 @@ class HomeScreenTest : public QObject {
     shoot(QStringLiteral("home-active-en"));
     test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
     QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Не подключено"));
-    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), L10nBridge().text("profile.active"));
+    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), L10nBridge(settings->settings.get()).text("profile.active"));
     shoot(QStringLiteral("home-active-ru"));
   }
 
@@ -452,7 +457,7 @@ class HomeScreenTest : public QObject {
 
     // And it works there: its tap opens the balance page.
     click(pill);
-    QTRY_COMPARE(AppRouter::published ? AppRouter::published->location() : QString(), QStringLiteral("/balance"));
+    QTRY_COMPARE(router->location(), QStringLiteral("/balance"));
   }
 
   void manageSheetRowsAndAutoRenew() {
@@ -552,7 +557,7 @@ class HomeScreenTest : public QObject {
                  QStringLiteral("Все серверы"));
     shoot(QStringLiteral("home-server-sheet-measured-ru"));
     click(find(QStringLiteral("serverSheetAllServers")));
-    QTRY_COMPARE(AppRouter::published ? AppRouter::published->location() : QString(), QStringLiteral("/servers"));
+    QTRY_COMPARE(router->location(), QStringLiteral("/servers"));
     // A second opening in the same run measures nothing by itself.
     click(find(QStringLiteral("homeServerPicker")));
     QTRY_VERIFY(find(QStringLiteral("serverSheetRefresh")) && find(QStringLiteral("serverSheetRefresh"))->isVisible());

@@ -53,29 +53,26 @@ QCoro::Task<> ScriptedSignIn::signInWithEmailCode(QString email, QString code) {
 
 ScreensHarness::ScreensHarness() {
   _router = std::make_unique<AppRouter>(&_auth);
-  QmlInstance<SettingsService>::current = _settings.settings.get();
-  QmlInstance<AuthService>::current = &_auth;
-  AppRouter::published = _router.get();
   _vpn = std::make_unique<VpnService>(_api, *_settings.settings, _engine);
-  QmlInstance<VpnService>::current = _vpn.get();
   auto backend = std::make_unique<FakeKillSwitchBackend>();
   _killSwitchBackend = backend.get();
   _killSwitch =
       std::make_unique<KillSwitch>(*_settings.settings, *_vpn, std::move(backend), QStringLiteral("203.0.113.7"));
-  QmlInstance<KillSwitch>::current = _killSwitch.get();
-  VpnService* vpn = _vpn.get();
-  ServersMeasurement::setDefaultSource({[vpn] { return vpn->selectorOptions(); },
-                                        [vpn] { return vpn->prefetchServers(); },
-                                        [this](QString tag) { return scriptedPing(std::move(tag)); }});
 }
 
-ScreensHarness::~ScreensHarness() {
-  ServersMeasurement::setDefaultSource({});
-  QmlInstance<KillSwitch>::current = nullptr;
-  QmlInstance<VpnService>::current = nullptr;
-  QmlInstance<AuthService>::current = nullptr;
-  QmlInstance<SettingsService>::current = nullptr;
-  AppRouter::published = nullptr;
+ScreensHarness::~ScreensHarness() = default;
+
+void ScreensHarness::publishTo(QQmlEngine& engine) {
+  QmlServices services;
+  services.publish<SettingsService>(_settings.settings.get());
+  services.publish<AuthService>(&_auth);
+  services.publish<AppRouter>(_router.get());
+  services.publish<VpnService>(_vpn.get());
+  services.publish<KillSwitch>(_killSwitch.get());
+  VpnService* vpn = _vpn.get();
+  services.provide(LatencySource{[vpn] { return vpn->selectorOptions(); }, [vpn] { return vpn->prefetchServers(); },
+                                 [this](QString tag) { return scriptedPing(std::move(tag)); }});
+  services.attachTo(engine);
 }
 
 QCoro::Task<std::optional<int>> ScreensHarness::scriptedPing(QString tag) {

@@ -17,6 +17,8 @@
 #include "support/fake_kill_switch_backend.h"
 #include "vpn/killswitch/kill_switch.h"
 
+class QQmlEngine;
+
 namespace orvex::test {
 
 // A signed-out session whose sign-in operations answer what the test scripted. A request can be
@@ -60,6 +62,9 @@ class ScriptedSignIn : public AuthService {
 class ScreensHarness : public QObject {
   Q_OBJECT
  public:
+  // Its services, for the QML that `engine` loads.
+  void publishTo(QQmlEngine& engine);
+  SettingsService& settings() { return *_settings.settings; }
   ScreensHarness();
   ~ScreensHarness() override;
 

@@ -105,6 +105,7 @@ int main(int argc, char* argv[]) {
   harness.latencies = {{QStringLiteral("Быстрый"), 42}, {QStringLiteral("Стелс § 2"), 150}};
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  harness.publishTo(engine);
   engine.rootContext()->setContextProperty(QStringLiteral("harness"), &harness);
 
   const QString login = QStringLiteral("qrc:/qt/qml/Orvex/ui/screens/auth/LoginScreen.qml");
@@ -140,7 +141,7 @@ int main(int argc, char* argv[]) {
 
   bool ok = true;
   for (const QString& lang : {QStringLiteral("en"), QStringLiteral("ru")}) {
-    orvex::QmlInstance<orvex::SettingsService>::current->changeAppLanguage(lang);
+    harness.settings().changeAppLanguage(lang);
     pump(100);
     const QString p = dir + QLatin1Char('/') + lang + QLatin1Char('-');
     ok &= shoot(engine, p + "login.png", login, 430, 900);
@@ -156,7 +157,7 @@ int main(int argc, char* argv[]) {
     ok &= shoot(engine, p + "picker.png", picker, 430, 200);
   }
   // A chosen group, then a switch in progress.
-  orvex::QmlInstance<orvex::SettingsService>::current->changeAppLanguage(QStringLiteral("en"));
+  harness.settings().changeAppLanguage(QStringLiteral("en"));
   ok &= shoot(engine, dir + "/en-servers-switching.png", servers, 430, 900, [&](QQuickItem* screen) {
     harness.connectAndHoldBackend();
     QMetaObject::invokeMethod(findItem(screen, QStringLiteral("serverRow_stealth")), "tapped");

@@ -18,6 +18,7 @@ class Setup : public QObject {
     _harness.reset();  // the old one unpublishes its services first
     _harness = std::make_unique<orvex::test::ScreensHarness>();
     _harness->latencies = {{QStringLiteral("Быстрый"), 42}, {QStringLiteral("Стелс § 2"), 150}};
+    _harness->publishTo(*engine);
     engine->rootContext()->setContextProperty(QStringLiteral("harness"), _harness.get());
   }
 

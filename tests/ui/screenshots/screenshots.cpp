@@ -90,15 +90,17 @@ int main(int argc, char* argv[]) {
   orvex::PreferencesStore prefs(temp.filePath("prefs.ini"));
   orvex::SettingsService settings(prefs, [] { return QStringLiteral("en"); });
   ScriptedAuth auth;
-  orvex::QmlInstance<orvex::SettingsService>::current = &settings;
-  orvex::QmlInstance<orvex::AuthService>::current = &auth;
   orvex::AppRouter router(&auth);
-  orvex::AppRouter::published = &router;
+  orvex::QmlServices services;
+  services.publish<orvex::SettingsService>(&settings);
+  services.publish<orvex::AuthService>(&auth);
+  services.publish<orvex::AppRouter>(&router);
 
   bool ok = true;
   {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    services.attachTo(engine);
     ok &= shootGallery(engine, dir, "controls", 880);
     ok &= shootGallery(engine, dir, "glass", 880);
     ok &= shootGallery(engine, dir, "glass", 880, true);
@@ -109,6 +111,7 @@ int main(int argc, char* argv[]) {
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  services.attachTo(engine);
   engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvex/ui/shell/Main.qml")));
   auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) return 1;

@@ -7,7 +7,7 @@
 
 #include "helper/helper_config_linux.h"
 #include "helper/helper_latency_linux.h"
-#include "helper/helper_protocol_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 #include "helper/helper_service_linux.h"
 
 using namespace orvex::helper;

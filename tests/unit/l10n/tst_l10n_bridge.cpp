@@ -50,9 +50,9 @@ class TestL10nBridge : public QObject {
   void start(const QString& deviceLanguage) {
     _store = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs-%1.ini").arg(deviceLanguage)));
     _settings = std::make_unique<SettingsService>(*_store, [deviceLanguage] { return deviceLanguage; });
-    QmlInstance<SettingsService>::current = _settings.get();
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QmlServices().publish<SettingsService>(_settings.get()).attachTo(*_engine);
     QQmlComponent component(_engine.get());
     component.setData(kProbe, QUrl(QStringLiteral("qrc:/probe/Probe.qml")));
     _probe.reset(component.create());
@@ -65,7 +65,6 @@ class TestL10nBridge : public QObject {
   void cleanup() {
     _probe.reset();
     _engine.reset();
-    QmlInstance<SettingsService>::current = nullptr;
     _settings.reset();
     _store.reset();
   }

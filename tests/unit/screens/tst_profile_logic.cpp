@@ -39,7 +39,7 @@ class TstProfileLogic : public QObject {
     QFETCH(bool, autoRenew);
     QFETCH(int, language);
     QFETCH(QStringList, expected);
-    ProfileLogic logic;
+    ProfileLogic logic{QString()};
     const QVariantMap facts =
         logic.accountFacts(user, autoRenew, appLanguageCode(AppLanguage(language)));
     const QStringList got{facts.value("title").toString(),   facts.value("planName").toString(),
@@ -69,7 +69,7 @@ class TstProfileLogic : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, language);
     QFETCH(bool, matches);
-    QCOMPARE(ProfileLogic().deleteWordMatches(typed, language), matches);
+    QCOMPARE(ProfileLogic(QString()).deleteWordMatches(typed, language), matches);
   }
 
   void emailLinkErrors_data() {

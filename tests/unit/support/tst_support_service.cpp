@@ -67,9 +67,10 @@ class SupportServiceTest : public QObject {
 
   std::shared_ptr<FakeSupportApi> api;
   int clientsBuilt = 0;
+  std::unique_ptr<SharedSupportClient> shared;
 
   SentTicket submitAndCapture(const std::optional<QString>& contact, const QString& message) {
-    SupportService service;
+    SupportService service(shared->get());
     runTask(service.submitTicket(contact, message));
     if (api->sent.isEmpty()) return {};
     return api->sent.last();
@@ -79,13 +80,13 @@ class SupportServiceTest : public QObject {
   void init() {
     api = std::make_shared<FakeSupportApi>();
     clientsBuilt = 0;
-    SupportService::setSharedClientFactory([this]() -> std::shared_ptr<ApiClient> {
+    shared = std::make_unique<SharedSupportClient>([this]() -> std::shared_ptr<ApiClient> {
       ++clientsBuilt;
       return api;
     });
   }
 
-  void cleanup() { SupportService::setSharedClientFactory({}); }
+  void cleanup() { shared.reset(); }
 
   void subject_data() {
     QTest::addColumn<QString>("message");
@@ -146,7 +147,7 @@ class SupportServiceTest : public QObject {
   }
 
   void blankMessageFailsBeforeAnyRequest() {
-    SupportService service;
+    SupportService service(shared->get());
     try {
       runTask(service.submitTicket(QStringLiteral("@ivan"), QStringLiteral(" \n\t ")));
       QFAIL("a blank message must be refused");
@@ -157,7 +158,7 @@ class SupportServiceTest : public QObject {
   }
 
   void referenceComesFromTheAnswer() {
-    SupportService service;
+    SupportService service(shared->get());
     QCOMPARE(runTask(service.submitTicket(std::nullopt, QStringLiteral("Where is my refund?"))),
              std::optional<QString>(QStringLiteral("T-1042")));
     api->reference.reset();
@@ -166,7 +167,7 @@ class SupportServiceTest : public QObject {
   }
 
   void backendFailuresReachTheCaller() {
-    SupportService service;
+    SupportService service(shared->get());
     api->failure = ApiException(QStringLiteral("Server error (500)."), 500);
     QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service.submitTicket(std::nullopt, QStringLiteral("Help me out"))));
     QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service.getThreads()));
@@ -180,8 +181,8 @@ class SupportServiceTest : public QObject {
   }
 
   void everyServiceSharesOneClient() {
-    SupportService first;
-    SupportService second;
+    SupportService first(shared->get());
+    SupportService second(shared->get());
     QCOMPARE(clientsBuilt, 1);
     runTask(first.submitTicket(std::nullopt, QStringLiteral("First question")));
     runTask(second.submitTicket(std::nullopt, QStringLiteral("Second question")));
@@ -190,7 +191,7 @@ class SupportServiceTest : public QObject {
 
   void controllerSendsOnce() {
     api->delay = 50ms;
-    SupportTicketController controller;
+    SupportTicketController controller(shared->get());
     QList<SupportSubmitState> states;
     connect(&controller, &SupportTicketController::changed, this, [&] { states.append(controller.state()); });
 
@@ -235,7 +236,7 @@ class SupportServiceTest : public QObject {
     QFETCH(SupportSubmitState, expected);
     QFETCH(int, requests);
 
-    SupportTicketController controller;
+    SupportTicketController controller(shared->get());
     api->reference = QStringLiteral("T-1");
     runTask(controller.submit(std::nullopt, QStringLiteral("An earlier question")));
     QCOMPARE(controller.state(), SupportSubmitState::sent);
@@ -251,7 +252,7 @@ class SupportServiceTest : public QObject {
 
   void controllerReleasedWhileSending() {
     api->delay = 30ms;
-    auto* controller = new SupportTicketController;
+    auto* controller = new SupportTicketController(shared->get());
     auto pending = controller->submit(std::nullopt, QStringLiteral("Leaving the screen now"));
     delete controller;
     runTask(std::move(pending));

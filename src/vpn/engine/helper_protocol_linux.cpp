@@ -1,4 +1,4 @@
-#include "helper/helper_protocol_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 
 #include <array>
 #include <utility>
