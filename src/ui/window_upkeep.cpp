@@ -7,6 +7,8 @@
 
 #include "core/logging.h"
 
+#include <utility>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -33,7 +35,17 @@ void trimHeap() {
 #endif
 }
 
-WindowUpkeep::WindowUpkeep(QObject* parent) : QObject(parent) {}
+namespace {
+// Long enough that an animation (a page's entry, a burst of meteors) shows as frames; short
+// enough to fall between the once-a-second redraws of a connected session's timer.
+constexpr int kQuietMs = 500;
+}  // namespace
+
+WindowUpkeep::WindowUpkeep(QObject* parent) : QObject(parent), _quiet(new QTimer(this)) {
+  _quiet->setSingleShot(true);
+  _quiet->setInterval(kQuietMs);
+  connect(_quiet, &QTimer::timeout, this, &WindowUpkeep::_onQuiet);
+}
 
 WindowUpkeep* WindowUpkeep::instance() {
   static QPointer<WindowUpkeep> upkeep;
@@ -50,6 +62,9 @@ WindowUpkeep* WindowUpkeep::create(QQmlEngine*, QJSEngine*) {
 void WindowUpkeep::watch(QQuickWindow* window) {
   if (_window) disconnect(_window, nullptr, this, nullptr);
   _window = window;
+  _step = Step::Idle;
+  _again = _settlePending = _settling = false;
+  _quiet->stop();
   if (!window) return;
   // Setting it before the first frame would slow that frame down: every early allocation of
   // the scene would be a system call of its own.
@@ -69,14 +84,29 @@ void WindowUpkeep::pagesDropped() {
   }
   // The pages a stack removed are deleted later in this turn of the event loop; the next frame
   // is drawn without them.
+  _settlePending = false;
+  _quiet->stop();
+  _release();
+}
+
+void WindowUpkeep::_release() {
   _step = Step::WaitingForDeletes;
   _window->update();
+}
+
+void WindowUpkeep::_onQuiet() {
+  if (!_window || !_settlePending || _step != Step::Idle) return;
+  _settlePending = false;
+  _settling = true;
+  _release();
 }
 
 void WindowUpkeep::_afterFrame() {
   if (!_window) return;
   switch (_step) {
     case Step::Idle:
+      // A frame: the window has not settled yet.
+      if (_settlePending) _quiet->start();
       return;
     case Step::WaitingForDeletes:
       // The render thread releases what no item uses any more when it next synchronises.
@@ -87,8 +117,12 @@ void WindowUpkeep::_afterFrame() {
     case Step::WaitingForRelease:
       trimHeap();
       ++_releases;
-      qCDebug(lcUi).noquote() << "[WindowUpkeep] released what the pages that went used, and trimmed the heap";
+      qCDebug(lcUi).noquote() << (_settling ? "[WindowUpkeep] released what the settled page used only at first, and trimmed the heap"
+                                            : "[WindowUpkeep] released what the pages that went used, and trimmed the heap");
       _step = Step::Idle;
+      // A release for dropped pages is followed by one once the window has settled; that one by none.
+      _settlePending = !std::exchange(_settling, false);
+      if (_settlePending) _quiet->start();
       Q_EMIT released();
       if (_again) {
         _again = false;

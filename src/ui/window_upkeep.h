@@ -7,6 +7,7 @@
 class QJSEngine;
 class QQmlEngine;
 class QQuickWindow;
+class QTimer;
 
 namespace orvex {
 
@@ -15,6 +16,9 @@ namespace orvex {
 // threshold and hold them in the heap). Once pages that were shown have gone (the login screen
 // after sign-in, a page popped), the scene graph drops the graphics resources only they used —
 // shader programs, textures — and, after the render thread has done so, the heap is trimmed.
+// The page that stays has just come in: what only its first frames used (its entry, pictures
+// drawn once into layers that stand still since) is released once more when the window has
+// settled, once it has drawn no frame for a moment.
 class WindowUpkeep : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -39,11 +43,17 @@ class WindowUpkeep : public QObject {
  private:
   explicit WindowUpkeep(QObject* parent);
   void _afterFrame();
+  void _release();
+  void _onQuiet();
 
   enum class Step { Idle, WaitingForDeletes, WaitingForRelease };
   QPointer<QQuickWindow> _window;
   Step _step = Step::Idle;
   bool _again = false;
+  // After a release for dropped pages: one more once no frame has been drawn for a moment.
+  bool _settlePending = false;
+  bool _settling = false;
+  QTimer* _quiet = nullptr;
   int _releases = 0;
 };
 

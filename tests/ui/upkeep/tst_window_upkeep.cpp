@@ -123,6 +123,28 @@ class WindowUpkeepTest : public QObject {
     QTest::newRow("two drops, a release apart") << 2 << 2;
   }
 
+  // The page that stays has just come in: once the window has drawn nothing for a moment, what
+  // only its first frames used is released once more. Not while frames keep coming (an entry, a
+  // burst of meteors), and only once: a still window is not released over and over.
+  void releasesOnceMoreWhenSettled() {
+    const int before = upkeep->releases();
+    page("first")->deleteLater();
+    upkeep->pagesDropped();
+    QTRY_COMPARE(upkeep->releases(), before + 1);
+
+    QTimer drawing;
+    connect(&drawing, &QTimer::timeout, window.get(), &QQuickWindow::update);
+    drawing.start(16);
+    QTest::qWait(1500);
+    QVERIFY2(frames > 20, qPrintable(QStringLiteral("only %1 frame(s) drawn").arg(frames)));
+    QCOMPARE(upkeep->releases(), before + 1);
+
+    drawing.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(upkeep->releases(), before + 2, 3000);
+    QTest::qWait(1500);
+    QCOMPARE(upkeep->releases(), before + 2);
+  }
+
   // A window that is not drawing (hidden to the tray) keeps the drop until it draws again.
   void waitsForFramesNotForAClock() {
     const int before = upkeep->releases();
