@@ -233,6 +233,18 @@ class TstSupportLegalLanguage : public QObject {
     QCOMPARE(textOf(QStringLiteral("legalSectionTitle")), QStringLiteral("1. Data operator"));
   }
 
+  // The keyboard's one stop over the document lies exactly over it, below the app bar: its focus
+  // ring is drawn there.
+  void legalScrollKeysCoverTheDocument() {
+    QVERIFY(show(QStringLiteral("legal/LegalDocumentScreen.qml"), {{QStringLiteral("document"), QStringLiteral("terms")}}));
+    QQuickItem* keys = one(QStringLiteral("legalScrollKeys"));
+    QQuickItem* list = one(QStringLiteral("legalList"));
+    QVERIFY(keys && list);
+    QVERIFY(list->height() > 0);
+    QCOMPARE(keys->mapRectToScene(keys->boundingRect()), list->mapRectToScene(list->boundingRect()));
+    QVERIFY(list->mapToScene({0, 0}).y() > 0);
+  }
+
   void bulletsNeedTheirSpace_data() {
     QTest::addColumn<QString>("paragraph");
     QTest::addColumn<bool>("bullet");

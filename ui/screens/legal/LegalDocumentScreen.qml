@@ -102,8 +102,10 @@ Item {
         }
     }
 
+    // Beside the scroller it covers, in the frame.
     ScrollKeys {
         objectName: "legalScrollKeys"
+        parent: frame
         view: frame.flickable
         name: appBar.title
     }
