@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QQuickItem>
+#include <QSet>
 #include <QString>
 #include <QTest>
 
@@ -23,6 +24,24 @@ inline QObject* findNamed(QObject* root, const QString& name) {
       if (child->parent() != root)
         if (QObject* found = findNamed(child, name)) return found;
   return nullptr;
+}
+
+// Every object called `name` under `root`, shown or not (a page left under another counts). An
+// item can be reached both as a QObject child and as a visual child: each counts once.
+inline int countNamed(QObject* root, const QString& name) {
+  QSet<QObject*> seen;
+  QList<QObject*> pending{root};
+  int count = 0;
+  while (!pending.isEmpty()) {
+    QObject* object = pending.takeLast();
+    if (!object || seen.contains(object)) continue;
+    seen.insert(object);
+    if (object->objectName() == name) ++count;
+    pending.append(object->children());
+    if (auto* item = qobject_cast<QQuickItem*>(object))
+      for (QQuickItem* child : item->childItems()) pending.append(child);
+  }
+  return count;
 }
 
 // Waits, letting events run, until `name` is shown under `root`; null after `timeoutMs`.

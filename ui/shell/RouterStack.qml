@@ -40,6 +40,15 @@ T.StackView {
         }
     }
 
+    function _holds(next) {
+        if (view.depth !== next.length) return false
+        for (let i = 0; i < next.length; ++i) {
+            const page = view.get(i, T.StackView.DontLoad)
+            if (!page || !page.entry || page.entry.key !== next[i].key) return false
+        }
+        return true
+    }
+
     function _push(entry, op) {
         return view.push(pageComponent, { entry: entry }, op)
     }
@@ -52,6 +61,12 @@ T.StackView {
         // The first pages of an empty stack (a tab opened for the first time) appear as they are:
         // whatever brought the stack on screen has its own transition.
         if (_count === 0) initial = true
+        // The router's word is on the move from the pages this view last showed. A view made after
+        // the router moved already shows the pages it moved to: there is nothing left to do.
+        if (!initial && _holds(next)) {
+            _count = next.length
+            return
+        }
         if (initial) {
             if (next.length > 0) {
                 _focusBefore = []

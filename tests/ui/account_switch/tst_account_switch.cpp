@@ -138,6 +138,19 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
     shutDownClient();
   }
 
+  // Each sign-in leaves one home page: a tab stack made after the router moved already holds it,
+  // and the router's word on that move must not push it a second time under the first.
+  void eachSignInShowsOneHomePage() {
+    startFresh(QStringLiteral("OrvexProxyAccountSwitchPages"));
+    for (const QString& account : {kPremium, kNoPlan}) {
+      QVERIFY(signInWithEmail(account));
+      QTest::qWait(500);
+      QCOMPARE(test::countNamed(window()->contentItem(), QStringLiteral("homeScroller")), 1);
+      QVERIFY(signOutFromProfile());
+    }
+    shutDownClient();
+  }
+
   // A dialog's surface hides the page under it: in its margins, where it draws nothing of its
   // own, every pixel is the surface's colour, whatever text of the page lies behind.
   void dialogsHideWhatIsBehindThem() {
