@@ -22,7 +22,9 @@ SecureStore& TokenStore::_secure() const {
   return *_secureStore;
 }
 
-PreferencesStore* TokenStore::_preferences() const { return _preferencesStore; }
+PreferencesStore* TokenStore::_preferences() const {
+  return _preferencesStore;
+}
 
 QCoro::Task<std::optional<QString>> TokenStore::read() {
   SecureStore& secure = _secure();

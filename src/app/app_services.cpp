@@ -119,9 +119,8 @@ AppServices AppServices::create(AppSeams seams) {
 #ifndef Q_OS_WIN
     HelperVpnEngine& engine = platformHelperEngine();
     SettingsService* languageSource = services.settings.get();
-    engine.setInUseText([languageSource] {
-      return AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")];
-    });
+    engine.setInUseText(
+        [languageSource] { return AppStrings(languageSource->appLanguage())[QStringLiteral("vpn.inUseByOtherUser")]; });
     services._engineTextsRead = {languageSource, [](SettingsService*) { platformHelperEngine().setInUseText({}); }};
     if (::geteuid() == 0) {
       const QString note = QStringLiteral(

@@ -11,8 +11,8 @@ DesktopNotice notice(AppLanguage language, const QString& titleKey, const QStrin
 }
 }  // namespace
 
-std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notificationsOn, AppLanguage language,
-                                                               bool blocked, bool reconnecting) const {
+std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notificationsOn, AppLanguage language, bool blocked,
+                                                               bool reconnecting) const {
   if (!notificationsOn) return std::nullopt;
   if (reconnecting)
     return notice(language, QStringLiteral("tray.dropped.title"),
@@ -25,9 +25,9 @@ std::optional<DesktopNotice> DesktopNoticeRules::tunnelDropped(bool notification
 std::optional<DesktopNotice> DesktopNoticeRules::reconnectGaveUp(bool notificationsOn, AppLanguage language,
                                                                  bool repeating) const {
   if (!notificationsOn) return std::nullopt;
-  return notice(language, QStringLiteral("tray.reconnectStopped.title"),
-                repeating ? QStringLiteral("tray.reconnectStopped.repeating")
-                          : QStringLiteral("tray.reconnectStopped.refused"));
+  return notice(
+      language, QStringLiteral("tray.reconnectStopped.title"),
+      repeating ? QStringLiteral("tray.reconnectStopped.repeating") : QStringLiteral("tray.reconnectStopped.refused"));
 }
 
 std::optional<DesktopNotice> DesktopNoticeRules::planChecked(bool notificationsOn,

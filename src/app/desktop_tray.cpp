@@ -137,7 +137,9 @@ void DesktopTray::showWindow() {
   _window->requestActivate();
 }
 
-void DesktopTray::setRouter(AppRouter* router) { _router = router; }
+void DesktopTray::setRouter(AppRouter* router) {
+  _router = router;
+}
 
 void DesktopTray::showEngineLog() {
   showWindow();
@@ -176,11 +178,10 @@ void DesktopTray::_refresh() {
 }
 
 void DesktopTray::_rebuildServers(const QList<tray::ServerItem>& items) {
-  const bool sameGroups = items.size() == _shownServers.size() &&
-                          std::equal(items.begin(), items.end(), _shownServers.begin(),
-                                     [](const tray::ServerItem& a, const tray::ServerItem& b) {
-                                       return a.entry.tag == b.entry.tag;
-                                     });
+  const bool sameGroups =
+      items.size() == _shownServers.size() &&
+      std::equal(items.begin(), items.end(), _shownServers.begin(),
+                 [](const tray::ServerItem& a, const tray::ServerItem& b) { return a.entry.tag == b.entry.tag; });
   _shownServers = items;
   if (sameGroups) {
     // In place: an entry may be the one whose click is being handled right now.

@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
@@ -17,26 +17,26 @@
 #include "app/app_services.h"
 #include "app/desktop_tray.h"
 #include "app/root_app.h"
-#include "core/async.h"
-#include "core/logging.h"
-#include "core/client_log.h"
 #include "build_config.h"
+#include "core/async.h"
+#include "core/client_log.h"
+#include "core/logging.h"
 #include "platform/command_line_output.h"
 #include "platform/preferences_store.h"
-#include "platform/process_identity.h"
 #include "platform/privileged_start.h"
+#include "platform/process_identity.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
+#include "platform/start_at_login.h"
 #include "platform/system.h"
 #include "settings/settings_service.h"
 #include "settings/start_at_login_setting.h"
-#include "platform/start_at_login.h"
 #include "ui/font_loader.h"
 #include "ui/window_upkeep.h"
 #include "vpn/engine/log_mask.h"
 #include "vpn/killswitch/kill_switch.h"
-#include "vpn/vpn_service.h"
 #include "vpn/killswitch/kill_switch_backend.h"
+#include "vpn/vpn_service.h"
 #ifndef Q_OS_WIN
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #endif
@@ -47,7 +47,9 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 namespace {
 
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 constexpr char kUsage[] =
     "Usage: OrvexProxy [option]\n"

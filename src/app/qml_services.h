@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
 #include <QJSEngine>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
-#include <QtQml/qqml.h>
 
 #include "auth/auth_service.h"
 #include "core/qml_registry.h"

@@ -1,9 +1,9 @@
 #include "app/root_state.h"
 
-#include "core/async.h"
-#include "core/logging.h"
 #include "auth/auth_service.h"
 #include "billing/subscription_service_interface.h"
+#include "core/async.h"
+#include "core/logging.h"
 #include "settings/settings_service.h"
 #include "vpn/vpn_service_interface.h"
 
@@ -46,7 +46,9 @@ void VuzevAvoAppState::initState() {
   startWithoutWaiting(_bootstrapSession(), QStringLiteral("[bootstrap]"));
 }
 
-bool VuzevAvoAppState::_signedIn() const { return _auth && _auth->status() == AuthStatus::signedIn; }
+bool VuzevAvoAppState::_signedIn() const {
+  return _auth && _auth->status() == AuthStatus::signedIn;
+}
 
 void VuzevAvoAppState::_startVpnSyncTimer() {
   _cancelSyncTimer();
@@ -93,8 +95,7 @@ void VuzevAvoAppState::_maybeAutoConnectOnLaunch() {
 void VuzevAvoAppState::_refreshAccountData() {
   if (!_signedIn()) return;
   startWithoutWaiting(_auth->refreshProfile(), QStringLiteral("[refreshProfile]"));
-  if (_subscription)
-    startWithoutWaiting(_subscription->refreshFromBackend(), QStringLiteral("[refreshFromBackend]"));
+  if (_subscription) startWithoutWaiting(_subscription->refreshFromBackend(), QStringLiteral("[refreshFromBackend]"));
   if (_vpn) startWithoutWaiting(_vpn->prefetchServers(), QStringLiteral("[prefetchServers]"));
 }
 
@@ -106,12 +107,9 @@ void VuzevAvoAppState::didChangeAppLifecycleState(AppLifecycleState state) {
       _startVpnSyncTimer();
       break;
     case AppLifecycleState::paused:
-    case AppLifecycleState::inactive:
-      _cancelSyncTimer();
-      break;
+    case AppLifecycleState::inactive: _cancelSyncTimer(); break;
     case AppLifecycleState::hidden:
-    case AppLifecycleState::detached:
-      break;
+    case AppLifecycleState::detached: break;
   }
 }
 

@@ -43,8 +43,7 @@ MenuModel menuModel(const VpnService& vpn, AppLanguage language, bool killSwitch
   QList<servers::ServerListEntry> plain;
   for (const servers::ServerGroup& group : groups) plain.append(group.entry);
   const bool noOptions = vpn.selectorOptions().isEmpty();
-  const QString checkedTag =
-      servers::selectedKey(plain, noOptions, vpn.selectedServerTag(), vpn.selectedServer().tag);
+  const QString checkedTag = servers::selectedKey(plain, noOptions, vpn.selectedServerTag(), vpn.selectedServer().tag);
   for (const servers::ServerGroup& group : groups) {
     if (!servers::isVisible(group.entry, noOptions)) continue;
     model.servers.append({group.entry, group.shownName, group.entry.tag == checkedTag});

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
 #include <QJSEngine>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqml.h>
-#include <QtQml/qqmlregistration.h>
 
 #include "billing/subscription_service.h"
 #include "core/qml_registry.h"

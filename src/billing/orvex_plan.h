@@ -11,10 +11,10 @@ namespace orvex {
 struct OrvexPlan {
   QString id;  // lower case
   QString name;
-  int priceRub = 0;  // per month
+  int priceRub = 0;                // per month
   std::optional<int> oldPriceRub;  // crossed-out price per month
   std::optional<int> discountPercent;
-  int gb = 0;  // traffic included per month
+  int gb = 0;       // traffic included per month
   int devices = 0;  // devices included
   int periodDays = 30;
   QString description;
@@ -36,12 +36,12 @@ int extraDevicePriceRub(const QString& planId);
 
 // The price breakdown of one configuration, in roubles (days excepted).
 struct ConfiguredPrice {
-  int dataFeeRub = 0;  // per month, data beyond the plan's volume
+  int dataFeeRub = 0;    // per month, data beyond the plan's volume
   int deviceFeeRub = 0;  // per month, devices beyond the plan's count
-  int totalRub = 0;  // all months
+  int totalRub = 0;      // all months
   int fullTotalRub = 0;  // all months at the crossed-out price; 0 without one
-  int perDayRub = 1;  // at least 1
-  int days = 0;  // 30 per month
+  int perDayRub = 1;     // at least 1
+  int days = 0;          // 30 per month
 
   friend bool operator==(const ConfiguredPrice&, const ConfiguredPrice&) = default;
 };

@@ -20,6 +20,8 @@ PromoCodeValidator promoCodeListValidator(std::string_view list) {
   return [codes = parsePromoCodes(list)](const QString& code) { return codes.contains(code); };
 }
 
-PromoCodeValidator buildPromoCodeValidator() { return promoCodeListValidator(build::kPromoCodes); }
+PromoCodeValidator buildPromoCodeValidator() {
+  return promoCodeListValidator(build::kPromoCodes);
+}
 
 }  // namespace orvex

@@ -8,10 +8,10 @@
 
 #include "api/api_client.h"
 #include "api/api_exception.h"
-#include "core/clamped_math.h"
-#include "core/logging.h"
 #include "auth/auth_service.h"
 #include "build_config.h"
+#include "core/clamped_math.h"
+#include "core/logging.h"
 
 namespace orvex {
 
@@ -214,7 +214,9 @@ void SubscriptionService::resetPromo() {
   Q_EMIT changed();
 }
 
-QCoro::Task<> SubscriptionService::applyReferralCode(QString code) { co_await _api.applyReferralCode(code); }
+QCoro::Task<> SubscriptionService::applyReferralCode(QString code) {
+  co_await _api.applyReferralCode(code);
+}
 
 QString SubscriptionService::referralBotLink(const QString& referralCode) const {
   return QString::fromUtf8(build::kReferralBotUrl.data(), qsizetype(build::kReferralBotUrl.size())) +
@@ -246,20 +248,24 @@ void SubscriptionService::setAutoRenew(bool value) {
 
 // QML entry points ----------------------------------------------------------------------------
 
-QCoro::QmlTask SubscriptionService::startRefresh() { return _refreshForQml(); }
+QCoro::QmlTask SubscriptionService::startRefresh() {
+  return _refreshForQml();
+}
 
 QCoro::QmlTask SubscriptionService::startActivate(int gb, int devices, int months, const QString& planId) {
   return _activateForQml(gb, devices, months, planId);
 }
 
 QCoro::QmlTask SubscriptionService::startTopUp(double amountRub) {
-  const bool accepted = std::isfinite(amountRub) && amountRub == std::trunc(amountRub) &&
-                        amountRub >= kMinTopUpRub && amountRub <= kMaxTopUpRub;
+  const bool accepted = std::isfinite(amountRub) && amountRub == std::trunc(amountRub) && amountRub >= kMinTopUpRub &&
+                        amountRub <= kMaxTopUpRub;
   // 0 lies outside the range: topUp then reports it like any other refused amount.
   return _topUpForQml(accepted ? int(amountRub) : 0);
 }
 
-QCoro::QmlTask SubscriptionService::startRedeemPromo(const QString& code) { return _redeemPromoForQml(code); }
+QCoro::QmlTask SubscriptionService::startRedeemPromo(const QString& code) {
+  return _redeemPromoForQml(code);
+}
 
 QCoro::QmlTask SubscriptionService::startApplyReferralCode(const QString& code) {
   return _applyReferralCodeForQml(code);
@@ -310,7 +316,8 @@ QCoro::Task<QVariant> SubscriptionService::_redeemPromoForQml(QString code) {
 }
 
 QCoro::Task<QVariant> SubscriptionService::_applyReferralCodeForQml(QString code) {
-  QVariantMap result{{QStringLiteral("ok"), false}, {QStringLiteral("statusCode"), QVariant()},
+  QVariantMap result{{QStringLiteral("ok"), false},
+                     {QStringLiteral("statusCode"), QVariant()},
                      {QStringLiteral("message"), QString()}};
   try {
     co_await applyReferralCode(code);
@@ -329,9 +336,9 @@ QCoro::Task<QVariant> SubscriptionService::_applyReferralCodeForQml(QString code
 QVariantMap SubscriptionService::configuredPrice(const QString& planId, int gb, int devices, int months) const {
   const ConfiguredPrice price = orvex::priceConfigured(planOrPremium(planId), gb, devices, months);
   return {
-      {QStringLiteral("dataFeeRub"), price.dataFeeRub},   {QStringLiteral("deviceFeeRub"), price.deviceFeeRub},
-      {QStringLiteral("totalRub"), price.totalRub},       {QStringLiteral("fullTotalRub"), price.fullTotalRub},
-      {QStringLiteral("perDayRub"), price.perDayRub},     {QStringLiteral("days"), price.days},
+      {QStringLiteral("dataFeeRub"), price.dataFeeRub}, {QStringLiteral("deviceFeeRub"), price.deviceFeeRub},
+      {QStringLiteral("totalRub"), price.totalRub},     {QStringLiteral("fullTotalRub"), price.fullTotalRub},
+      {QStringLiteral("perDayRub"), price.perDayRub},   {QStringLiteral("days"), price.days},
   };
 }
 
@@ -341,18 +348,42 @@ QVariant SubscriptionService::planIdFor(const QString& planName) const {
 
 // Property readers ----------------------------------------------------------------------------
 
-QVariant SubscriptionService::planNameValue() const { return optionalValue(_planName); }
-QVariant SubscriptionService::daysLeftValue() const { return optionalValue(_daysLeft); }
-QVariant SubscriptionService::trafficUsedGbValue() const { return optionalValue(_trafficUsedGb); }
-QVariant SubscriptionService::trafficLimitGbValue() const { return optionalValue(_trafficLimitGb); }
-QVariant SubscriptionService::devicesUsedValue() const { return optionalValue(_devicesUsed); }
-QVariant SubscriptionService::devicesLimitValue() const { return optionalValue(_devicesLimit); }
-QVariant SubscriptionService::dailyPriceRubValue() const { return optionalValue(_dailyPriceRub); }
-QVariant SubscriptionService::expiresAtValue() const { return optionalValue(_expiresAt); }
-QVariant SubscriptionService::referralsTotalValue() const { return optionalValue(_referralsTotal); }
-QVariant SubscriptionService::referralsConfirmedValue() const { return optionalValue(_referralsConfirmed); }
-QVariant SubscriptionService::referralRewardRubValue() const { return optionalValue(_referralRewardRub); }
-QVariant SubscriptionService::liveDaysCoveredValue() const { return optionalValue(liveDaysCovered()); }
+QVariant SubscriptionService::planNameValue() const {
+  return optionalValue(_planName);
+}
+QVariant SubscriptionService::daysLeftValue() const {
+  return optionalValue(_daysLeft);
+}
+QVariant SubscriptionService::trafficUsedGbValue() const {
+  return optionalValue(_trafficUsedGb);
+}
+QVariant SubscriptionService::trafficLimitGbValue() const {
+  return optionalValue(_trafficLimitGb);
+}
+QVariant SubscriptionService::devicesUsedValue() const {
+  return optionalValue(_devicesUsed);
+}
+QVariant SubscriptionService::devicesLimitValue() const {
+  return optionalValue(_devicesLimit);
+}
+QVariant SubscriptionService::dailyPriceRubValue() const {
+  return optionalValue(_dailyPriceRub);
+}
+QVariant SubscriptionService::expiresAtValue() const {
+  return optionalValue(_expiresAt);
+}
+QVariant SubscriptionService::referralsTotalValue() const {
+  return optionalValue(_referralsTotal);
+}
+QVariant SubscriptionService::referralsConfirmedValue() const {
+  return optionalValue(_referralsConfirmed);
+}
+QVariant SubscriptionService::referralRewardRubValue() const {
+  return optionalValue(_referralRewardRub);
+}
+QVariant SubscriptionService::liveDaysCoveredValue() const {
+  return optionalValue(liveDaysCovered());
+}
 
 QString SubscriptionService::promoStatusName() const {
   switch (_promoStatus) {
@@ -371,7 +402,9 @@ QVariant SubscriptionService::pendingNoticeValue() const {
                      {QStringLiteral("isError"), _pendingNotice->isError}};
 }
 
-QVariant SubscriptionService::noticeValue() const { return optionalValue(notice()); }
+QVariant SubscriptionService::noticeValue() const {
+  return optionalValue(notice());
+}
 
 QVariantList SubscriptionService::plansValue() const {
   QVariantList list;

@@ -97,9 +97,7 @@ class SubscriptionService : public QObject, public SubscriptionServiceInterface 
   // Whole days the balance pays for at the plan's daily price.
   std::optional<int> liveDaysCovered() const;
 
-  static std::optional<QString> planIdForName(const std::optional<QString>& name) {
-    return orvex::planIdForName(name);
-  }
+  static std::optional<QString> planIdForName(const std::optional<QString>& name) { return orvex::planIdForName(name); }
   static ConfiguredPrice priceConfigured(const OrvexPlan& plan, int gb, int devices, int months) {
     return orvex::priceConfigured(plan, gb, devices, months);
   }

@@ -11,8 +11,14 @@ namespace orvex {
 constexpr int clampToInt(std::int64_t value) {
   return int(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
-constexpr int addClamped(int a, int b) { return clampToInt(std::int64_t(a) + b); }
-constexpr int subtractClamped(int a, int b) { return clampToInt(std::int64_t(a) - b); }
-constexpr int multiplyClamped(int a, int b) { return clampToInt(std::int64_t(a) * b); }
+constexpr int addClamped(int a, int b) {
+  return clampToInt(std::int64_t(a) + b);
+}
+constexpr int subtractClamped(int a, int b) {
+  return clampToInt(std::int64_t(a) - b);
+}
+constexpr int multiplyClamped(int a, int b) {
+  return clampToInt(std::int64_t(a) * b);
+}
 
 }  // namespace orvex

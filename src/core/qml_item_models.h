@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QAbstractItemModel>
 #include <QAbstractListModel>
-#include <QtQml/qqml.h>
 
 // qmllint finds a list model's bases only where the module describes them; Qt 6.4 ships no type
 // description of Qt Core's item models.

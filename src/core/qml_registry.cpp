@@ -33,7 +33,9 @@ const QmlServices* QmlServices::of(const QQmlEngine* engine) {
   return attached ? &attached->services : nullptr;
 }
 
-const QmlServices* QmlServices::of(const QObject* object) { return of(object ? qmlEngine(object) : nullptr); }
+const QmlServices* QmlServices::of(const QObject* object) {
+  return of(object ? qmlEngine(object) : nullptr);
+}
 
 void QmlServices::_keepOwnership(QObject* instance) {
   Q_ASSERT_X(instance, "QmlServices", "service published to QML before it was built");

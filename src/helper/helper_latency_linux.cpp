@@ -33,7 +33,8 @@ QList<LatencyTarget> latencyTargets(const QString& configJson) {
 }
 
 namespace {
-QCoro::Task<std::optional<int>> bestOf(LatencyTarget target, quint32 mark, int attempts, std::chrono::milliseconds limit) {
+QCoro::Task<std::optional<int>> bestOf(LatencyTarget target, quint32 mark, int attempts,
+                                       std::chrono::milliseconds limit) {
   std::optional<int> best;
   // Bound as sing-box's own dialer would be: the probe takes the path the tunnel's packets take.
   const ProbeRoute route{mark, probeInterfaceFor(target.host)};

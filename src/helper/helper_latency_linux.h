@@ -28,8 +28,8 @@ QList<LatencyTarget> latencyTargets(const QString& configJson);
 // Every target at once, `attempts` connects each (`limit` at most each), the smallest time of each:
 // from a socket with `mark` (the engine's, so that neither the block nor the tunnel's rules take
 // it), bound to the interface probeInterfaceFor picks, as sing-box's own dialer would be.
-QCoro::Task<QList<std::optional<int>>> measureOutsideTunnel(QList<LatencyTarget> targets, quint32 mark,
-                                                            int attempts = 3,
-                                                            std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
+QCoro::Task<QList<std::optional<int>>> measureOutsideTunnel(
+    QList<LatencyTarget> targets, quint32 mark, int attempts = 3,
+    std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
 
 }  // namespace orvex::helper

@@ -6,12 +6,12 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "build_config.h"
 #include "helper/helper_config_linux.h"
@@ -111,8 +111,8 @@ int main(int argc, char* argv[]) {
   if (::geteuid() == 0) keepOnlySystemEnvironment();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("orvexproxy-helper"));
-  QCoreApplication::setApplicationVersion(QString::fromUtf8(orvex::build::kVersion.data(),
-                                                            qsizetype(orvex::build::kVersion.size())));
+  QCoreApplication::setApplicationVersion(
+      QString::fromUtf8(orvex::build::kVersion.data(), qsizetype(orvex::build::kVersion.size())));
   const QStringList arguments = QCoreApplication::arguments();
   const bool root = ::geteuid() == 0;
   QString socketPath = argumentAfter(arguments, QStringLiteral("--socket"));
@@ -169,8 +169,9 @@ int main(int argc, char* argv[]) {
   engineOptions.applicationDirectory = QFileInfo(config->singBoxPath).absolutePath();
   engineOptions.executable = config->singBoxPath;
   engineOptions.searchPath = false;
-  engineOptions.missingExecutableMessage = QStringLiteral("sing-box not found beside orvexproxy-helper (or at the "
-                                                          "path in its configuration file).");
+  engineOptions.missingExecutableMessage = QStringLiteral(
+      "sing-box not found beside orvexproxy-helper (or at the "
+      "path in its configuration file).");
   engineOptions.stateDirectory = orvex::helper::engineStateDirectory(root);
   if (root && !QDir().mkpath(QFileInfo(engineOptions.stateDirectory).absolutePath())) {
     std::fputs("orvexproxy-helper: cannot create the engine's folder.\n", stderr);

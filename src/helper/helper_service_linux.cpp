@@ -41,7 +41,9 @@ Message errorAnswer(std::string_view kind, const QString& message) {
   return answer;
 }
 
-Message inUseAnswer() { return errorAnswer(kErrorInUse, kInUseMessage); }
+Message inUseAnswer() {
+  return errorAnswer(kErrorInUse, kInUseMessage);
+}
 
 Message eventNamed(const char* name) {
   Message event = Message::object();
@@ -185,7 +187,9 @@ bool HelperService::listen(QString* error) {
   return listening;
 }
 
-bool HelperService::tunnelUp() const { return _engine && _engine->currentStatus() != engine_status::disconnected; }
+bool HelperService::tunnelUp() const {
+  return _engine && _engine->currentStatus() != engine_status::disconnected;
+}
 
 void HelperService::shutDown() {
   _watchTimer.stop();
@@ -296,7 +300,8 @@ void HelperService::_onClosed(Client* client) {
   const bool ownerWindow = _owner && _owner->pid == peer.pid && _owner->startTime == peer.startTime;
   bool ownerStillConnected = false;
   for (const Client* other : std::as_const(_clients))
-    ownerStillConnected = ownerStillConnected || (other->peer.pid == peer.pid && other->peer.startTime == peer.startTime);
+    ownerStillConnected =
+        ownerStillConnected || (other->peer.pid == peer.pid && other->peer.startTime == peer.startTime);
   if (ownerWindow && !ownerStillConnected && tunnelUp()) {
     // The window went away (quit or crash): its tunnel ends with it, as a child of the window's
     // would. A block stays until the owner lifts it (a quit does) or the recovery flag does.
@@ -421,7 +426,9 @@ void HelperService::_push(const Message& event) {
       client->socket->write(line);
 }
 
-int HelperService::_ownTunnelIndex() const { return engineTunnelIndex(_options.sysClassNet); }
+int HelperService::_ownTunnelIndex() const {
+  return engineTunnelIndex(_options.sysClassNet);
+}
 
 QCoro::Task<bool> HelperService::_applyBlock() {
   QPointer<HelperService> self(this);
@@ -454,8 +461,10 @@ QCoro::Task<bool> HelperService::_applyBlock() {
     }
   } while (_applyAgain);
   _applying = false;
-  if (_engaged) _watchTimer.start();
-  else _watchTimer.stop();
+  if (_engaged)
+    _watchTimer.start();
+  else
+    _watchTimer.stop();
   co_return _wanted == _engaged && !_lastApplyFailed;
 }
 
@@ -578,7 +587,8 @@ QCoro::Task<Message> HelperService::_recover(Peer peer) {
 
 QCoro::Task<Message> HelperService::_latency(QString config, int attempts, std::chrono::milliseconds limit) {
   const QList<LatencyTarget> targets = latencyTargets(config);
-  const QList<std::optional<int>> times = co_await measureOutsideTunnel(targets, killswitch::engineMark(), attempts, limit);
+  const QList<std::optional<int>> times =
+      co_await measureOutsideTunnel(targets, killswitch::engineMark(), attempts, limit);
   Message answer = okAnswer();
   answer["latencies"] = Message::object();
   for (qsizetype i = 0; i < targets.size(); ++i)

@@ -13,7 +13,9 @@ inline QString appLanguageCode(AppLanguage language) {
 }
 
 // "EN" / "RU"
-inline QString appLanguageShortLabel(AppLanguage language) { return appLanguageCode(language).toUpper(); }
+inline QString appLanguageShortLabel(AppLanguage language) {
+  return appLanguageCode(language).toUpper();
+}
 
 // "English" / "Русский"
 inline QString appLanguageDisplayName(AppLanguage language) {

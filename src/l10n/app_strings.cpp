@@ -15,7 +15,9 @@ namespace {
 // Constant-initialised, so the table is sound even when first used during static initialisation.
 constexpr QLatin1String kSupportHandleToken("{supportHandle}");
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 }  // namespace
 
@@ -51,7 +53,9 @@ const QString* AppStringTable::find(AppLanguage language, const QString& key) co
   return it == map.texts.cend() ? nullptr : &it.value();
 }
 
-const QStringList& AppStringTable::keys(AppLanguage language) const { return _map(language).keys; }
+const QStringList& AppStringTable::keys(AppLanguage language) const {
+  return _map(language).keys;
+}
 
 QString AppStrings::operator[](const QString& key) const {
   if (const QString* text = _table->find(_language, key)) return *text;
@@ -85,20 +89,17 @@ QString pluralSuffix(qint64 count) {
 
 QString formatArgument(const QVariant& value) {
   switch (value.metaType().id()) {
-    case QMetaType::QString:
-      return value.toString();
+    case QMetaType::QString: return value.toString();
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::SChar:
-      return QString::number(value.toLongLong());
+    case QMetaType::SChar: return QString::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::UChar:
-      return QString::number(value.toULongLong());
+    case QMetaType::UChar: return QString::number(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
       // Numbers from QML arrive as doubles: a whole one reads as plain digits, like an integer.
@@ -107,8 +108,7 @@ QString formatArgument(const QVariant& value) {
         return QString::number(qint64(number));
       return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
-    default:
-      return value.toString();
+    default: return value.toString();
   }
 }
 

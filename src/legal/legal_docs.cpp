@@ -19,7 +19,9 @@ namespace {
 const QString kSupportHandleToken = QStringLiteral("{supportHandle}");
 const QString kWebSiteToken = QStringLiteral("{webSite}");
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 class DocBuilder {
  public:
@@ -69,24 +71,23 @@ LegalDoc termsRu(const DocBuilder& b) {
                   "Пользователь не согласен с каким-либо условием Оферты, он должен прекратить использование "
                   "сервиса.",
               }),
-          b.section(
-              "2. Описание услуги",
-              {
-                  "Исполнитель предоставляет Пользователю доступ к VPN-сервису «Orvex Proxy» — к защищённым "
-                  "зашифрованным соединениям через серверы Исполнителя (далее — «Услуга»). Услуга оказывается в "
-                  "объёме выбранного тарифа: с ограничением объёма трафика за расчётный период и количества "
-                  "подключённых устройств.",
-                  "Пользоваться Услугой и управлять аккаунтом можно:",
-                  "• в настольном приложении Orvex Proxy;",
-                  "• на сайте {webSite};",
-                  "• в мини-приложении Orvex Proxy в Telegram.",
-                  "Вход в аккаунт выполняется через Telegram или по одноразовому коду, который направляется на "
-                  "адрес электронной почты. Подключение к интернету и совместимое устройство Пользователь "
-                  "обеспечивает самостоятельно.",
-                  "Исполнитель стремится обеспечить круглосуточную доступность Услуги, но не гарантирует её "
-                  "бесперебойную работу. Исполнитель вправе проводить технические работы, менять состав и "
-                  "расположение серверов, сохраняя потребительские свойства оплаченного тарифа.",
-              }),
+          b.section("2. Описание услуги",
+                    {
+                        "Исполнитель предоставляет Пользователю доступ к VPN-сервису «Orvex Proxy» — к защищённым "
+                        "зашифрованным соединениям через серверы Исполнителя (далее — «Услуга»). Услуга оказывается в "
+                        "объёме выбранного тарифа: с ограничением объёма трафика за расчётный период и количества "
+                        "подключённых устройств.",
+                        "Пользоваться Услугой и управлять аккаунтом можно:",
+                        "• в настольном приложении Orvex Proxy;",
+                        "• на сайте {webSite};",
+                        "• в мини-приложении Orvex Proxy в Telegram.",
+                        "Вход в аккаунт выполняется через Telegram или по одноразовому коду, который направляется на "
+                        "адрес электронной почты. Подключение к интернету и совместимое устройство Пользователь "
+                        "обеспечивает самостоятельно.",
+                        "Исполнитель стремится обеспечить круглосуточную доступность Услуги, но не гарантирует её "
+                        "бесперебойную работу. Исполнитель вправе проводить технические работы, менять состав и "
+                        "расположение серверов, сохраняя потребительские свойства оплаченного тарифа.",
+                    }),
           b.section(
               "3. Тарифы, баланс и оплата",
               {
@@ -197,16 +198,15 @@ LegalDoc termsRu(const DocBuilder& b) {
                   "ней. При несогласии Пользователь вправе отказаться от Договора и получить возврат по правилам "
                   "раздела 4.",
               }),
-          b.section(
-              "10. Применимое право и разрешение споров",
-              {
-                  "К Договору применяется право Российской Федерации.",
-                  "Споры разрешаются путём переговоров. До обращения в суд Пользователь направляет претензию в "
-                  "службу поддержки в Telegram ({supportHandle}); Исполнитель отвечает на претензию в течение 30 "
-                  "календарных дней с момента её получения.",
-                  "Если спор не урегулирован в претензионном порядке, он передаётся в суд по месту нахождения "
-                  "Исполнителя, если законодательство о защите прав потребителей не предусматривает иное.",
-              }),
+          b.section("10. Применимое право и разрешение споров",
+                    {
+                        "К Договору применяется право Российской Федерации.",
+                        "Споры разрешаются путём переговоров. До обращения в суд Пользователь направляет претензию в "
+                        "службу поддержки в Telegram ({supportHandle}); Исполнитель отвечает на претензию в течение 30 "
+                        "календарных дней с момента её получения.",
+                        "Если спор не урегулирован в претензионном порядке, он передаётся в суд по месту нахождения "
+                        "Исполнителя, если законодательство о защите прав потребителей не предусматривает иное.",
+                    }),
           b.section(
               "11. Контакты и поддержка",
               {
@@ -563,36 +563,34 @@ LegalDoc privacyEn(const DocBuilder& b) {
                   "desktop application, the web site {webSite} and the Telegram mini-application. By using the "
                   "Service, the User confirms that they have read the Policy.",
               }),
-          b.section(
-              "2. Data we process",
-              {
-                  "The Operator processes only the data needed to provide the service:",
-                  "• the Telegram identifier, username and display name, when signing in through Telegram;",
-                  "• the e-mail address, if the User signs in with a code or has linked an e-mail address to the "
-                  "account;",
-                  "• a random device identifier created by the application, and the number of connected devices;",
-                  "• information on the plan, the balance, payments (amount, date, status), promo codes and "
-                  "participation in the referral programme;",
-                  "• the total traffic volume per billing period;",
-                  "• the texts of support tickets and the reply contact given in them;",
-                  "• the IP address and time of requests to the application's server, to protect against abuse.",
-                  "The Operator does not process special categories of personal data or biometric data, does not "
-                  "receive bank card details and keeps no logs of the User's activity online (section 6 of the "
-                  "Public Offer).",
-              }),
-          b.section(
-              "3. Purposes of processing",
-              {
-                  "Personal data is processed for the following purposes:",
-                  "• registering and identifying the User and signing in to the account;",
-                  "• providing access to the VPN service within the plan, and counting traffic and devices;",
-                  "• keeping the balance, accepting payments, renewing the plan automatically, and crediting "
-                  "bonuses from promo codes and the referral programme;",
-                  "• answering support tickets;",
-                  "• notifications about the end of the plan and about the Service;",
-                  "• meeting obligations under the laws of the Russian Federation, including accounting;",
-                  "• preventing fraud and abuse and keeping the Service secure.",
-              }),
+          b.section("2. Data we process",
+                    {
+                        "The Operator processes only the data needed to provide the service:",
+                        "• the Telegram identifier, username and display name, when signing in through Telegram;",
+                        "• the e-mail address, if the User signs in with a code or has linked an e-mail address to the "
+                        "account;",
+                        "• a random device identifier created by the application, and the number of connected devices;",
+                        "• information on the plan, the balance, payments (amount, date, status), promo codes and "
+                        "participation in the referral programme;",
+                        "• the total traffic volume per billing period;",
+                        "• the texts of support tickets and the reply contact given in them;",
+                        "• the IP address and time of requests to the application's server, to protect against abuse.",
+                        "The Operator does not process special categories of personal data or biometric data, does not "
+                        "receive bank card details and keeps no logs of the User's activity online (section 6 of the "
+                        "Public Offer).",
+                    }),
+          b.section("3. Purposes of processing",
+                    {
+                        "Personal data is processed for the following purposes:",
+                        "• registering and identifying the User and signing in to the account;",
+                        "• providing access to the VPN service within the plan, and counting traffic and devices;",
+                        "• keeping the balance, accepting payments, renewing the plan automatically, and crediting "
+                        "bonuses from promo codes and the referral programme;",
+                        "• answering support tickets;",
+                        "• notifications about the end of the plan and about the Service;",
+                        "• meeting obligations under the laws of the Russian Federation, including accounting;",
+                        "• preventing fraud and abuse and keeping the Service secure.",
+                    }),
           b.section(
               "4. Legal basis",
               {
@@ -653,27 +651,25 @@ LegalDoc privacyEn(const DocBuilder& b) {
                   "Withdrawing consent or deleting data without which the contract cannot be performed makes further "
                   "provision of the service impossible.",
               }),
-          b.section(
-              "8. Cookies and local storage",
-              {
-                  "The web site {webSite} uses only strictly necessary cookies, to sign in to the account and to "
-                  "remember settings. No advertising or third-party analytics cookies are used.",
-                  "The desktop application keeps on the User's device:",
-                  "• the session token, in the operating system's secure credential store;",
-                  "• the settings (language, connection options, chosen server group) and a random device "
-                  "identifier, in the local settings store;",
-                  "• the connection configuration file, in the user's temporary files folder.",
-                  "The Telegram mini-application uses the storage provided by Telegram only to keep the session. "
-                  "Signing out removes the session token from the device.",
-              }),
-          b.section(
-              "9. No sale of data",
-              {
-                  "The Operator does not sell, rent out or pass Users' personal data to third parties for "
-                  "advertising or marketing purposes.",
-                  "The Operator does not use the data to show personalised advertising and does not embed "
-                  "third-party advertising or tracking modules in the application.",
-              }),
+          b.section("8. Cookies and local storage",
+                    {
+                        "The web site {webSite} uses only strictly necessary cookies, to sign in to the account and to "
+                        "remember settings. No advertising or third-party analytics cookies are used.",
+                        "The desktop application keeps on the User's device:",
+                        "• the session token, in the operating system's secure credential store;",
+                        "• the settings (language, connection options, chosen server group) and a random device "
+                        "identifier, in the local settings store;",
+                        "• the connection configuration file, in the user's temporary files folder.",
+                        "The Telegram mini-application uses the storage provided by Telegram only to keep the session. "
+                        "Signing out removes the session token from the device.",
+                    }),
+          b.section("9. No sale of data",
+                    {
+                        "The Operator does not sell, rent out or pass Users' personal data to third parties for "
+                        "advertising or marketing purposes.",
+                        "The Operator does not use the data to show personalised advertising and does not embed "
+                        "third-party advertising or tracking modules in the application.",
+                    }),
           b.section(
               "10. Security measures",
               {
@@ -749,8 +745,8 @@ QVariantMap LegalDocsBridge::document(const QString& kind, const QString& langua
   QVariantList sections;
   sections.reserve(doc.sections.size());
   for (const LegalSection& section : doc.sections)
-    sections.append(QVariantMap{{QStringLiteral("title"), section.title},
-                                {QStringLiteral("paragraphs"), section.paragraphs}});
+    sections.append(
+        QVariantMap{{QStringLiteral("title"), section.title}, {QStringLiteral("paragraphs"), section.paragraphs}});
   return {{QStringLiteral("title"), doc.title},
           {QStringLiteral("subtitle"), doc.subtitle},
           {QStringLiteral("sections"), sections}};

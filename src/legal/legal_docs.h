@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <QtQml/qqml.h>
 
 #include <optional>
 

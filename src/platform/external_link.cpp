@@ -47,7 +47,9 @@ bool externalLinkAllowed(const QUrl& url) {
   return false;
 }
 
-QString couldNotOpenText(const QString& urlText) { return QStringLiteral("Could not open ") + urlText; }
+QString couldNotOpenText(const QString& urlText) {
+  return QStringLiteral("Could not open ") + urlText;
+}
 
 QCoro::Task<bool> openExternalLink(UrlLauncher& launcher, QString urlText) {
   const QUrl url(urlText.trimmed(), QUrl::StrictMode);
@@ -66,13 +68,23 @@ QCoro::Task<bool> openExternalLink(UrlLauncher& launcher, QString urlText) {
 }
 
 namespace {
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 }  // namespace
 
-QString ExternalLinks::termsUrl() { return fromView(build::kTermsUrl); }
-QString ExternalLinks::privacyUrl() { return fromView(build::kPrivacyUrl); }
-QString ExternalLinks::supportBotUrl() { return fromView(build::kSupportBotUrl); }
-QString ExternalLinks::supportHandle() { return fromView(build::kSupportHandle); }
+QString ExternalLinks::termsUrl() {
+  return fromView(build::kTermsUrl);
+}
+QString ExternalLinks::privacyUrl() {
+  return fromView(build::kPrivacyUrl);
+}
+QString ExternalLinks::supportBotUrl() {
+  return fromView(build::kSupportBotUrl);
+}
+QString ExternalLinks::supportHandle() {
+  return fromView(build::kSupportHandle);
+}
 
 ExternalLinks::ExternalLinks(std::shared_ptr<UrlLauncher> launcher, QObject* parent)
     : QObject(parent), _launcher(launcher ? std::move(launcher) : std::make_shared<DesktopUrlLauncher>()) {}

@@ -7,8 +7,8 @@ namespace orvex::install_folder {
 bool grantsReplacingToNonAdministrators(const QList<AccessEntry>& accessList, bool hasAccessList) {
   if (!hasAccessList) return true;
   static const QStringList administrators{
-      QStringLiteral("S-1-5-18"),      // SYSTEM
-      QStringLiteral("S-1-5-32-544"),  // Administrators
+      QStringLiteral("S-1-5-18"),                                                        // SYSTEM
+      QStringLiteral("S-1-5-32-544"),                                                    // Administrators
       QStringLiteral("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"),  // TrustedInstaller
   };
   for (const AccessEntry& entry : accessList) {

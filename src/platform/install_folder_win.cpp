@@ -1,4 +1,6 @@
+// Before the other Windows headers, which need its types.
 #include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -18,8 +20,8 @@ bool accessListOf(const QString& path, QList<AccessEntry>& entries, bool& hasLis
   const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
     return false;
   hasList = dacl != nullptr;
   for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {

@@ -4,18 +4,22 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <utility>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace orvex::private_folder {
 
 namespace {
-QByteArray encoded(const QString& text) { return QFile::encodeName(text); }
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QByteArray encoded(const QString& text) {
+  return QFile::encodeName(text);
+}
+QString systemError(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 }  // namespace
 
 QString placeFor(const QString& name, uint uid, const QString& runtimeDirectory, bool runtimeDirectoryIsOurs,
@@ -70,8 +74,9 @@ Folder Folder::open(const QString& path) {
   const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     folder._error = errno == ELOOP || errno == ENOTDIR
-                        ? QStringLiteral("%1 is not a folder of this user (it is a link or a file); remove it and try "
-                                         "again.")
+                        ? QStringLiteral(
+                              "%1 is not a folder of this user (it is a link or a file); remove it and try "
+                              "again.")
                               .arg(path)
                         : QStringLiteral("The folder %1 could not be opened: %2.").arg(path, systemError(errno));
     return folder;
@@ -116,7 +121,8 @@ bool Folder::writeFile(const QString& name, const QByteArray& contents, QString*
   if (::unlinkat(_fd, file.constData(), 0) != 0 && errno != ENOENT)
     return fail(QStringLiteral("%1 could not be replaced: %2.").arg(QDir(_path).filePath(name), systemError(errno)));
   const int fd = ::openat(_fd, file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(QStringLiteral("%1 could not be written: %2.").arg(QDir(_path).filePath(name), systemError(errno)));
+  if (fd < 0)
+    return fail(QStringLiteral("%1 could not be written: %2.").arg(QDir(_path).filePath(name), systemError(errno)));
   qsizetype done = 0;
   while (done < contents.size()) {
     const ssize_t written = ::write(fd, contents.constData() + done, size_t(contents.size() - done));

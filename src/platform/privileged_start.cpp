@@ -11,7 +11,7 @@ namespace orvex::privileged {
 
 const QStringList& codeLoadingVariables() {
   static const QStringList names{
-      QStringLiteral("QT_PLUGIN_PATH"),        QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"),
+      QStringLiteral("QT_PLUGIN_PATH"),         QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"),
       QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("QML_IMPORT_PATH"),
       QStringLiteral("QML2_IMPORT_PATH"),       QStringLiteral("QT_QUICK_CONTROLS_STYLE_PATH"),
   };
@@ -69,8 +69,8 @@ QStringList confinedLibraryPaths(const QString& applicationDirectory, const QStr
 
 void confineLibraryPaths() {
   if (!processIsPrivileged()) return;
-  QCoreApplication::setLibraryPaths(confinedLibraryPaths(QCoreApplication::applicationDirPath(),
-                                                         QLibraryInfo::path(QLibraryInfo::PluginsPath)));
+  QCoreApplication::setLibraryPaths(
+      confinedLibraryPaths(QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::PluginsPath)));
 }
 
 }  // namespace orvex::privileged

@@ -10,6 +10,8 @@ bool processIsPrivileged() {
   return ::geteuid() == 0 || ::getauxval(AT_SECURE) != 0;
 }
 
-bool processIsAdministrator() { return ::geteuid() == 0; }
+bool processIsAdministrator() {
+  return ::geteuid() == 0;
+}
 
 }  // namespace orvex::privileged

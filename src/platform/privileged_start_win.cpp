@@ -15,6 +15,8 @@ bool processIsPrivileged() {
   return !known || elevation.TokenIsElevated != 0;
 }
 
-bool processIsAdministrator() { return processIsPrivileged(); }
+bool processIsAdministrator() {
+  return processIsPrivileged();
+}
 
 }  // namespace orvex::privileged

@@ -30,8 +30,12 @@ std::optional<quint64> processStartTime(qint64 pid) {
   return ok ? ticks : ~quint64(0);
 }
 
-qint64 currentProcessId() { return qint64(::getpid()); }
+qint64 currentProcessId() {
+  return qint64(::getpid());
+}
 
-std::optional<quint32> currentUserId() { return quint32(::geteuid()); }
+std::optional<quint32> currentUserId() {
+  return quint32(::geteuid());
+}
 
 }  // namespace orvex

@@ -22,8 +22,12 @@ std::optional<quint64> processStartTime(qint64 pid) {
   return (quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-qint64 currentProcessId() { return qint64(GetCurrentProcessId()); }
+qint64 currentProcessId() {
+  return qint64(GetCurrentProcessId());
+}
 
-std::optional<quint32> currentUserId() { return std::nullopt; }
+std::optional<quint32> currentUserId() {
+  return std::nullopt;
+}
 
 }  // namespace orvex

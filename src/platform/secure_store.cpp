@@ -1,7 +1,7 @@
 #include "platform/secure_store.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
+#include <QCoroSignal>
 
 #include <memory>
 

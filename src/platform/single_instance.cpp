@@ -76,8 +76,7 @@ bool SingleInstance::claim() {
     const bool handedOver = !holds && _guard->handOver(_options.answerLimit);
     const bool timeUp = std::chrono::milliseconds(waited.elapsed()) >= _options.patience;
     switch (instance::nextStep(holds, handedOver, timeUp)) {
-      case instance::Step::run:
-        return _becomeTheClient();
+      case instance::Step::run: return _becomeTheClient();
       case instance::Step::leave:
         qCInfo(lcApp).noquote() << "[SingleInstance] handed over to the running client";
         _exitCode = 0;

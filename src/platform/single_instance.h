@@ -45,10 +45,10 @@ QString windowsGuardSddl(quint32 integrityRid);
 
 // What creating the mutex found.
 enum class GuardObject {
-  created,      // a new one: this launch made it
-  existing,     // a client of this user at this level made it (owned by the Administrators or SYSTEM): opened
-  someoneElses, // there, but not to be opened by this client, or owned by someone else: not one of ours
-  failed,       // the system refused for another reason
+  created,       // a new one: this launch made it
+  existing,      // a client of this user at this level made it (owned by the Administrators or SYSTEM): opened
+  someoneElses,  // there, but not to be opened by this client, or owned by someone else: not one of ours
+  failed,        // the system refused for another reason
 };
 // `ownerSid`: the owner of the object that was opened, as a SID string.
 GuardObject guardObject(bool gotHandle, bool alreadyExisted, bool accessDenied, const QString& ownerSid);
@@ -98,8 +98,8 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  explicit SingleInstance(std::unique_ptr<InstanceGuard> guard = platformInstanceGuard(), SingleInstanceOptions options = SingleInstanceOptions(),
-                          QObject* parent = nullptr);
+  explicit SingleInstance(std::unique_ptr<InstanceGuard> guard = platformInstanceGuard(),
+                          SingleInstanceOptions options = SingleInstanceOptions(), QObject* parent = nullptr);
   ~SingleInstance() override;
 
   // True when this process is now the running client; false when it is to leave, with exitCode().

@@ -3,9 +3,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <cerrno>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "core/logging.h"
 #include "platform/private_folder.h"
@@ -24,7 +24,7 @@ class PosixInstanceGuard : public InstanceGuard {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const uint uid = ::geteuid();
     QString folderPath = private_folder::placeFor(QStringLiteral("orvexproxy"), uid, runtime,
-                                                 private_folder::ownedFolder(runtime, uid), QStringLiteral("/run"));
+                                                  private_folder::ownedFolder(runtime, uid), QStringLiteral("/run"));
     // Root's /run/orvexproxy is the helper's folder, open to every user for its socket: root's
     // window keeps its lock in a folder of its own inside it.
     if (folderPath == QStringLiteral("/run/orvexproxy")) folderPath = QStringLiteral("/run/orvexproxy/window");
@@ -94,6 +94,8 @@ class PosixInstanceGuard : public InstanceGuard {
 
 }  // namespace
 
-std::unique_ptr<InstanceGuard> platformInstanceGuard() { return std::make_unique<PosixInstanceGuard>(); }
+std::unique_ptr<InstanceGuard> platformInstanceGuard() {
+  return std::make_unique<PosixInstanceGuard>();
+}
 
 }  // namespace orvex

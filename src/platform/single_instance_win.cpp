@@ -1,6 +1,8 @@
+// Before the other Windows headers, which need its types.
 #include <windows.h>
-#include <sddl.h>
+
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -88,7 +90,8 @@ class WindowsInstanceGuard : public InstanceGuard {
 
   QString setUp() override {
     const QString sid = currentUserSid();
-    if (sid.isEmpty()) return QStringLiteral("The user's identity could not be read, so the app cannot tell whether it already runs.");
+    if (sid.isEmpty())
+      return QStringLiteral("The user's identity could not be read, so the app cannot tell whether it already runs.");
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
     const quint32 integrity = currentIntegrityRid();
@@ -105,8 +108,7 @@ class WindowsInstanceGuard : public InstanceGuard {
     switch (instance::guardObject(_mutex != nullptr, error == ERROR_ALREADY_EXISTS, error == ERROR_ACCESS_DENIED,
                                   _mutex ? ownerOf(_mutex) : QString())) {
       case instance::GuardObject::created:
-      case instance::GuardObject::existing:
-        return {};
+      case instance::GuardObject::existing: return {};
       case instance::GuardObject::someoneElses:
         // Our clients make the object so that every one of them may open it: one that refuses
         // this client was made by someone else to keep it from starting.
@@ -116,8 +118,7 @@ class WindowsInstanceGuard : public InstanceGuard {
         qCWarning(lcApp).noquote() << "[SingleInstance] the instance guard's name is taken by an object this client "
                                       "may not open (not one of its own); going on without the guard";
         return {};
-      case instance::GuardObject::failed:
-        break;
+      case instance::GuardObject::failed: break;
     }
     return QStringLiteral("The app's instance guard could not be created (error %1).").arg(error);
   }
@@ -197,6 +198,8 @@ class WindowsInstanceGuard : public InstanceGuard {
 
 }  // namespace
 
-std::unique_ptr<InstanceGuard> platformInstanceGuard() { return std::make_unique<WindowsInstanceGuard>(); }
+std::unique_ptr<InstanceGuard> platformInstanceGuard() {
+  return std::make_unique<WindowsInstanceGuard>();
+}
 
 }  // namespace orvex

@@ -58,8 +58,10 @@ std::optional<QByteArray> autostartEntry(const QString& executable) {
 QStringList createTaskArguments(const QString& executable) {
   // /TR is one command line: the program quoted, so that a folder with spaces stays one path.
   const QString command = u'"' + QDir::toNativeSeparators(executable) + QStringLiteral("\" ") + kStartedAtLoginArgument;
-  return {QStringLiteral("/Create"), QStringLiteral("/F"),       QStringLiteral("/TN"), kTaskName,
-          QStringLiteral("/SC"),     QStringLiteral("ONLOGON"),  QStringLiteral("/RL"), QStringLiteral("HIGHEST"),
+  return {QStringLiteral("/Create"), QStringLiteral("/F"),
+          QStringLiteral("/TN"),     kTaskName,
+          QStringLiteral("/SC"),     QStringLiteral("ONLOGON"),
+          QStringLiteral("/RL"),     QStringLiteral("HIGHEST"),
           QStringLiteral("/TR"),     command};
 }
 

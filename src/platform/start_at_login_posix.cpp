@@ -22,8 +22,7 @@ QString describe(bool on, const QString& executable) {
 QCoro::Task<std::optional<QString>> apply(bool on, QString executable) {
   const QString path = entryPath();
   if (!on) {
-    if (QFile::exists(path) && !QFile::remove(path))
-      co_return QStringLiteral("could not remove %1").arg(path);
+    if (QFile::exists(path) && !QFile::remove(path)) co_return QStringLiteral("could not remove %1").arg(path);
     co_return std::nullopt;
   }
   const std::optional<QByteArray> entry = autostartEntry(executable);

@@ -8,7 +8,9 @@
 
 namespace orvex {
 
-QCoro::Task<bool> DesktopUrlLauncher::open(QUrl url) { co_return QDesktopServices::openUrl(url); }
+QCoro::Task<bool> DesktopUrlLauncher::open(QUrl url) {
+  co_return QDesktopServices::openUrl(url);
+}
 
 void Clipboard::setText(const QString& text) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);

@@ -1,10 +1,10 @@
 #include "router/app_router.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QQmlEngine>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "auth/auth_service.h"
 #include "core/logging.h"
@@ -33,7 +33,9 @@ const std::array<QString, AppRouter::kBranchCount>& branchInitialLocations() {
   return locations;
 }
 
-QString kindName(PageKind kind) { return kind == PageKind::fade ? QStringLiteral("fade") : QStringLiteral("slide"); }
+QString kindName(PageKind kind) {
+  return kind == PageKind::fade ? QStringLiteral("fade") : QStringLiteral("slide");
+}
 
 }  // namespace
 
@@ -132,10 +134,16 @@ QString AppRouter::location() const {
   return _top.back().location;
 }
 
-bool AppRouter::_shellOnTop() const { return !_top.empty() && _top.back().path == kShellPath; }
+bool AppRouter::_shellOnTop() const {
+  return !_top.empty() && _top.back().path == kShellPath;
+}
 
-bool AppRouter::go(const QString& location) { return _navigate(location, Mode::go); }
-bool AppRouter::push(const QString& location) { return _navigate(location, Mode::push); }
+bool AppRouter::go(const QString& location) {
+  return _navigate(location, Mode::go);
+}
+bool AppRouter::push(const QString& location) {
+  return _navigate(location, Mode::push);
+}
 
 bool AppRouter::canPop() const {
   if (_shellOnTop() && _branches[size_t(_currentBranch)].size() > 1) return true;
@@ -336,17 +344,10 @@ void AppRouter::_emitChanges(const std::vector<PageEntry>& oldTop,
                              const QString& oldLocation) {
   const auto tell = [this](int stack, const StackChange& change) {
     switch (change.kind) {
-      case StackChangeKind::none:
-        return false;
-      case StackChangeKind::pushed:
-        Q_EMIT stackChanged(stack, Pushed, change.kept);
-        break;
-      case StackChangeKind::popped:
-        Q_EMIT stackChanged(stack, Popped, change.kept);
-        break;
-      case StackChangeKind::replaced:
-        Q_EMIT stackChanged(stack, Replaced, change.kept);
-        break;
+      case StackChangeKind::none: return false;
+      case StackChangeKind::pushed: Q_EMIT stackChanged(stack, Pushed, change.kept); break;
+      case StackChangeKind::popped: Q_EMIT stackChanged(stack, Popped, change.kept); break;
+      case StackChangeKind::replaced: Q_EMIT stackChanged(stack, Replaced, change.kept); break;
     }
     return true;
   };

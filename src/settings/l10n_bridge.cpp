@@ -8,7 +8,9 @@
 
 namespace orvex {
 
-L10nBridge::L10nBridge(SettingsService* settings, QObject* parent) : QObject(parent) { _follow(settings); }
+L10nBridge::L10nBridge(SettingsService* settings, QObject* parent) : QObject(parent) {
+  _follow(settings);
+}
 
 L10nBridge* L10nBridge::create(QQmlEngine* engine, QJSEngine*) {
   const QmlServices* services = QmlServices::of(engine);
@@ -27,7 +29,9 @@ void L10nBridge::_follow(SettingsService* settings) {
   });
 }
 
-QString L10nBridge::language() const { return _language; }
+QString L10nBridge::language() const {
+  return _language;
+}
 
 QString L10nBridge::text(const QString& key, const QVariantList& args) const {
   return appStringsText(appLanguageFromCode(_language), key, args);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqml.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqml.h>
 
 class QJSEngine;
 class QQmlEngine;

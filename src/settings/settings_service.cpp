@@ -12,8 +12,7 @@ AppLanguage appLanguageFromCode(const QString& code) {
   return AppLanguage::en;
 }
 
-SettingsService::SettingsService(PreferencesStore& store, std::function<QString()> deviceLanguageCode,
-                                 QObject* parent)
+SettingsService::SettingsService(PreferencesStore& store, std::function<QString()> deviceLanguageCode, QObject* parent)
     : QObject(parent), _store(store), _deviceLanguageCode(std::move(deviceLanguageCode)) {
   if (!_deviceLanguageCode) _deviceLanguageCode = &systemLanguageCode;
   _load();
@@ -38,7 +37,9 @@ void SettingsService::_load() {
   if (!_selectedServerTag) _selectedServerTag = _store.getString(kLegacySelectedServerIdKey);
 }
 
-QString SettingsService::_deviceLanguage() const { return _deviceLanguageCode(); }
+QString SettingsService::_deviceLanguage() const {
+  return _deviceLanguageCode();
+}
 
 QCoro::Task<> SettingsService::_setFlag(bool SettingsService::*field, const QString& key, bool value) {
   this->*field = value;

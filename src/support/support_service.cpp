@@ -7,8 +7,8 @@
 
 #include "api/api_client.h"
 #include "api/api_exception.h"
-#include "core/logging.h"
 #include "api/credential_stores.h"
+#include "core/logging.h"
 
 namespace orvex {
 
@@ -21,7 +21,9 @@ QCoro::Task<std::optional<QString>> readStoredToken() {
   co_return co_await store.read();
 }
 
-std::shared_ptr<ApiClient> defaultClient() { return std::make_shared<ApiClient>(&readStoredToken); }
+std::shared_ptr<ApiClient> defaultClient() {
+  return std::make_shared<ApiClient>(&readStoredToken);
+}
 
 // The first `length` UTF-16 units, one fewer when the cut would split a surrogate pair.
 QString leftUnits(const QString& text, qsizetype length) {
@@ -87,7 +89,9 @@ QCoro::Task<std::optional<QString>> SupportService::submitTicket(std::optional<Q
   co_return co_await client->createSupportTicket(text, subject);
 }
 
-QCoro::QmlTask SupportService::loadThreads() { return _loadThreadsForQml(); }
+QCoro::QmlTask SupportService::loadThreads() {
+  return _loadThreadsForQml();
+}
 
 QCoro::Task<QVariant> SupportService::_loadThreadsForQml() {
   QVariantMap result{{QStringLiteral("ok"), false},

@@ -32,8 +32,7 @@ class ScopeInterface : public QAccessibleObject {
   QAccessible::State state() const override {
     QAccessible::State state;
     const AccessibleScope* item = scope();
-    if (item->hidden() || !item->isVisible() || !item->window() || !item->window()->isVisible())
-      state.invisible = true;
+    if (item->hidden() || !item->isVisible() || !item->window() || !item->window()->isVisible()) state.invisible = true;
     return state;
   }
 

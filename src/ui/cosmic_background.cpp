@@ -28,7 +28,9 @@ Rgba argb(quint32 value, double opacityScale = 1.0) {
           ((value >> 24) & 0xFF) / 255.0 * opacityScale};
 }
 
-Rgba rgbAt(quint32 rgb, double opacity) { return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, opacity}; }
+Rgba rgbAt(quint32 rgb, double opacity) {
+  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, opacity};
+}
 
 // The vertex colour material blends premultiplied colours.
 Vertex vertex(double x, double y, const Rgba& c) {
@@ -229,8 +231,8 @@ void CosmicBackground::_attach(QQuickWindow* window) {
   // Emitted on this thread as each frame is prepared, before the scene is synchronised.
   _frameConnection = connect(window, &QQuickWindow::afterAnimating, this, &CosmicBackground::_onFrame);
   // frameSwapped comes from the render thread in the threaded loop; the tick runs on ours.
-  _swapConnection = connect(window, &QQuickWindow::frameSwapped, this, &CosmicBackground::_onSwapped,
-                            Qt::QueuedConnection);
+  _swapConnection =
+      connect(window, &QQuickWindow::frameSwapped, this, &CosmicBackground::_onSwapped, Qt::QueuedConnection);
   if (!_clock.isValid()) _clock.start();
   if (_animating()) _tick();
 }
@@ -377,7 +379,8 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
   }
   const Vertex nothing = vertex(0, 0, {0, 0, 0, 0});
-  for (int i = drawn * kVerticesPerMeteor; i < kMeteorSlots * kVerticesPerMeteor; i += 3) sink.triangle(nothing, nothing, nothing);
+  for (int i = drawn * kVerticesPerMeteor; i < kMeteorSlots * kVerticesPerMeteor; i += 3)
+    sink.triangle(nothing, nothing, nothing);
   constexpr double kShadeTop = 0.1, kShadeBottom = 0.62;
   if (_meteorsOnly) {
     // The darkening lies under the meteors here, in the still layer: a black veil of opacity a
@@ -393,8 +396,8 @@ QSGNode* CosmicBackground::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     _coverMeteors(overlay, w, h);
     return root;
   }
-  sink.quad(vertex(0, 0, {0, 0, 0, kShadeTop}), vertex(w, 0, {0, 0, 0, kShadeTop}), vertex(w, h, {0, 0, 0, kShadeBottom}),
-            vertex(0, h, {0, 0, 0, kShadeBottom}));
+  sink.quad(vertex(0, 0, {0, 0, 0, kShadeTop}), vertex(w, 0, {0, 0, 0, kShadeTop}),
+            vertex(w, h, {0, 0, 0, kShadeBottom}), vertex(0, h, {0, 0, 0, kShadeBottom}));
   upload(overlay, sink.vertices(), QSGGeometry::DynamicPattern);
   return root;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
-#include <QTimer>
 #include <QSGGeometryNode>
 #include <QSGTextureProvider>
-#include <QtQml/qqmlregistration.h>
+#include <QTimer>
 
 #include "ui/cosmos_model.h"
 

@@ -12,9 +12,13 @@ namespace {
 
 // mt19937_64's output is fixed by the standard; the mapping to [0, 1) is ours, so the field is
 // the same with every compiler and standard library.
-double toUnit(std::uint64_t bits) { return double(bits >> 11) * 0x1.0p-53; }
+double toUnit(std::uint64_t bits) {
+  return double(bits >> 11) * 0x1.0p-53;
+}
 
-double lerp(double low, double high, double u) { return low + u * (high - low); }
+double lerp(double low, double high, double u) {
+  return low + u * (high - low);
+}
 
 }  // namespace
 
@@ -53,9 +57,13 @@ double starOpacity(const Star& star) {
   return std::clamp(star.opacity * (std::sin(star.phase) * 0.38 + 0.62), 0.08, 0.74);
 }
 
-double starRadius(const Star& star) { return star.baseRadius * star.radiusFactor; }
+double starRadius(const Star& star) {
+  return star.baseRadius * star.radiusFactor;
+}
 
-double baseTrailLength(double width) { return std::min(0.24 * width, 120.0); }
+double baseTrailLength(double width) {
+  return std::min(0.24 * width, 120.0);
+}
 
 Uniform unseededUniform() {
   auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());

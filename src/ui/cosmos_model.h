@@ -8,21 +8,21 @@
 namespace orvex::cosmos {
 
 struct Star {
-  double x, y;          // fractions of the width and height
+  double x, y;  // fractions of the width and height
   double baseRadius;
   double radiusFactor;
   double opacity;
-  double phase;          // radians
+  double phase;  // radians
 };
 
 struct Meteor {
   double x0, y0;
-  double angle;         // degrees, clockwise from +x
+  double angle;  // degrees, clockwise from +x
   double lengthFactor;
-  double life;          // seconds
+  double life;  // seconds
   double peakOpacity;
   double travelX, travelY;
-  double born;          // seconds on the sky's clock
+  double born;  // seconds on the sky's clock
 };
 
 // The fixed star field: 240 stars from a generator seeded with 7, built once per process.
@@ -50,7 +50,7 @@ struct MeteorShape {
   double headX, headY;
   double tailX, tailY;
   double length;
-  double alpha;         // peak opacity x brightness, 0 to 1
+  double alpha;  // peak opacity x brightness, 0 to 1
   double angleRadians;
 };
 std::optional<MeteorShape> meteorAt(const Meteor& meteor, double t, double w, double h);

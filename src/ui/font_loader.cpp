@@ -30,8 +30,7 @@ QStringList loadAppFonts() {
   static QStringList families;
   if (!families.isEmpty()) return families;
   const QDir dir(QStringLiteral(":/assets/fonts"));
-  const QStringList files =
-      dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+  const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
   for (const QString& file : files) {
     // The fonts are stored uncompressed: this is the executable's own mapped data, which Qt and
     // FreeType then share on every thread that draws text, instead of reading a copy of the file

@@ -63,21 +63,15 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
         case Qt::Key_Home:
-        case Qt::Key_End:
-          _set(true);
-          break;
-        default:
-          break;
+        case Qt::Key_End: _set(true); break;
+        default: break;
       }
       break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-      _set(false);
-      break;
-    default:
-      break;
+    case QEvent::TabletPress: _set(false); break;
+    default: break;
   }
   return false;
 }

@@ -45,7 +45,9 @@ class MeteorCoverShader : public QSGMaterialShader {
 
 }  // namespace
 
-MeteorCoverMaterial::MeteorCoverMaterial() { setFlag(Blending); }
+MeteorCoverMaterial::MeteorCoverMaterial() {
+  setFlag(Blending);
+}
 
 QSGMaterialType* MeteorCoverMaterial::type() const {
   static QSGMaterialType type;

@@ -43,7 +43,9 @@ class SkyColourShader : public QSGMaterialShader {
 
 }  // namespace
 
-SkyColourMaterial::SkyColourMaterial() { setFlag(Blending); }
+SkyColourMaterial::SkyColourMaterial() {
+  setFlag(Blending);
+}
 
 QSGMaterialType* SkyColourMaterial::type() const {
   static QSGMaterialType type;
@@ -54,6 +56,8 @@ QSGMaterialShader* SkyColourMaterial::createShader(QSGRendererInterface::RenderM
   return new SkyColourShader;
 }
 
-int SkyColourMaterial::compare(const QSGMaterial*) const { return 0; }
+int SkyColourMaterial::compare(const QSGMaterial*) const {
+  return 0;
+}
 
 }  // namespace orvex

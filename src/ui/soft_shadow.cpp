@@ -18,7 +18,9 @@ constexpr int kCornerSegments = 6;
 
 }  // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
+}
 
 template <typename T>
 void SoftShadow::_set(T& field, const T& value) {
@@ -28,12 +30,24 @@ void SoftShadow::_set(T& field, const T& value) {
   Q_EMIT changed();
 }
 
-void SoftShadow::setColor(const QColor& v) { _set(_color, v); }
-void SoftShadow::setBlur(qreal v) { _set(_blur, std::max<qreal>(0, v)); }
-void SoftShadow::setSpread(qreal v) { _set(_spread, v); }
-void SoftShadow::setRadius(qreal v) { _set(_radius, std::max<qreal>(0, v)); }
-void SoftShadow::setOffsetX(qreal v) { _set(_offsetX, v); }
-void SoftShadow::setOffsetY(qreal v) { _set(_offsetY, v); }
+void SoftShadow::setColor(const QColor& v) {
+  _set(_color, v);
+}
+void SoftShadow::setBlur(qreal v) {
+  _set(_blur, std::max<qreal>(0, v));
+}
+void SoftShadow::setSpread(qreal v) {
+  _set(_spread, v);
+}
+void SoftShadow::setRadius(qreal v) {
+  _set(_radius, std::max<qreal>(0, v));
+}
+void SoftShadow::setOffsetX(qreal v) {
+  _set(_offsetX, v);
+}
+void SoftShadow::setOffsetY(qreal v) {
+  _set(_offsetY, v);
+}
 
 void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   QQuickItem::geometryChange(newGeometry, oldGeometry);

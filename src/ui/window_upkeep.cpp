@@ -117,8 +117,9 @@ void WindowUpkeep::_afterFrame() {
     case Step::WaitingForRelease:
       trimHeap();
       ++_releases;
-      qCDebug(lcUi).noquote() << (_settling ? "[WindowUpkeep] released what the settled page used only at first, and trimmed the heap"
-                                            : "[WindowUpkeep] released what the pages that went used, and trimmed the heap");
+      qCDebug(lcUi).noquote()
+          << (_settling ? "[WindowUpkeep] released what the settled page used only at first, and trimmed the heap"
+                        : "[WindowUpkeep] released what the pages that went used, and trimmed the heap");
       _step = Step::Idle;
       // A release for dropped pages is followed by one once the window has settled; that one by none.
       _settlePending = !std::exchange(_settling, false);

@@ -83,4 +83,3 @@ QCoro::Task<std::optional<int>> probeLatency(QString host, int port, ConnectMeas
 }
 
 }  // namespace orvex
-

@@ -13,27 +13,30 @@ namespace orvex {
 using nlohmann::ordered_json;
 
 QVariantMap VpnServer::toVariantMap() const {
-  return {{QStringLiteral("tag"), tag},
-          {QStringLiteral("name"), name},
-          {QStringLiteral("badge"), badge},
-          {QStringLiteral("description"), description},
-          {QStringLiteral("isAuto"), isAuto},
-          {QStringLiteral("icon"), iconForServer(*this)}};
+  return {{QStringLiteral("tag"), tag},       {QStringLiteral("name"), name},
+          {QStringLiteral("badge"), badge},   {QStringLiteral("description"), description},
+          {QStringLiteral("isAuto"), isAuto}, {QStringLiteral("icon"), iconForServer(*this)}};
 }
 
 const QList<VpnServer>& vpnServerCatalogue() {
   static const QList<VpnServer> catalogue = {
       {QStringLiteral("auto"), QStringLiteral("Auto"), QString(), QStringLiteral("Fastest server automatically"), true},
       {QStringLiteral("fast"), QStringLiteral("Fast"), QStringLiteral("⚡"), QStringLiteral("Best throughput"), false},
-      {QStringLiteral("mobile"), QStringLiteral("Mobile"), QStringLiteral("⚡"), QStringLiteral("Tuned for mobile networks"), false},
-      {QStringLiteral("secure"), QStringLiteral("Secure"), QStringLiteral("⚡"), QStringLiteral("Maximum privacy"), false},
-      {QStringLiteral("stealth"), QStringLiteral("Stealth"), QStringLiteral("⚡"), QStringLiteral("Bypasses blocking"), false},
-      {QStringLiteral("maxStealth"), QStringLiteral("Max Stealth"), QStringLiteral("⚡"), QStringLiteral("Aggressive DPI obfuscation"), false},
+      {QStringLiteral("mobile"), QStringLiteral("Mobile"), QStringLiteral("⚡"),
+       QStringLiteral("Tuned for mobile networks"), false},
+      {QStringLiteral("secure"), QStringLiteral("Secure"), QStringLiteral("⚡"), QStringLiteral("Maximum privacy"),
+       false},
+      {QStringLiteral("stealth"), QStringLiteral("Stealth"), QStringLiteral("⚡"), QStringLiteral("Bypasses blocking"),
+       false},
+      {QStringLiteral("maxStealth"), QStringLiteral("Max Stealth"), QStringLiteral("⚡"),
+       QStringLiteral("Aggressive DPI obfuscation"), false},
   };
   return catalogue;
 }
 
-const VpnServer& autoVpnServer() { return vpnServerCatalogue().front(); }
+const VpnServer& autoVpnServer() {
+  return vpnServerCatalogue().front();
+}
 
 QString friendlyServerName(const QString& text) {
   const QString lower = text.toLower();

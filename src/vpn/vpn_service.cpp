@@ -158,8 +158,8 @@ bool isTransition(VpnConnectionState from, VpnConnectionState to) {
 }  // namespace
 
 void VpnService::_publish(bool sessionTimeOnly) {
-  const Published now{_status.state, elapsedSeconds(), _status.latencyMs, _status.server,
-                      _selectedServer, _lastError,     _switchingTo};
+  const Published now{_status.state,   elapsedSeconds(), _status.latencyMs, _status.server,
+                      _selectedServer, _lastError,       _switchingTo};
   const Published was = std::exchange(_published, now);
   const bool state = now.state != was.state;
   const bool latency = now.latencyMs != was.latencyMs;
@@ -323,7 +323,8 @@ QCoro::Task<> VpnService::connect() {
       try {
         co_await _engineStop();
       } catch (...) {
-        qCWarning(lcVpn).noquote() << "[connect] stopping the engine of a superseded attempt failed:" << whatOf(std::current_exception());
+        qCWarning(lcVpn).noquote() << "[connect] stopping the engine of a superseded attempt failed:"
+                                   << whatOf(std::current_exception());
       }
     }
     co_return;
@@ -336,7 +337,8 @@ QCoro::Task<> VpnService::connect() {
       try {
         co_await _engineStop();
       } catch (...) {
-        qCWarning(lcVpn).noquote() << "[connect] stopping the engine after a disconnect failed:" << whatOf(std::current_exception());
+        qCWarning(lcVpn).noquote() << "[connect] stopping the engine after a disconnect failed:"
+                                   << whatOf(std::current_exception());
       }
       if (!self || attempt != _connectAttempt) co_return;
     } else if (!cancelled) {
@@ -355,7 +357,7 @@ QCoro::Task<> VpnService::connect() {
   }
   _connectedAt = Clock::now();
   _setStatus(VpnStatus{VpnConnectionState::connected, _selectedServer, std::chrono::milliseconds(0),
-                  pingFor(_selectedServer)});
+                       pingFor(_selectedServer)});
   // After the status: until it is out, the attempt under way is still one of the retries.
   _reconnector.tunnelUp();
   _startSessionTicker();
@@ -384,9 +386,8 @@ QCoro::Task<> VpnService::_retryConnect() {
   const bool refused = _lastFetchStatus == 401 || _lastFetchStatus == 404;
   const ReconnectPolicy::Decision decision = _reconnector.attemptFailed(refused);
   if (decision.verdict == ReconnectPolicy::Verdict::retry)
-    qCDebug(lcVpn).noquote() << QStringLiteral("[reconnect] attempt %1 in %2 ms")
-                                    .arg(decision.attempt)
-                                    .arg(decision.delay.count());
+    qCDebug(lcVpn).noquote()
+        << QStringLiteral("[reconnect] attempt %1 in %2 ms").arg(decision.attempt).arg(decision.delay.count());
   else {
     qCDebug(lcVpn).noquote() << "[reconnect] stopped: the backend refused the account";
     Q_EMIT reconnectGaveUp(false);
@@ -467,7 +468,8 @@ QCoro::Task<> VpnService::restart() {
     try {
       answer = co_await _engineStatus();
     } catch (...) {
-      qCDebug(lcVpn).noquote() << "[restart] the engine's status could not be read:" << whatOf(std::current_exception());
+      qCDebug(lcVpn).noquote() << "[restart] the engine's status could not be read:"
+                               << whatOf(std::current_exception());
       break;
     }
     if (answer == engine_status::disconnected) break;
@@ -525,7 +527,8 @@ QCoro::Task<> VpnService::syncWithNative() {
   try {
     answer = co_await _engineStatus();
   } catch (...) {
-    qCDebug(lcVpn).noquote() << "[syncWithNative] the engine's status could not be read:" << whatOf(std::current_exception());
+    qCDebug(lcVpn).noquote() << "[syncWithNative] the engine's status could not be read:"
+                             << whatOf(std::current_exception());
     co_return;
   }
   if (!self) co_return;
@@ -534,7 +537,7 @@ QCoro::Task<> VpnService::syncWithNative() {
     if (state == VpnConnectionState::connected) co_return;
     if (!_connectedAt) _connectedAt = Clock::now();
     _setStatus(VpnStatus{VpnConnectionState::connected, _status.server ? _status.server : _selectedServer,
-                    since(*_connectedAt), _status.latencyMs});
+                         since(*_connectedAt), _status.latencyMs});
     _reconnector.tunnelUp();
     if (!_sessionTicker) _startSessionTicker();
   } else if (answer == engine_status::connecting) {
@@ -574,12 +577,15 @@ QCoro::Task<> VpnService::prefetchServers() {
     _cacheEndpoints(config);
     _publish();
   } catch (...) {
-    qCWarning(lcVpn).noquote() << "[prefetchServers] the configuration request failed:" << whatOf(std::current_exception());
+    qCWarning(lcVpn).noquote() << "[prefetchServers] the configuration request failed:"
+                               << whatOf(std::current_exception());
   }
 }
 
 namespace {
-QCoro::Task<std::optional<int>> noMeasurement() { co_return std::nullopt; }
+QCoro::Task<std::optional<int>> noMeasurement() {
+  co_return std::nullopt;
+}
 }  // namespace
 
 QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
@@ -596,8 +602,8 @@ QCoro::Task<std::optional<int>> VpnService::pingServerTag(QString tag) {
   const quint64 account = _account;
   const std::optional<int> latency = co_await probeLatency(target.host, target.port, measure);
   qCDebug(lcVpn).noquote() << QStringLiteral("[latency] %1: %2")
-                                  .arg(tag, latency ? QStringLiteral("%1 ms").arg(*latency)
-                                                    : QStringLiteral("no answer"));
+                                  .arg(tag,
+                                       latency ? QStringLiteral("%1 ms").arg(*latency) : QStringLiteral("no answer"));
   if (self && account == _account) {
     _pings.insert(tag, latency);
     Q_EMIT pingMeasured(tag);

@@ -25,8 +25,8 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
-    {"profile", profileBody},       {"vpn_config", vpnConfigBody},         {"telegram", telegramBody},
-    {"tickets", ticketsBody},       {"error_detail", errorBody},           {"singbox_config", singboxConfig},
+    {"profile", profileBody},          {"vpn_config", vpnConfigBody}, {"telegram", telegramBody},
+    {"tickets", ticketsBody},          {"error_detail", errorBody},   {"singbox_config", singboxConfig},
     {"singbox_output", singboxOutput},
 };
 

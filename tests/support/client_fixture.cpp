@@ -5,18 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
-#include <QRegularExpression>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 
 #include "app/root_app.h"
-#include "router/app_router.h"
-#include "settings/settings_service.h"
 #include "platform/external_link.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
+#include "router/app_router.h"
+#include "settings/settings_service.h"
 #include "support/await.h"
 #include "support/quick_find.h"
 #include "ui/font_loader.h"
@@ -69,9 +69,13 @@ void ClientFixture::shutDownClient() {
   QFile::remove(_dir.filePath(QStringLiteral("prefs.ini")));
 }
 
-AppRouter* ClientFixture::router() const { return _app ? _app->services().router.get() : nullptr; }
+AppRouter* ClientFixture::router() const {
+  return _app ? _app->services().router.get() : nullptr;
+}
 
-SettingsService* ClientFixture::settings() const { return _app ? _app->services().settings.get() : nullptr; }
+SettingsService* ClientFixture::settings() const {
+  return _app ? _app->services().settings.get() : nullptr;
+}
 
 QQuickWindow* ClientFixture::window() const {
   return _app ? _app->window() : nullptr;

@@ -32,10 +32,10 @@ HelperProcess::HelperProcess(const QTemporaryDir& root, const QString& helperExe
     ::chown(QFile::encodeName(_runtime).constData(), kUid, kUid);
     // The helper's user makes its socket in the test's folder.
     ::chmod(QFile::encodeName(root.path()).constData(), 0777);
-    _process.start(QStringLiteral("setpriv"), QStringList{"--reuid=" + QString::number(kUid),
-                                                          "--regid=" + QString::number(kUid), "--clear-groups", "--",
-                                                          helperExe} +
-                                                  arguments);
+    _process.start(QStringLiteral("setpriv"),
+                   QStringList{"--reuid=" + QString::number(kUid), "--regid=" + QString::number(kUid), "--clear-groups",
+                               "--", helperExe} +
+                       arguments);
   } else {
     _process.start(helperExe, arguments);
   }

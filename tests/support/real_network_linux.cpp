@@ -9,16 +9,16 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <csignal>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "support/run_command.h"
 
@@ -27,16 +27,19 @@ namespace orvex::test {
 using nlohmann::ordered_json;
 using namespace real_net;
 
-QStringList realSingBoxVersions() { return {QStringLiteral("1.12.25"), QStringLiteral("1.13.2")}; }
+QStringList realSingBoxVersions() {
+  return {QStringLiteral("1.12.25"), QStringLiteral("1.13.2")};
+}
 
 RealSingBox realSingBox(const QString& version) {
   QString cache = qEnvironmentVariable("ORVEX_SINGBOX_CACHE");
   if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache/orvexproxy/sing-box");
   const QString path = QDir(cache).filePath(version + QStringLiteral("/sing-box"));
   if (!QFileInfo(path).isExecutable())
-    return {{}, QStringLiteral("real sing-box %1 is not built (%2 is missing): scripts/install-singbox builds it, "
-                               "with Go and the Go module proxy")
-                    .arg(version, path)};
+    return {{},
+            QStringLiteral("real sing-box %1 is not built (%2 is missing): scripts/install-singbox builds it, "
+                           "with Go and the Go module proxy")
+                .arg(version, path)};
   QProcess probe;
   probe.start(path, {QStringLiteral("version")});
   if (!probe.waitForFinished(10000)) {
@@ -50,11 +53,13 @@ RealSingBox realSingBox(const QString& version) {
   return {path, {}};
 }
 
-bool realSingBoxRequired() { return qEnvironmentVariable("ORVEX_REQUIRE_REAL_SINGBOX") == QStringLiteral("1"); }
+bool realSingBoxRequired() {
+  return qEnvironmentVariable("ORVEX_REQUIRE_REAL_SINGBOX") == QStringLiteral("1");
+}
 
 ordered_json realBackendConfig(const QString& selected) {
   auto proxy = [](const QString& tag, const QString& address, quint16 port) {
-    return ordered_json{{"type", "shadowsocks"},         {"tag", tag.toStdString()},
+    return ordered_json{{"type", "shadowsocks"},           {"tag", tag.toStdString()},
                         {"server", address.toStdString()}, {"server_port", port},
                         {"method", kMethod.toStdString()}, {"password", kPassword.toStdString()}};
   };
@@ -69,8 +74,7 @@ ordered_json realBackendConfig(const QString& selected) {
                     {"default", selected.toStdString()},
                     {"interrupt_exist_connections", true}},
        proxy(kNearGroup, kProxyAddress, kProxyPort), proxy(kFarGroup, kRemoteProxyAddress, kRemoteProxyPort),
-       proxy(kDeadGroup, kDeadAddress, kProxyPort),
-       ordered_json{{"type", "direct"}, {"tag", "direct"}}});
+       proxy(kDeadGroup, kDeadAddress, kProxyPort), ordered_json{{"type", "direct"}, {"tag", "direct"}}});
   config["route"] = ordered_json::parse(R"({"rules":[{"protocol":"dns","action":"hijack-dns"},
                                             {"ip_is_private":true,"outbound":"direct"}],"final":"Select"})");
   return config;
@@ -85,7 +89,9 @@ QCoro::Task<ordered_json> RealBackendApi::fetchVpnConfig(bool adsBlock, std::opt
 
 namespace {
 
-int ip(const QStringList& arguments) { return runCommand(QStringLiteral("ip"), arguments); }
+int ip(const QStringList& arguments) {
+  return runCommand(QStringLiteral("ip"), arguments);
+}
 
 // The harness's own processes end with the test, however it ends (a time-out's SIGKILL included).
 void endWithTheTest(QProcess& process) {
@@ -121,7 +127,9 @@ RealNetwork::RealNetwork(Options options) : _options(options) {
   _folderPath = _folder.path();
 }
 
-QString RealNetwork::stubFolder() const { return QDir(_folderPath).filePath(QStringLiteral("stub-bin")); }
+QString RealNetwork::stubFolder() const {
+  return QDir(_folderPath).filePath(QStringLiteral("stub-bin"));
+}
 
 QStringList RealNetwork::resolvectlCalls() const {
   QFile file(QDir(_folderPath).filePath(QStringLiteral("resolvectl.calls")));
@@ -190,16 +198,21 @@ bool RealNetwork::build(QString* error) {
       return fail(QStringLiteral("the vde switches made no sockets"));
     if (!daemon({"wirefilter", "-v", cs + ":" + ps, "-d", QString::number(_options.oneWayDelayMs)}))
       return fail(QStringLiteral("wirefilter did not start"));
-    if (!QTest::qWaitFor([&] { return ip({"-n", c, "link", "show", "c0"}) == 0 && ip({"-n", p, "link", "show", "p0"}) == 0; },
-                         5000))
+    if (!QTest::qWaitFor(
+            [&] {
+              return ip({"-n", c, "link", "show", "c0"}) == 0 && ip({"-n", p, "link", "show", "p0"}) == 0;
+            },
+            5000))
       return fail(QStringLiteral("the vde taps did not appear"));
   } else {
-    if (ip({"link", "add", _linkPrefix + "c0", "netns", c, "type", "veth", "peer", "name", _linkPrefix + "p0", "netns", p}) != 0)
+    if (ip({"link", "add", _linkPrefix + "c0", "netns", c, "type", "veth", "peer", "name", _linkPrefix + "p0", "netns",
+            p}) != 0)
       return fail(QStringLiteral("cannot make the client's veth pair"));
     ip({"-n", c, "link", "set", _linkPrefix + "c0", "name", "c0"});
     ip({"-n", p, "link", "set", _linkPrefix + "p0", "name", "p0"});
   }
-  if (ip({"link", "add", _linkPrefix + "p1", "netns", p, "type", "veth", "peer", "name", _linkPrefix + "i0", "netns", i}) != 0)
+  if (ip({"link", "add", _linkPrefix + "p1", "netns", p, "type", "veth", "peer", "name", _linkPrefix + "i0", "netns",
+          i}) != 0)
     return fail(QStringLiteral("cannot make the proxy's veth pair"));
   ip({"-n", p, "link", "set", _linkPrefix + "p1", "name", "p1"});
   ip({"-n", i, "link", "set", _linkPrefix + "i0", "name", "i0"});
@@ -229,16 +242,17 @@ bool RealNetwork::build(QString* error) {
   inNamespace(p, {"sysctl", "-qw", "net.ipv4.ip_forward=1"});
   inNamespace(p, {"ip", "route", "add", "10.252.0.0/24", "via", kClientAddress});
   // Whatever arrives from the client is counted, by kind.
-  const QString observer = QStringLiteral(
-      "table inet obs { chain pre { type filter hook prerouting priority -300; policy accept;\n"
-      "iifname \"p0\" ip daddr %1 tcp dport { %2, %3 } counter comment \"proxy\"\n"
-      "iifname \"p0\" ip daddr %4 tcp dport { %2, %3 } counter comment \"proxy\"\n"
-      "iifname \"p0\" meta nfproto ipv4 ip daddr != { %1, %4 } counter comment \"others\"\n"
-      "iifname \"p0\" meta nfproto ipv6 meta l4proto != ipv6-icmp counter comment \"ipv6\"\n}\n}\n")
-                               .arg(kProxyAddress)
-                               .arg(kProxyPort)
-                               .arg(kRemoteProxyPort)
-                               .arg(kRemoteProxyAddress);
+  const QString observer =
+      QStringLiteral(
+          "table inet obs { chain pre { type filter hook prerouting priority -300; policy accept;\n"
+          "iifname \"p0\" ip daddr %1 tcp dport { %2, %3 } counter comment \"proxy\"\n"
+          "iifname \"p0\" ip daddr %4 tcp dport { %2, %3 } counter comment \"proxy\"\n"
+          "iifname \"p0\" meta nfproto ipv4 ip daddr != { %1, %4 } counter comment \"others\"\n"
+          "iifname \"p0\" meta nfproto ipv6 meta l4proto != ipv6-icmp counter comment \"ipv6\"\n}\n}\n")
+          .arg(kProxyAddress)
+          .arg(kProxyPort)
+          .arg(kRemoteProxyPort)
+          .arg(kRemoteProxyAddress);
   QFile rules(QDir(_folderPath).filePath(QStringLiteral("obs.nft")));
   if (!rules.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write the observer's rules"));
   rules.write(observer.toUtf8());
@@ -249,7 +263,8 @@ bool RealNetwork::build(QString* error) {
 
   if (_options.container) {
     const QString k = containerNamespace();
-    if (ip({"link", "add", _linkPrefix + "kg", "netns", c, "type", "veth", "peer", "name", _linkPrefix + "k0", "netns", k}) != 0)
+    if (ip({"link", "add", _linkPrefix + "kg", "netns", c, "type", "veth", "peer", "name", _linkPrefix + "k0", "netns",
+            k}) != 0)
       return fail(QStringLiteral("cannot make the container's veth pair"));
     const QList<QStringList> container{
         {"-n", c, "link", "set", _linkPrefix + "kg", "name", "kgw"},
@@ -317,8 +332,8 @@ bool RealNetwork::startHelper(QProcess& process, const QString& helperExe, const
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   endWithTheTest(process);
   QFile::remove(socket);
-  const QStringList arguments{"--mount", "--propagation", "private", "--", "sh", "-c", mounts, "sh", stubFolder(),
-                              resolvConf, helperExe, "--socket", socket, "--config", config};
+  const QStringList arguments{"--mount",    "--propagation", "private", "--",       "sh",   "-c",       mounts, "sh",
+                              stubFolder(), resolvConf,      helperExe, "--socket", socket, "--config", config};
   process.start(QStringLiteral("unshare"), arguments);
   if (!process.waitForStarted(5000)) return fail(QStringLiteral("unshare did not start (util-linux)"));
   if (!QTest::qWaitFor([&] { return QFileInfo::exists(socket) || process.state() != QProcess::Running; }, 10000) ||
@@ -367,7 +382,8 @@ bool RealNetwork::startProxy(const QString& singBox, QString* error) {
   _proxy->setProcessChannelMode(QProcess::MergedChannels);
   _proxy->start(QStringLiteral("ip"),
                 {"netns", "exec", proxyNamespace(), singBox, "run", "-c", path, "--disable-color"});
-  const bool started = QTest::qWaitFor([&] { return proxyLog().contains("sing-box started") || _proxy->state() == QProcess::NotRunning; }, 10000);
+  const bool started = QTest::qWaitFor(
+      [&] { return proxyLog().contains("sing-box started") || _proxy->state() == QProcess::NotRunning; }, 10000);
   if (!started || !proxyLog().contains("sing-box started")) {
     if (error) *error = QStringLiteral("the proxy's sing-box did not start: ") + QString::fromUtf8(proxyLog());
     return false;
@@ -475,9 +491,8 @@ RealNetwork::~RealNetwork() {
 }
 
 std::optional<QByteArray> httpGet(const QString& path, const QString& uid, int seconds) {
-  const QString line =
-      QStringLiteral("exec 3<>/dev/tcp/%1/80 && printf 'GET %2 HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3")
-          .arg(real_net::kWebAddress, path);
+  const QString line = QStringLiteral("exec 3<>/dev/tcp/%1/80 && printf 'GET %2 HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3")
+                           .arg(real_net::kWebAddress, path);
   QStringList arguments{QString::number(seconds), QStringLiteral("/bin/bash"), QStringLiteral("-c"), line};
   QString program = QStringLiteral("timeout");
   if (!uid.isEmpty()) {

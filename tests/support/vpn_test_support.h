@@ -20,8 +20,8 @@
 #include "settings/settings_service.h"
 #include "support/await.h"
 #include "vpn/engine/command_runner.h"
-#include "vpn/engine/windows_singbox_system.h"
 #include "vpn/engine/vpn_engine.h"
+#include "vpn/engine/windows_singbox_system.h"
 #ifndef _WIN32
 #include "vpn/engine/vpn_engine_linux.h"
 #endif

@@ -2,8 +2,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 
 #include "support/vpn_test_support.h"
 

@@ -18,12 +18,16 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+  return std::clamp(v, 0.0, 1.0);
+}
 double smoothstep(double a, double b, double x) {
   const double t = clamp01((x - a) / (b - a));
   return t * t * (3 - 2 * t);
 }
-double mix(double a, double b, double t) { return a + (b - a) * t; }
+double mix(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 // 3-D value noise on a hashed lattice, smooth-interpolated.
 double hash(int x, int y, int z) {
@@ -58,9 +62,15 @@ double fbm(double x, double y, double z, int octaves) {
 struct Rgb {
   double r, g, b;
 };
-Rgb operator*(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb lerp(Rgb a, Rgb b, double t) { return a * (1 - t) + b * t; }
+Rgb operator*(Rgb a, double s) {
+  return {a.r * s, a.g * s, a.b * s};
+}
+Rgb operator+(Rgb a, Rgb b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb lerp(Rgb a, Rgb b, double t) {
+  return a * (1 - t) + b * t;
+}
 
 // The planet: a sphere lit from the upper left with banded, cratered terrain in reds and umbers,
 // a night side with faint embers, and a crimson atmosphere that glows at the limb and beyond.
@@ -99,7 +109,8 @@ QImage renderPlanet(int size) {
           const double specular = std::pow(std::max(0.0f, QVector3D::dotProduct(n, half)), 28.0) * 0.22 * day;
           c = albedo * diffuse * day + Rgb{1.0, 0.85, 0.8} * specular;
           // Night side: faint embers along the fissures and a dim red base.
-          const double embers = smoothstep(0.70, 0.72, fbm(tx * 14 + 7, ty * 14, tz * 14, 4)) * (1 - smoothstep(-0.3, 0.0, ndl));
+          const double embers =
+              smoothstep(0.70, 0.72, fbm(tx * 14 + 7, ty * 14, tz * 14, 4)) * (1 - smoothstep(-0.3, 0.0, ndl));
           c = c + Rgb{0.035, 0.003, 0.006} * (1 - day) + Rgb{0.9, 0.2, 0.1} * (0.16 * embers);
           // Crimson atmosphere thickening toward the limb, brighter on the lit side.
           const double fresnel = std::pow(1 - z, 3.6);
@@ -155,9 +166,9 @@ QImage renderLogo(int size) {
     double light;
   };
   const std::vector<Facet> facets = {
-      {{top, ul, c1}, 0.95}, {{top, c1, crown, c2}, 1.0}, {{top, c2, ur}, 0.7},  {{ul, c1, crown, ml}, 0.8},
-      {{ur, c2, crown, mr}, 0.5}, {{ml, crown, core}, 0.65}, {{mr, core, crown}, 0.42}, {{ml, core, bottom}, 0.55},
-      {{mr, bottom, core}, 0.3},
+      {{top, ul, c1}, 0.95},      {{top, c1, crown, c2}, 1.0}, {{top, c2, ur}, 0.7},
+      {{ul, c1, crown, ml}, 0.8}, {{ur, c2, crown, mr}, 0.5},  {{ml, crown, core}, 0.65},
+      {{mr, core, crown}, 0.42},  {{ml, core, bottom}, 0.55},  {{mr, bottom, core}, 0.3},
   };
   QPainter p(&crystal);
   p.setRenderHint(QPainter::Antialiasing);
@@ -166,7 +177,8 @@ QImage renderLogo(int size) {
     const QRectF box = poly.boundingRect();
     QLinearGradient g(box.topLeft(), box.bottomRight());
     const double l = f.light;
-    g.setColorAt(0, QColor::fromRgbF(float(clamp01(0.55 + 0.45 * l)), float(0.05 + 0.25 * l * l), float(0.08 + 0.2 * l * l)));
+    g.setColorAt(
+        0, QColor::fromRgbF(float(clamp01(0.55 + 0.45 * l)), float(0.05 + 0.25 * l * l), float(0.08 + 0.2 * l * l)));
     g.setColorAt(1, QColor::fromRgbF(float(clamp01(0.25 + 0.6 * l)), float(0.0 + 0.06 * l), float(0.04 + 0.06 * l)));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
@@ -236,6 +248,7 @@ int main(int argc, char* argv[]) {
   ok &= save(renderAura(768), dir + "/planet-aura.png");
   const QImage logo = renderLogo(2048);
   ok &= save(logo, dir + "/logo-crystal-glow-2k.png");
-  ok &= save(logo.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), dir + "/logo-crystal-glow-512.png");
+  ok &=
+      save(logo.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), dir + "/logo-crystal-glow-512.png");
   return ok ? 0 : 1;
 }

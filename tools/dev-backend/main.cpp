@@ -15,8 +15,10 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption portOption(QStringLiteral("port"),
                                       QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."), QStringLiteral("N"),
                                       QStringLiteral("8787"));
-  const QCommandLineOption demoOption(QStringLiteral("demo"),
-                                      QStringLiteral("Approve Telegram logins by themselves after a few seconds; the demo account starts with two devices registered, one of them the computer that first asks for a configuration."));
+  const QCommandLineOption demoOption(
+      QStringLiteral("demo"),
+      QStringLiteral(
+          "Approve Telegram logins by themselves after a few seconds; the demo account starts with two devices registered, one of them the computer that first asks for a configuration."));
   const QCommandLineOption lifetimeOption(QStringLiteral("lifetime"),
                                           QStringLiteral("Exit after this many seconds (tests bound their servers)."),
                                           QStringLiteral("SECONDS"));

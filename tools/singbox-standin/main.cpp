@@ -43,14 +43,14 @@
 // sing-box on one machine would: the second fails to configure the interface. (Separate folders
 // stand for separate machines, so that tests can run side by side.) The claim goes with the
 // process, however it ends. It builds for Windows too (sing-box.exe for a run under wine), where
-// the claim is a named mutex and there is no SIGHUP. SIGHUP reloads the configuration as sing-box does: a configuration it
-// refuses is reported and the running one kept.
+// the claim is a named mutex and there is no SIGHUP. SIGHUP reloads the configuration as sing-box does: a configuration
+// it refuses is reported and the running one kept.
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstddef>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,14 +186,14 @@ std::string goKind(const nlohmann::json& value) {
 [[noreturn]] void refuseDecode(const std::string& path, const std::string& field, const nlohmann::json& value,
                                const std::string& goType) {
   refuse("decode config at " + path + ": " + field + ": json: cannot unmarshal " + goKind(value) +
-        " into Go value of type " + goType);
+         " into Go value of type " + goType);
 }
 
 // What sing-box's decoder refuses of the parts the client and the stand-in read.
 void checkDecodes(const std::string& path, const nlohmann::json& config) {
-  static const std::set<std::string> topLevel = {"$schema", "log",   "dns",      "ntp",       "certificate",
-                                                 "endpoints", "inbounds", "outbounds", "route", "services",
-                                                 "experimental"};
+  static const std::set<std::string> topLevel = {"$schema",     "log",       "dns",         "ntp",
+                                                 "certificate", "endpoints", "inbounds",    "outbounds",
+                                                 "route",       "services",  "experimental"};
   for (const auto& [key, value] : config.items())
     if (!topLevel.count(key)) refuse("decode config at " + path + ": unknown field \"" + key + "\"");
   if (config.contains("log") && !config["log"].is_null() && !config["log"].is_object())
@@ -333,8 +333,7 @@ void collectSecrets(const nlohmann::json& node, std::vector<std::pair<std::strin
   if (depth > 16) return;
   if (node.is_object()) {
     for (const auto& [key, value] : node.items()) {
-      if (value.is_string() &&
-          (key == "password" || key == "uuid" || key == "private_key" || key == "pre_shared_key"))
+      if (value.is_string() && (key == "password" || key == "uuid" || key == "private_key" || key == "pre_shared_key"))
         found.emplace_back(key, value.get<std::string>());
       collectSecrets(value, found, depth + 1);
     }
@@ -352,10 +351,12 @@ void printSecrets() {
       std::vector<std::pair<std::string, std::string>> found;
       collectSecrets(entry, found, 0);
       const std::string who = std::string(section) == "outbounds" ? "outbound/" : "endpoint/";
-      const std::string name = who + entry.value("type", std::string("?")) + "[" + entry.value("tag", std::string()) + "]";
+      const std::string name =
+          who + entry.value("type", std::string("?")) + "[" + entry.value("tag", std::string()) + "]";
       for (const auto& [key, value] : found) {
         if (key == "uuid")
-          logLine("ERROR", name + ": parse uuid \"" + value + "\": invalid UUID length: " + std::to_string(value.size()));
+          logLine("ERROR",
+                  name + ": parse uuid \"" + value + "\": invalid UUID length: " + std::to_string(value.size()));
         else
           logLine("ERROR", name + ": authenticate with " + key + " \"" + value + "\": server rejected the handshake");
       }
@@ -373,8 +374,8 @@ void printVisit(const std::string& host, const std::string& ip) {
   logLine("INFO", "[1067392735 12ms] dns: exchanged A " + host + ". 300 IN A " + ip);
   logLine("INFO", "[2714083914 0ms] inbound/tun[tun-in]: inbound packet connection from 172.19.0.1:40112");
   logLine("INFO", "[2714083914 0ms] outbound/direct[direct]: outbound packet connection to [2001:db8::853]:443");
-  logLine("ERROR", "[3423512416 5.0s] connection: open connection to " + host + ":443 using outbound/vless[proxy]: dial tcp " +
-                       ip + ":443: i/o timeout");
+  logLine("ERROR", "[3423512416 5.0s] connection: open connection to " + host +
+                       ":443 using outbound/vless[proxy]: dial tcp " + ip + ":443: i/o timeout");
 }
 
 #ifdef _WIN32
@@ -407,8 +408,7 @@ bool claimInterface(std::string configPath, const std::string& name) {
   std::string folder = _fullpath(resolved, configPath.c_str(), sizeof resolved) ? resolved : configPath;
   folder = folder.substr(0, folder.find_last_of("/\\") + 1);
   // A named mutex: nothing on disk, and released by the system when the process ends.
-  const std::string key =
-      "Local\\singbox-standin-" + std::to_string(std::hash<std::string>{}(folder)) + "-" + name;
+  const std::string key = "Local\\singbox-standin-" + std::to_string(std::hash<std::string>{}(folder)) + "-" + name;
   const HANDLE mutex = CreateMutexA(nullptr, FALSE, key.c_str());
   if (!mutex) return true;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;

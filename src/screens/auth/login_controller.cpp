@@ -70,7 +70,9 @@ void LoginController::openLegal(const QString& path) {
   Q_EMIT legalRequested(path);
 }
 
-QCoro::Task<> LoginController::runTelegram() { return _run(Action::telegram, {}, {}); }
+QCoro::Task<> LoginController::runTelegram() {
+  return _run(Action::telegram, {}, {});
+}
 
 QCoro::Task<> LoginController::runSubmit(QString email, QString code) {
   return _run(_codeSent ? Action::signInWithCode : Action::requestCode, std::move(email), std::move(code));
@@ -133,16 +135,10 @@ QCoro::Task<> LoginController::_run(Action action, QString email, QString code) 
   try {
     if (!auth) throw std::logic_error("no auth service");
     switch (action) {
-      case Action::telegram:
-        co_await auth->signInWithTelegram();
-        break;
+      case Action::telegram: co_await auth->signInWithTelegram(); break;
       case Action::requestCode:
-      case Action::resend:
-        co_await auth->requestEmailCode(email.trimmed());
-        break;
-      case Action::signInWithCode:
-        co_await auth->signInWithEmailCode(email.trimmed(), code.trimmed());
-        break;
+      case Action::resend: co_await auth->requestEmailCode(email.trimmed()); break;
+      case Action::signInWithCode: co_await auth->signInWithEmailCode(email.trimmed(), code.trimmed()); break;
     }
   } catch (...) {
     failure = std::current_exception();
@@ -200,8 +196,7 @@ void LoginController::_setResendSeconds(int value) {
 QString LoginController::resendLabelFor(AppLanguage language, int seconds) {
   const AppStrings strings(language);
   if (seconds <= 0) return strings[QStringLiteral("login.resend")];
-  return strings[QStringLiteral("login.resendIn")] + QLatin1Char(' ') + QString::number(seconds) +
-         QStringLiteral(" s");
+  return strings[QStringLiteral("login.resendIn")] + QLatin1Char(' ') + QString::number(seconds) + QStringLiteral(" s");
 }
 
 QString LoginController::failureText(std::exception_ptr failure, AppLanguage language) {
@@ -222,7 +217,8 @@ QString LoginController::failureText(std::exception_ptr failure, AppLanguage lan
 QVariantMap LoginController::welcomeTitleParts(const QString& title) {
   const qsizetype at = title.indexOf(kBrand);
   if (at < 0) {
-    return {{QStringLiteral("hasBrand"), false}, {QStringLiteral("before"), title}, {QStringLiteral("after"), QString()}};
+    return {
+        {QStringLiteral("hasBrand"), false}, {QStringLiteral("before"), title}, {QStringLiteral("after"), QString()}};
   }
   return {{QStringLiteral("hasBrand"), true},
           {QStringLiteral("before"), title.left(at)},

@@ -29,7 +29,9 @@ QString applyResultKey(bool applied, std::optional<int> statusCode) {
 
 namespace orvex {
 
-QString BonusesLogic::shownCode(const QVariantMap& user) const { return bonuses::shownCode(home::userFromMap(user)); }
+QString BonusesLogic::shownCode(const QVariantMap& user) const {
+  return bonuses::shownCode(home::userFromMap(user));
+}
 
 ReferralApplyForm::ReferralApplyForm(QObject* parent) : QObject(parent) {}
 

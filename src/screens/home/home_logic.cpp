@@ -1,6 +1,5 @@
 #include "screens/home/home_logic.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,9 +10,13 @@ namespace orvex::home {
 
 namespace {
 
-QString twoDigits(qint64 value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+QString twoDigits(qint64 value) {
+  return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
 
-QColor whiteAt(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
+QColor whiteAt(double opacity) {
+  return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
 
 template <typename T>
 std::optional<T> firstOf(const std::optional<T>& preferred, const std::optional<T>& fallback) {
@@ -43,14 +46,11 @@ StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& 
   if (reconnecting && state != VpnConnectionState::connected)
     return {QStringLiteral("home.reconnecting"), {}, QColor::fromRgba(kBrandRed)};
   switch (state) {
-    case VpnConnectionState::connecting:
-      return {QStringLiteral("home.connecting"), {}, whiteAt(0.6)};
+    case VpnConnectionState::connecting: return {QStringLiteral("home.connecting"), {}, whiteAt(0.6)};
     case VpnConnectionState::connected:
       return {QStringLiteral("home.connected"), {}, QColor::fromRgba(kConnectedGreen)};
-    case VpnConnectionState::disconnecting:
-      return {QStringLiteral("home.disconnecting"), {}, whiteAt(0.6)};
-    case VpnConnectionState::disconnected:
-      break;
+    case VpnConnectionState::disconnecting: return {QStringLiteral("home.disconnecting"), {}, whiteAt(0.6)};
+    case VpnConnectionState::disconnected: break;
   }
   return {QStringLiteral("home.disconnected"), {}, whiteAt(0.45)};
 }
@@ -64,7 +64,9 @@ QString Usage::text() const {
   return QString::number(usedGb) + QStringLiteral(" / ") + QString::number(limitGb) + QStringLiteral(" GB");
 }
 
-QString Usage::percentText() const { return QString::number(percent) + QLatin1Char('%'); }
+QString Usage::percentText() const {
+  return QString::number(percent) + QLatin1Char('%');
+}
 
 Usage usage(const SubscriptionFigures& subscription, const std::optional<AppUser>& user) {
   Usage result;
@@ -131,8 +133,8 @@ StatusCard statusCard(const PlanSlide& slide, const SubscriptionFigures& subscri
   card.pillKey = card.active ? QStringLiteral("profile.active") : QStringLiteral("profile.inactive");
   card.pillColor = QColor::fromRgba(card.active ? kConnectedGreen : kBrandRed);
   card.captionKey = card.active ? QStringLiteral("home.planActive") : QStringLiteral("home.planInactive");
-  card.devices = QString::number(user ? user->devicesUsed : 0) + QLatin1Char('/') +
-                 QString::number(user ? user->devicesLimit : 0);
+  card.devices =
+      QString::number(user ? user->devicesUsed : 0) + QLatin1Char('/') + QString::number(user ? user->devicesLimit : 0);
   card.renewal = renewalLabel(user ? user->daysLeft : 0, now);
   card.daysLeft = QString::number(slide.daysLeft);
   card.usage = usage(subscription, user);
@@ -142,8 +144,8 @@ StatusCard statusCard(const PlanSlide& slide, const SubscriptionFigures& subscri
 ManageRows manageRows(const PlanSlide& slide, const SubscriptionFigures& subscription,
                       const std::optional<AppUser>& user, const AppStrings& strings, const QDateTime& now) {
   ManageRows rows;
-  rows.plan = firstOf(nonEmpty(subscription.planName), nonEmpty(user ? user->planName : std::nullopt))
-                  .value_or(kNoValue);
+  rows.plan =
+      firstOf(nonEmpty(subscription.planName), nonEmpty(user ? user->planName : std::nullopt)).value_or(kNoValue);
   rows.daysLeft = QString::number(subscription.daysLeft.value_or(slide.daysLeft));
   rows.traffic = usage(subscription, user).text();
   const int devicesUsed = firstOf(subscription.devicesUsed, userField(user, &AppUser::devicesUsed)).value_or(0);
@@ -160,8 +162,8 @@ ManageRows manageRows(const PlanSlide& slide, const SubscriptionFigures& subscri
   return rows;
 }
 
-std::optional<QString> restoreSelectionTarget(const std::optional<QString>& savedTag,
-                                              const QString& selectedServerTag, const QStringList& catalogueTags) {
+std::optional<QString> restoreSelectionTarget(const std::optional<QString>& savedTag, const QString& selectedServerTag,
+                                              const QStringList& catalogueTags) {
   if (!savedTag) return std::nullopt;
   if (*savedTag == selectedServerTag) return std::nullopt;
   if (!catalogueTags.contains(*savedTag)) return std::nullopt;
@@ -173,8 +175,8 @@ std::optional<int> optionalInt(const QVariant& value) {
   bool ok = false;
   const double number = value.toDouble(&ok);
   if (!ok || !std::isfinite(number)) return std::nullopt;
-  return int(std::clamp(std::trunc(number), double(std::numeric_limits<int>::min()),
-                        double(std::numeric_limits<int>::max())));
+  return int(
+      std::clamp(std::trunc(number), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 std::optional<QString> optionalText(const QVariant& value) {
@@ -239,9 +241,9 @@ VpnConnectionState stateFromIndex(int state) {
 }
 
 QVariantMap usageMap(const home::Usage& usage) {
-  return {{QStringLiteral("usedGb"), usage.usedGb},       {QStringLiteral("limitGb"), usage.limitGb},
-          {QStringLiteral("fraction"), usage.fraction},   {QStringLiteral("percent"), usage.percent},
-          {QStringLiteral("text"), usage.text()},         {QStringLiteral("percentText"), usage.percentText()}};
+  return {{QStringLiteral("usedGb"), usage.usedGb},     {QStringLiteral("limitGb"), usage.limitGb},
+          {QStringLiteral("fraction"), usage.fraction}, {QStringLiteral("percent"), usage.percent},
+          {QStringLiteral("text"), usage.text()},       {QStringLiteral("percentText"), usage.percentText()}};
 }
 
 home::PlanSlide slideFromMap(const QVariantMap& map) {
@@ -263,7 +265,8 @@ QString HomeLogic::sessionTime(double elapsedSeconds) const {
 QVariantMap HomeLogic::statusLabel(int state, bool switching, const QString& switchingTo, bool reconnecting) const {
   const home::StatusLabel label = home::statusLabel(
       stateFromIndex(state), switching ? std::optional<QString>(switchingTo) : std::nullopt, reconnecting);
-  return {{QStringLiteral("key"), label.key}, {QStringLiteral("args"), label.args}, {QStringLiteral("color"), label.color}};
+  return {
+      {QStringLiteral("key"), label.key}, {QStringLiteral("args"), label.args}, {QStringLiteral("color"), label.color}};
 }
 
 bool HomeLogic::planetTappable(int state, bool reconnecting) const {
@@ -295,12 +298,12 @@ QVariantMap HomeLogic::planSlide(const QVariant& catalogueId, const QVariant& ca
 
 QVariantMap HomeLogic::statusCard(const QVariantMap& slide, const QVariantMap& subscription,
                                   const QVariantMap& user) const {
-  const home::StatusCard card = home::statusCard(slideFromMap(slide), home::subscriptionFromMap(subscription),
-                                                 home::userFromMap(user), _now());
-  return {{QStringLiteral("active"), card.active},     {QStringLiteral("pillKey"), card.pillKey},
+  const home::StatusCard card =
+      home::statusCard(slideFromMap(slide), home::subscriptionFromMap(subscription), home::userFromMap(user), _now());
+  return {{QStringLiteral("active"), card.active},       {QStringLiteral("pillKey"), card.pillKey},
           {QStringLiteral("pillColor"), card.pillColor}, {QStringLiteral("captionKey"), card.captionKey},
-          {QStringLiteral("devices"), card.devices},   {QStringLiteral("renewal"), card.renewal},
-          {QStringLiteral("daysLeft"), card.daysLeft}, {QStringLiteral("usage"), usageMap(card.usage)}};
+          {QStringLiteral("devices"), card.devices},     {QStringLiteral("renewal"), card.renewal},
+          {QStringLiteral("daysLeft"), card.daysLeft},   {QStringLiteral("usage"), usageMap(card.usage)}};
 }
 
 QVariantMap HomeLogic::manageRows(const QVariantMap& slide, const QVariantMap& subscription, const QVariantMap& user,
@@ -322,8 +325,8 @@ QVariantMap HomeLogic::manageRows(const QVariantMap& slide, const QVariantMap& s
 
 QString HomeLogic::restoreSelectionTarget(bool hasSavedTag, const QString& savedTag, const QString& selectedServerTag,
                                           const QStringList& catalogueTags) const {
-  return home::restoreSelectionTarget(hasSavedTag ? std::optional<QString>(savedTag) : std::nullopt,
-                                      selectedServerTag, catalogueTags)
+  return home::restoreSelectionTarget(hasSavedTag ? std::optional<QString>(savedTag) : std::nullopt, selectedServerTag,
+                                      catalogueTags)
       .value_or(QString());
 }
 

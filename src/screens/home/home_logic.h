@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -39,8 +39,7 @@ struct StatusLabel {
 };
 // The label under the planet; a running server change overrides every state, and the retries
 // after a drop override the states their attempts pass through.
-StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo,
-                        bool reconnecting = false);
+StatusLabel statusLabel(VpnConnectionState state, const std::optional<QString>& switchingTo, bool reconnecting = false);
 
 // The planet reacts to taps only in the two settled states, and while the client reconnects (a tap
 // then ends the retries, the attempt under way included).
@@ -125,8 +124,8 @@ ManageRows manageRows(const PlanSlide& slide, const SubscriptionFigures& subscri
 
 // The catalogue tag the home screen selects at start to follow the saved choice, or none when the
 // saved choice is absent, already selected, or names no catalogue entry.
-std::optional<QString> restoreSelectionTarget(const std::optional<QString>& savedTag,
-                                              const QString& selectedServerTag, const QStringList& catalogueTags);
+std::optional<QString> restoreSelectionTarget(const std::optional<QString>& savedTag, const QString& selectedServerTag,
+                                              const QStringList& catalogueTags);
 
 // Readers of the maps QML passes in: a missing, null or undefined value is none.
 std::optional<int> optionalInt(const QVariant& value);
@@ -165,19 +164,18 @@ class HomeLogic : public QObject {
   Q_INVOKABLE QString expiryLabel(const QVariant& expiresAt) const;
   // {id, planId, title, daysLeft}; catalogueId/catalogueName from SubscriptionService.planIdForName
   // and the catalogue (null when the plan name maps to none).
-  Q_INVOKABLE QVariantMap planSlide(const QVariant& catalogueId, const QVariant& catalogueName,
-                                    const QVariantMap& user, const QString& language) const;
+  Q_INVOKABLE QVariantMap planSlide(const QVariant& catalogueId, const QVariant& catalogueName, const QVariantMap& user,
+                                    const QString& language) const;
   // {active, pillKey, pillColor, captionKey, devices, renewal, daysLeft, usage}
   Q_INVOKABLE QVariantMap statusCard(const QVariantMap& slide, const QVariantMap& subscription,
                                      const QVariantMap& user) const;
   // {plan, daysLeft, traffic, devices, renewal, expiry, showBalanceCover, balanceCover, primaryKey,
   //  subscriptionPath}
-  Q_INVOKABLE QVariantMap manageRows(const QVariantMap& slide, const QVariantMap& subscription,
-                                     const QVariantMap& user, const QString& language) const;
+  Q_INVOKABLE QVariantMap manageRows(const QVariantMap& slide, const QVariantMap& subscription, const QVariantMap& user,
+                                     const QString& language) const;
   // The catalogue tag to select at start, or "" for none.
   Q_INVOKABLE QString restoreSelectionTarget(bool hasSavedTag, const QString& savedTag,
-                                             const QString& selectedServerTag,
-                                             const QStringList& catalogueTags) const;
+                                             const QString& selectedServerTag, const QStringList& catalogueTags) const;
 
   // Clock of the renewal label; tests fix it.
   void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }

@@ -13,9 +13,9 @@ namespace orvex {
 namespace {
 
 bool sameCard(const home::StatusCard& a, const home::StatusCard& b) {
-  return a.active == b.active && a.pillKey == b.pillKey && a.pillColor == b.pillColor &&
-         a.captionKey == b.captionKey && a.devices == b.devices && a.renewal == b.renewal &&
-         a.daysLeft == b.daysLeft && a.usage.usedGb == b.usage.usedGb && a.usage.limitGb == b.usage.limitGb &&
+  return a.active == b.active && a.pillKey == b.pillKey && a.pillColor == b.pillColor && a.captionKey == b.captionKey &&
+         a.devices == b.devices && a.renewal == b.renewal && a.daysLeft == b.daysLeft &&
+         a.usage.usedGb == b.usage.usedGb && a.usage.limitGb == b.usage.limitGb &&
          a.usage.fraction == b.usage.fraction && a.usage.percent == b.usage.percent;
 }
 
@@ -23,8 +23,8 @@ bool sameCard(const home::StatusCard& a, const home::StatusCard& b) {
 
 HomeModel::HomeModel(QObject* parent) : HomeModel(nullptr, nullptr, nullptr, nullptr, parent) {}
 
-HomeModel::HomeModel(AuthService* auth, SubscriptionService* subscription, SettingsService* settings,
-                     VpnService* vpn, QObject* parent)
+HomeModel::HomeModel(AuthService* auth, SubscriptionService* subscription, SettingsService* settings, VpnService* vpn,
+                     QObject* parent)
     : QObject(parent) {
   _attach(auth, subscription, settings, vpn);
 }

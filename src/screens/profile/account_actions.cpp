@@ -23,7 +23,9 @@ QCoro::Task<std::optional<QString>> readStoredToken() {
   co_return co_await store.read();
 }
 
-std::unique_ptr<ApiClient> configuredClient() { return std::make_unique<ApiClient>(&readStoredToken); }
+std::unique_ptr<ApiClient> configuredClient() {
+  return std::make_unique<ApiClient>(&readStoredToken);
+}
 
 // Closes the operation's client however the operation ends.
 struct ClosingClient {
@@ -34,9 +36,13 @@ struct ClosingClient {
   }
 };
 
-QString text(AppLanguage language, const char* key) { return appStringsText(language, QString::fromLatin1(key)); }
+QString text(AppLanguage language, const char* key) {
+  return appStringsText(language, QString::fromLatin1(key));
+}
 
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+QString failureText(const std::exception& failure) {
+  return QString::fromUtf8(failure.what());
+}
 
 // One account call on a client of its own: the failure's text, or nothing when it went through.
 QCoro::Task<std::optional<QString>> callAccount(AccountClientFactory clients, QCoro::Task<> (ApiClient::*call)()) {
@@ -103,9 +109,15 @@ bool AccountActions::_begin() {
   return true;
 }
 
-void AccountActions::resetDevices() { startWithoutWaiting(runResetDevices(), QStringLiteral("[resetDevices]")); }
-void AccountActions::deleteAccount() { startWithoutWaiting(runDeleteAccount(), QStringLiteral("[deleteAccount]")); }
-void AccountActions::signOut() { startWithoutWaiting(runSignOut(), QStringLiteral("[signOut]")); }
+void AccountActions::resetDevices() {
+  startWithoutWaiting(runResetDevices(), QStringLiteral("[resetDevices]"));
+}
+void AccountActions::deleteAccount() {
+  startWithoutWaiting(runDeleteAccount(), QStringLiteral("[deleteAccount]"));
+}
+void AccountActions::signOut() {
+  startWithoutWaiting(runSignOut(), QStringLiteral("[signOut]"));
+}
 
 QCoro::Task<> AccountActions::runResetDevices() {
   if (!_begin()) co_return;
@@ -207,7 +219,9 @@ void EmailLinkController::restart() {
   Q_EMIT changed();
 }
 
-void EmailLinkController::clearError() { _set(_busy, QString()); }
+void EmailLinkController::clearError() {
+  _set(_busy, QString());
+}
 
 void EmailLinkController::submit(const QString& email, const QString& code) {
   startWithoutWaiting(runSubmit(email, code), QStringLiteral("[linkEmail]"));

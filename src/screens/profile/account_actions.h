@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QtQml/qqmlparserstatus.h>
+#include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlparserstatus.h>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -25,8 +25,8 @@ struct AccountFacts {
   bool active = false;
   QString planName;  // "—" without a plan
   QString daysLeft;
-  QString traffic;  // "12 / 100 GB"
-  QString devices;  // "1 of 5"
+  QString traffic;    // "12 / 100 GB"
+  QString devices;    // "1 of 5"
   QString autoRenew;  // "On" / "Off"
 };
 AccountFacts accountFacts(const std::optional<AppUser>& user, bool autoRenew, const AppStrings& strings);

@@ -40,13 +40,11 @@ void ProfileModel::_attach(AuthService* auth, SubscriptionService* subscription,
 }
 
 void ProfileModel::_reread() {
-  const profile::AccountFacts facts =
-      profile::accountFacts(_auth ? _auth->currentUser() : std::nullopt,
-                            _subscription && _subscription->autoRenew(), stringsOf(_settings));
-  const bool same = facts.title == _facts.title && facts.active == _facts.active &&
-                    facts.planName == _facts.planName && facts.daysLeft == _facts.daysLeft &&
-                    facts.traffic == _facts.traffic && facts.devices == _facts.devices &&
-                    facts.autoRenew == _facts.autoRenew;
+  const profile::AccountFacts facts = profile::accountFacts(
+      _auth ? _auth->currentUser() : std::nullopt, _subscription && _subscription->autoRenew(), stringsOf(_settings));
+  const bool same = facts.title == _facts.title && facts.active == _facts.active && facts.planName == _facts.planName &&
+                    facts.daysLeft == _facts.daysLeft && facts.traffic == _facts.traffic &&
+                    facts.devices == _facts.devices && facts.autoRenew == _facts.autoRenew;
   _facts = facts;
   if (!same) Q_EMIT factsChanged();
 }

@@ -81,30 +81,18 @@ QVariant ServerGroupsModel::data(const QModelIndex& index, int role) const {
   const Row& row = _rows.at(index.row());
   const servers::ServerGroup& group = row.group;
   switch (role) {
-    case TagRole:
-      return group.entry.tag;
-    case NameRole:
-      return group.server.name;
-    case DescriptionRole:
-      return group.server.description;
-    case ShownNameRole:
-      return group.shownName;
-    case ShownDescriptionRole:
-      return group.shownDescription;
-    case BadgeRole:
-      return group.server.badge;
-    case IconRole:
-      return group.glyph;
-    case IsAutoRole:
-      return group.server.isAuto;
-    case SelectorTagRole:
-      return group.entry.selectorTag.value_or(QString());
-    case LatencyRole:
-      return row.latency;
-    case SelectedRole:
-      return row.selected;
-    default:
-      return {};
+    case TagRole: return group.entry.tag;
+    case NameRole: return group.server.name;
+    case DescriptionRole: return group.server.description;
+    case ShownNameRole: return group.shownName;
+    case ShownDescriptionRole: return group.shownDescription;
+    case BadgeRole: return group.server.badge;
+    case IconRole: return group.glyph;
+    case IsAutoRole: return group.server.isAuto;
+    case SelectorTagRole: return group.entry.selectorTag.value_or(QString());
+    case LatencyRole: return row.latency;
+    case SelectedRole: return row.selected;
+    default: return {};
   }
 }
 
@@ -150,15 +138,9 @@ void ServerGroupsModel::select(int row) {
   if (!_vpn || row < 0 || row >= _rows.size()) return;
   const servers::ServerListEntry entry = _rows.at(row).group.entry;
   switch (servers::selectionAction(entry)) {
-    case servers::SelectionAction::changeServerToAuto:
-      _vpn->changeServerToAuto();
-      break;
-    case servers::SelectionAction::changeServerToTag:
-      _vpn->changeServerTo(*entry.selectorTag);
-      break;
-    case servers::SelectionAction::selectServer:
-      _vpn->selectServerByTag(entry.tag);
-      break;
+    case servers::SelectionAction::changeServerToAuto: _vpn->changeServerToAuto(); break;
+    case servers::SelectionAction::changeServerToTag: _vpn->changeServerTo(*entry.selectorTag); break;
+    case servers::SelectionAction::selectServer: _vpn->selectServerByTag(entry.tag); break;
   }
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QtQml/qqmlparserstatus.h>
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QtQml/qqmlparserstatus.h>
-#include <QtQml/qqmlregistration.h>
 
 #include "l10n/app_language.h"
 #include "screens/servers/server_logic.h"

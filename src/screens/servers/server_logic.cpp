@@ -24,8 +24,10 @@ double easeInOut(double x) {
   double lo = 0, hi = 1, s = x;
   for (int i = 0; i < 60; ++i) {
     s = (lo + hi) / 2;
-    if (bezier(x1, x2, s) < x) lo = s;
-    else hi = s;
+    if (bezier(x1, x2, s) < x)
+      lo = s;
+    else
+      hi = s;
   }
   return bezier(y1, y2, s);
 }
@@ -46,7 +48,9 @@ int litBars(int latencyMs) {
   return 1;
 }
 
-QString latencyText(int latencyMs) { return QString::number(latencyMs) + QStringLiteral(" ms"); }
+QString latencyText(int latencyMs) {
+  return QString::number(latencyMs) + QStringLiteral(" ms");
+}
 
 double pulsingBarOpacity(double t, int bar, int latencyMs) {
   if (!std::isfinite(t)) t = 0;
@@ -98,7 +102,9 @@ QString catalogueServerTag(const std::optional<QString>& chosenTag, const QStrin
   return catalogueServerForTag(chosenTag, selected != catalogue.end() ? *selected : autoVpnServer()).tag;
 }
 
-int displayLatency(std::optional<int> measured, int madeUp) { return measured ? *measured : madeUp; }
+int displayLatency(std::optional<int> measured, int madeUp) {
+  return measured ? *measured : madeUp;
+}
 
 int sheetRowLatency(bool visible, std::optional<int> measured, int madeUp) {
   return visible ? displayLatency(measured, madeUp) : 0;
@@ -169,12 +175,9 @@ QString ServerLogic::catalogueServerTag(bool hasChosenTag, const QString& chosen
 
 QString ServerLogic::selectionAction(const QVariantMap& entry) const {
   switch (servers::selectionAction(entryFromMap(entry))) {
-    case servers::SelectionAction::changeServerToAuto:
-      return QStringLiteral("changeServerToAuto");
-    case servers::SelectionAction::changeServerToTag:
-      return QStringLiteral("changeServerToTag");
-    case servers::SelectionAction::selectServer:
-      break;
+    case servers::SelectionAction::changeServerToAuto: return QStringLiteral("changeServerToAuto");
+    case servers::SelectionAction::changeServerToTag: return QStringLiteral("changeServerToTag");
+    case servers::SelectionAction::selectServer: break;
   }
   return QStringLiteral("selectServer");
 }

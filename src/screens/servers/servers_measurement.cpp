@@ -15,7 +15,8 @@ ServersMeasurement::ServersMeasurement(LatencySource source, QObject* parent)
 
 void ServersMeasurement::classBegin() {
   const QmlServices* services = QmlServices::of(this);
-  if (const LatencySource* source = services ? services->value<LatencySource>() : nullptr; source && !_source.isComplete())
+  if (const LatencySource* source = services ? services->value<LatencySource>() : nullptr;
+      source && !_source.isComplete())
     _source = *source;
 }
 
@@ -39,7 +40,9 @@ int ServersMeasurement::rowLatency(const QString& selectorTag, int madeUp) const
   return stored && *stored ? **stored : madeUp;
 }
 
-void ServersMeasurement::start() { startWithoutWaiting(runStart(), QStringLiteral("[ServersScreen] start")); }
+void ServersMeasurement::start() {
+  startWithoutWaiting(runStart(), QStringLiteral("[ServersScreen] start"));
+}
 
 void ServersMeasurement::forceMeasure() {
   _lastPassAt = _now();

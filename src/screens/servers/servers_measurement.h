@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlparserstatus.h>
+#include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -8,8 +10,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include <QtQml/qqmlparserstatus.h>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -73,9 +73,7 @@ class ServersMeasurement : public QObject, public QQmlParserStatus {
   static QCoro::Task<> _measureOne(QPointer<ServersMeasurement> self, LatencySource source, QString tag);
   void _store(const QString& tag, std::optional<int> latency);
   void _setPassesRunning(int count);
-  std::chrono::steady_clock::time_point _now() const {
-    return _clock ? _clock() : std::chrono::steady_clock::now();
-  }
+  std::chrono::steady_clock::time_point _now() const { return _clock ? _clock() : std::chrono::steady_clock::now(); }
 
   LatencySource _source;
   Clock _clock;

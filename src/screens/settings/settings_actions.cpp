@@ -32,7 +32,9 @@ SettingsActions* SettingsActions::create(QQmlEngine* engine, QJSEngine*) {
   return new SettingsActions(services->service<SettingsService>(), [vpn] { return reapplyThrough(vpn); });
 }
 
-SettingsService* SettingsActions::_settingsService() const { return _settings; }
+SettingsService* SettingsActions::_settingsService() const {
+  return _settings;
+}
 
 QCoro::Task<> SettingsActions::_reapply() {
   if (_reapplyOptions) co_await _reapplyOptions();

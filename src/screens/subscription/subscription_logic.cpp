@@ -13,7 +13,9 @@ namespace {
 
 const QString kRub = QStringLiteral(" \u20BD");
 
-QString rub(qint64 amount) { return QString::number(amount) + kRub; }
+QString rub(qint64 amount) {
+  return QString::number(amount) + kRub;
+}
 
 std::optional<QString> userPlanId(const std::optional<AppUser>& user) {
   if (!user) return std::nullopt;
@@ -47,7 +49,9 @@ int sliderValue(Slider slider, double position, int maximum) {
   return value;
 }
 
-int dataDivisions(int minimum, int maximum) { return int(std::lround((maximum - minimum) / 50.0)); }
+int dataDivisions(int minimum, int maximum) {
+  return int(std::lround((maximum - minimum) / 50.0));
+}
 
 int discountPercent(int totalRub, int fullTotalRub) {
   if (fullTotalRub <= 0) return 0;
@@ -56,13 +60,14 @@ int discountPercent(int totalRub, int fullTotalRub) {
 
 PlanCard planCard(const std::optional<AppUser>& user, const QString& selectedId, const AppStrings& strings) {
   PlanCard card;
-  const std::optional<QString> name = user && user->planName && !user->planName->isEmpty() ? user->planName
-                                                                                            : std::nullopt;
+  const std::optional<QString> name =
+      user && user->planName && !user->planName->isEmpty() ? user->planName : std::nullopt;
   card.title = (name ? *name : strings[QStringLiteral("sub.noActivePlan")]).toUpper();
   card.active = user && user->isActive;
   const int used = user ? user->trafficUsedGb : 0;
   const int limit = user ? user->trafficLimitGb : 0;
-  card.traffic = QString::number(std::max(0, subtractClamped(limit, used))) + QLatin1Char(' ') + strings[QStringLiteral("sub.gb")];
+  card.traffic =
+      QString::number(std::max(0, subtractClamped(limit, used))) + QLatin1Char(' ') + strings[QStringLiteral("sub.gb")];
   card.devices = QString::number(user ? user->devicesUsed : 0) + QLatin1Char(' ') + strings[QStringLiteral("sub.of")] +
                  QLatin1Char(' ') + QString::number(user ? user->devicesLimit : 0);
   const std::optional<QString> ownId = userPlanId(user);
@@ -82,20 +87,22 @@ Summary summary(const OrvexPlan& plan, int gb, int devices, int months, const Ap
                     QString::number(months) + QLatin1Char(' ') + strings.plural(months, QStringLiteral("sub.month"));
   s.total = rub(price.totalRub);
   if (price.dataFeeRub > 0) {
-    s.dataFeeLabel = strings[QStringLiteral("sub.dataFee")] + QStringLiteral(" +") + QString::number(gb - plan.gb) + unitGb;
+    s.dataFeeLabel =
+        strings[QStringLiteral("sub.dataFee")] + QStringLiteral(" +") + QString::number(gb - plan.gb) + unitGb;
     s.dataFeeValue = QLatin1Char('+') + rub(qint64(months) * price.dataFeeRub);
   }
   const int extraDevices = std::max(0, devices - plan.devices);
   if (extraDevices > 0) {
-    s.deviceFeeLabel = strings[QStringLiteral("sub.deviceFee")] + QStringLiteral(" \u00D7") + QString::number(extraDevices);
+    s.deviceFeeLabel =
+        strings[QStringLiteral("sub.deviceFee")] + QStringLiteral(" \u00D7") + QString::number(extraDevices);
     s.deviceFeeValue = QLatin1Char('+') + rub(qint64(months) * price.deviceFeeRub);
   }
   s.perDay = QStringLiteral("\u2248 ") + QString::number(price.perDayRub) + kRub + QLatin1Char(' ') +
              strings[QStringLiteral("sub.perDay")];
   if (price.fullTotalRub > price.totalRub) {
     s.fullTotal = rub(price.fullTotalRub);
-    s.discount = QLatin1Char('-') + QString::number(discountPercent(price.totalRub, price.fullTotalRub)) +
-                 QLatin1Char('%');
+    s.discount =
+        QLatin1Char('-') + QString::number(discountPercent(price.totalRub, price.fullTotalRub)) + QLatin1Char('%');
   }
   return s;
 }
@@ -107,11 +114,11 @@ SpecLines specLines(const OrvexPlan& plan, const AppStrings& strings) {
                    ? QString::number(plan.gb) + QStringLiteral(" - ") + QString::number(4 * plan.gb) + unitGb
                    : QString::number(plan.gb) + unitGb;
   const DeviceRange range = deviceRange(plan);
-  lines.devices = range.adjustable ? QString::number(range.minimum) + QStringLiteral(" - ") +
-                                         QString::number(range.maximum) + QLatin1Char(' ') +
-                                         strings[QStringLiteral("sub.device.many")]
-                                   : QString::number(plan.devices) + QLatin1Char(' ') +
-                                         strings.plural(plan.devices, QStringLiteral("sub.device"));
+  lines.devices = range.adjustable
+                      ? QString::number(range.minimum) + QStringLiteral(" - ") + QString::number(range.maximum) +
+                            QLatin1Char(' ') + strings[QStringLiteral("sub.device.many")]
+                      : QString::number(plan.devices) + QLatin1Char(' ') +
+                            strings.plural(plan.devices, QStringLiteral("sub.device"));
   return lines;
 }
 

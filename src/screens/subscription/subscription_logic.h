@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -56,7 +56,7 @@ struct Summary {
   QString total;          // "350 ₽"
   std::optional<QString> dataFeeLabel, dataFeeValue;
   std::optional<QString> deviceFeeLabel, deviceFeeValue;
-  QString perDay;  // "≈ 12 ₽ per day"
+  QString perDay;                    // "≈ 12 ₽ per day"
   std::optional<QString> fullTotal;  // "470 ₽", only when above the total
   std::optional<QString> discount;   // "-26%"
 };

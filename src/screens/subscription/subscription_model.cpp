@@ -24,8 +24,7 @@ bool sameSummary(const subscription::Summary& a, const subscription::Summary& b)
 
 SubscriptionModel::SubscriptionModel(QObject* parent) : SubscriptionModel(nullptr, nullptr, parent) {}
 
-SubscriptionModel::SubscriptionModel(AuthService* auth, SettingsService* settings, QObject* parent)
-    : QObject(parent) {
+SubscriptionModel::SubscriptionModel(AuthService* auth, SettingsService* settings, QObject* parent) : QObject(parent) {
   _attach(auth, settings);
 }
 
@@ -70,8 +69,8 @@ void SubscriptionModel::setMonths(int months) {
 void SubscriptionModel::applyDefaults(const QString& routePlan) {
   if (_initialised) return;
   _initialised = true;
-  selectPlan(subscription::initialPlanId(routePlan.isEmpty() ? std::nullopt : std::optional<QString>(routePlan),
-                                         _user()));
+  selectPlan(
+      subscription::initialPlanId(routePlan.isEmpty() ? std::nullopt : std::optional<QString>(routePlan), _user()));
 }
 
 void SubscriptionModel::selectPlan(const QString& id) {

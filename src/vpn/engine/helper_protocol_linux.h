@@ -43,10 +43,10 @@ std::string_view requestName(Request request);
 
 // The kinds of failure an answer carries in "error", so that the window raises what the engine
 // in its own process would have raised.
-inline constexpr std::string_view kErrorState = "state";    // a user-facing engine message
-inline constexpr std::string_view kErrorLaunch = "launch";  // sing-box could not be started
+inline constexpr std::string_view kErrorState = "state";          // a user-facing engine message
+inline constexpr std::string_view kErrorLaunch = "launch";        // sing-box could not be started
 inline constexpr std::string_view kErrorCancelled = "cancelled";  // a stop or newer start overtook it
-inline constexpr std::string_view kErrorInUse = "inUse";    // another user's tunnel or block
+inline constexpr std::string_view kErrorInUse = "inUse";          // another user's tunnel or block
 inline constexpr std::string_view kErrorRefused = "refused";
 inline constexpr std::string_view kErrorBadRequest = "badRequest";
 

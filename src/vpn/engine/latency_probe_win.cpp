@@ -198,10 +198,13 @@ QCoro::Task<std::optional<int>> measureTcpConnectOutside(QString host, int port,
   if (!home) co_return std::nullopt;
   std::thread([answer, home, storage, length, v6, limit, route] {
     const std::optional<qint64> elapsed = connectOnce(storage, length, v6, limit, route);
-    QMetaObject::invokeMethod(home, [answer, elapsed] {
-      answer->elapsed = elapsed;
-      if (answer->shot) answer->shot->fire();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        home,
+        [answer, elapsed] {
+          answer->elapsed = elapsed;
+          if (answer->shot) answer->shot->fire();
+        },
+        Qt::QueuedConnection);
   }).detach();
   co_await waitForShot(settled.get());
   if (!answer->elapsed) co_return std::nullopt;

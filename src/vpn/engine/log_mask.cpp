@@ -19,10 +19,24 @@ namespace {
 
 // The members of sing-box's options that hold credentials or keys, in every protocol it speaks.
 const std::set<std::string>& secretKeys() {
-  static const std::set<std::string> keys = {
-      "password", "uuid",  "private_key", "pre_shared_key", "private_key_passphrase", "psk",
-      "auth",     "auth_str", "secret",    "token",          "short_id",               "public_key",
-      "peer_public_key", "obfs", "access_token", "key_passphrase", "username", "auth_key"};
+  static const std::set<std::string> keys = {"password",
+                                             "uuid",
+                                             "private_key",
+                                             "pre_shared_key",
+                                             "private_key_passphrase",
+                                             "psk",
+                                             "auth",
+                                             "auth_str",
+                                             "secret",
+                                             "token",
+                                             "short_id",
+                                             "public_key",
+                                             "peer_public_key",
+                                             "obfs",
+                                             "access_token",
+                                             "key_passphrase",
+                                             "username",
+                                             "auth_key"};
   return keys;
 }
 
@@ -37,9 +51,11 @@ void addOtherForms(QStringList& secrets, const QString& text) {
   static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/_\\-]{22,}={0,2}$"));
   if (!base64.match(text).hasMatch()) return;
   const QByteArray encoded = text.toLatin1();
-  auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  auto decoded =
+      QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded)
-    decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    decoded = QByteArray::fromBase64Encoding(encoded,
+                                             QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
   // Shorter than a key, the decoding of a password that happens to look like base64 means nothing.
   if (!decoded || decoded.decoded.size() < 16) return;
   const QByteArray bytes = decoded.decoded;
@@ -80,7 +96,8 @@ void collect(const ordered_json& node, QStringList& secrets, int depth) {
 
 // A host as sing-box prints one: an IPv6 address in brackets, a bare IPv6 address, or a name or
 // IPv4 address; then an optional port, which is kept.
-const QString kHost = QStringLiteral(R"((\[[^\]\s]*\]|[0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{0,4}){2,7}(?:%\w+)?|[^\s:,\[\]]+))");
+const QString kHost =
+    QStringLiteral(R"((\[[^\]\s]*\]|[0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{0,4}){2,7}(?:%\w+)?|[^\s:,\[\]]+))");
 
 // Words after which sing-box (or Go's resolver in its errors) names a destination.
 const QList<QRegularExpression>& hostRules() {
@@ -99,8 +116,8 @@ const QList<QRegularExpression>& hostRules() {
 // A name with at least one dot (a query's name ends with one), or an IPv4 address: every word
 // of a DNS line that looks like one.
 const QRegularExpression& domainLike() {
-  static const QRegularExpression pattern(
-      QStringLiteral(R"((?<![\w.\-/\[])(?:[\w\-]+\.)+(?:[\w\-]+\b)?)"), QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression pattern(QStringLiteral(R"((?<![\w.\-/\[])(?:[\w\-]+\.)+(?:[\w\-]+\b)?)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
   return pattern;
 }
 
@@ -109,7 +126,8 @@ const QRegularExpression& domainLike() {
 // ends a query's name. Not inside a path or a dotted word, and not a Go function ("main.main(").
 const QRegularExpression& hostName() {
   static const QRegularExpression pattern(
-      QStringLiteral(R"((?<![\w.\-/\\])(?:(?<![^\s\[=,(])\*?\.)?(?:[\w](?:[\w\-]*\w)?\.)+(\p{L}{2,63}|xn--[\w\-]+)\.?(?![\w\-(]|\.\w))"),
+      QStringLiteral(
+          R"((?<![\w.\-/\\])(?:(?<![^\s\[=,(])\*?\.)?(?:[\w](?:[\w\-]*\w)?\.)+(\p{L}{2,63}|xn--[\w\-]+)\.?(?![\w\-(]|\.\w))"),
       QRegularExpression::UseUnicodePropertiesOption);
   return pattern;
 }
@@ -117,10 +135,10 @@ const QRegularExpression& hostName() {
 // File names end the same way; these endings are no top-level domain.
 bool isFileEnding(QStringView ending) {
   static const QStringList endings = {
-      QStringLiteral("json"), QStringLiteral("exe"),  QStringLiteral("dll"),  QStringLiteral("go"),
-      QStringLiteral("srs"),  QStringLiteral("db"),   QStringLiteral("log"),  QStringLiteral("txt"),
-      QStringLiteral("yaml"), QStringLiteral("yml"),  QStringLiteral("conf"), QStringLiteral("toml"),
-      QStringLiteral("pem"),  QStringLiteral("crt"),  QStringLiteral("key"),  QStringLiteral("sock")};
+      QStringLiteral("json"), QStringLiteral("exe"), QStringLiteral("dll"),  QStringLiteral("go"),
+      QStringLiteral("srs"),  QStringLiteral("db"),  QStringLiteral("log"),  QStringLiteral("txt"),
+      QStringLiteral("yaml"), QStringLiteral("yml"), QStringLiteral("conf"), QStringLiteral("toml"),
+      QStringLiteral("pem"),  QStringLiteral("crt"), QStringLiteral("key"),  QStringLiteral("sock")};
   for (const QString& known : endings)
     if (ending.compare(known, Qt::CaseInsensitive) == 0) return true;
   return false;
@@ -142,10 +160,11 @@ const QRegularExpression& url() {
 // and user names, networks. The value is a bracketed list, a quoted text or one word.
 const QRegularExpression& privatePair() {
   static const QRegularExpression pattern(
-      QStringLiteral(R"((?<![\w\-])((?:[\w\-]*(?:password|passwd|passphrase|uuid|private_key|pre_?shared_key|public_key|)"
-                     R"(auth_key|auth|token|secret|psk|username|user|credential)|)"
-                     R"(domain|domain_suffix|domain_keyword|domain_regex|process_path|process_path_regex|wifi_bssid|bssid)=))"
-                     R"((\[[^\]]*\]|"[^"]*"|[^\s,;&"'\])]+))"),
+      QStringLiteral(
+          R"((?<![\w\-])((?:[\w\-]*(?:password|passwd|passphrase|uuid|private_key|pre_?shared_key|public_key|)"
+          R"(auth_key|auth|token|secret|psk|username|user|credential)|)"
+          R"(domain|domain_suffix|domain_keyword|domain_regex|process_path|process_path_regex|wifi_bssid|bssid)=))"
+          R"((\[[^\]]*\]|"[^"]*"|[^\s,;&"'\])]+))"),
       QRegularExpression::CaseInsensitiveOption);
   return pattern;
 }
@@ -161,7 +180,8 @@ const QRegularExpression& networkName() {
 // Who runs a program: a user's folder in a path, the user sing-box names for a connection's process.
 const QRegularExpression& userFolder() {
   static const QRegularExpression pattern(
-      QStringLiteral(R"(((?<![\w.])/(?:home|Users)/)([^/\s"',:]+)|((?<![\w])[A-Za-z]:\\(?:Users|Documents and Settings)\\)([^\\/"',:]+))"),
+      QStringLiteral(
+          R"(((?<![\w.])/(?:home|Users)/)([^/\s"',:]+)|((?<![\w])[A-Za-z]:\\(?:Users|Documents and Settings)\\)([^\\/"',:]+))"),
       QRegularExpression::CaseInsensitiveOption);
   return pattern;
 }
@@ -173,7 +193,8 @@ const QRegularExpression& processUser() {
 
 // A network card's address (a Wi-Fi access point's BSSID).
 const QRegularExpression& hardwareAddress() {
-  static const QRegularExpression pattern(QStringLiteral(R"((?<![\w:\-])[0-9A-Fa-f]{2}(?:([:\-])[0-9A-Fa-f]{2})(?:\1[0-9A-Fa-f]{2}){4}(?![\w:\-]))"));
+  static const QRegularExpression pattern(
+      QStringLiteral(R"((?<![\w:\-])[0-9A-Fa-f]{2}(?:([:\-])[0-9A-Fa-f]{2})(?:\1[0-9A-Fa-f]{2}){4}(?![\w:\-]))"));
   return pattern;
 }
 
@@ -214,7 +235,9 @@ QString maskGroups(const QString& line, const QRegularExpression& rule, std::ini
   return out;
 }
 
-QString maskHosts(const QString& line, const QRegularExpression& rule) { return maskGroups(line, rule, {2}); }
+QString maskHosts(const QString& line, const QRegularExpression& rule) {
+  return maskGroups(line, rule, {2});
+}
 
 // Everything after a URL's scheme, but for the punctuation that closes a sentence or a quote.
 QString maskUrls(const QString& line) {
@@ -255,7 +278,9 @@ QString replaceAll(const QString& line, const QRegularExpression& pattern, qsize
 
 // Cheap looks at a line before a pattern runs over it: sing-box prints thousands of lines a
 // second, and most hold none of these.
-bool isHexDigit(QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool isHexDigit(QChar c) {
+  return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
 
 // Two hex digits, ':' or '-', two hex digits, the same separator again.
 bool mayHoldHardwareAddress(QStringView line) {
@@ -296,9 +321,10 @@ LogMask::LogMask(const ordered_json& config) {
   for (const QString& secret : std::as_const(_secrets)) {
     // A short one only where it stands as a word of its own, so that a one-letter password does
     // not eat the line.
-    alternatives.append(secret.size() < 4
-                            ? QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])").arg(QRegularExpression::escape(secret))
-                            : QRegularExpression::escape(secret));
+    alternatives.append(
+        secret.size() < 4
+            ? QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])").arg(QRegularExpression::escape(secret))
+            : QRegularExpression::escape(secret));
   }
   _secretPattern = QRegularExpression(alternatives.join(u'|'), QRegularExpression::CaseInsensitiveOption |
                                                                    QRegularExpression::UseUnicodePropertiesOption);

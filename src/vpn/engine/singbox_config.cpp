@@ -170,8 +170,7 @@ std::string buildDesktopConfig(const QString& configJson, const ordered_json& in
   return config.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents,
-                        QString* error) {
+bool writeOwnerOnlyFile(const QString& directory, const QString& fileName, const QByteArray& contents, QString* error) {
 #ifdef Q_OS_UNIX
   const private_folder::Folder folder = private_folder::Folder::open(directory);
   if (!folder.ok()) {

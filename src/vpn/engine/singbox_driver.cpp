@@ -58,7 +58,9 @@ void cancelWaitingStart(SingBoxRun* run) {
 }
 
 // sing-box's name for its standard input as the configuration's source.
-QString standardInputName() { return QStringLiteral("stdin"); }
+QString standardInputName() {
+  return QStringLiteral("stdin");
+}
 
 }  // namespace
 
@@ -123,9 +125,8 @@ void SingBoxDriver::_logVersion(const std::optional<singbox::Version>& version) 
 }
 
 QByteArray SingBoxDriver::_desktopConfig(const QString& configJson, bool ruleActions) {
-  const std::string text =
-      singbox::buildDesktopConfig(configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions,
-                                  _system->routeExtras());
+  const std::string text = singbox::buildDesktopConfig(
+      configJson, singbox::tunInbound(ruleActions, _system->inboundExtras()), ruleActions, _system->routeExtras());
   _mask = singbox::LogMask::forConfigText(text);
   return QByteArray::fromStdString(text);
 }
@@ -182,7 +183,6 @@ void SingBoxDriver::_passTurn() {
 void SingBoxDriver::_giveUpIfOvertaken(quint64 generation) const {
   if (generation != _generation) throw EngineStartCancelled();
 }
-
 
 QCoro::Task<> SingBoxDriver::start(QString configJson) {
   const quint64 generation = ++_generation;

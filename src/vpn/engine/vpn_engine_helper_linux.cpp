@@ -37,12 +37,15 @@ Message engageRequest(const killswitch::Exceptions& exceptions, const QString& o
   request["ownerRecord"] = ownerRecord.toStdString();
   request["apiPort"] = exceptions.apiPort;
   request["apiAddresses"] = Message::array();
-  for (const QHostAddress& address : killswitch::usableAddresses(exceptions.apiAddresses).mid(0, killswitch::kMaxApiAddresses))
+  for (const QHostAddress& address :
+       killswitch::usableAddresses(exceptions.apiAddresses).mid(0, killswitch::kMaxApiAddresses))
     request["apiAddresses"].push_back(address.toString().toStdString());
   return request;
 }
 
-bool answeredOk(const std::optional<Message>& answer) { return answer && (*answer)["ok"] == true; }
+bool answeredOk(const std::optional<Message>& answer) {
+  return answer && (*answer)["ok"] == true;
+}
 
 std::string errorKind(const std::optional<Message>& answer) {
   if (!answer) return {};
@@ -326,7 +329,8 @@ Message latencyRequest(const QString& host, int port, std::chrono::milliseconds 
 }
 }  // namespace
 
-QCoro::Task<std::optional<int>> HelperVpnEngine::measureConnect(QString host, int port, std::chrono::milliseconds limit) {
+QCoro::Task<std::optional<int>> HelperVpnEngine::measureConnect(QString host, int port,
+                                                                std::chrono::milliseconds limit) {
   const std::optional<Message> answer =
       co_await _connection->request(latencyRequest(host, port, limit), limit + std::chrono::seconds(5));
   if (!answeredOk(answer)) co_return std::nullopt;
@@ -377,7 +381,8 @@ QCoro::Task<killswitch::BlockFound> HelperKillSwitchBackend::inspect() {
 }
 
 bool HelperKillSwitchBackend::liftNow() {
-  return answeredOk(HelperConnection::requestNow(_connection->socketPath(), requestNamed("lift"), std::chrono::seconds(10)));
+  return answeredOk(
+      HelperConnection::requestNow(_connection->socketPath(), requestNamed("lift"), std::chrono::seconds(10)));
 }
 
 killswitch::BlockFound HelperKillSwitchBackend::inspectNow() {
@@ -425,9 +430,13 @@ PlatformHelper& platformHelper() {
 }
 }  // namespace
 
-HelperVpnEngine& platformHelperEngine() { return *platformHelper().engine; }
+HelperVpnEngine& platformHelperEngine() {
+  return *platformHelper().engine;
+}
 
-VpnEngine& platformVpnEngine() { return platformHelperEngine(); }
+VpnEngine& platformVpnEngine() {
+  return platformHelperEngine();
+}
 
 std::unique_ptr<KillSwitchBackend> platformKillSwitchBackend() {
   return std::make_unique<HelperKillSwitchBackend>(platformHelper().connection);

@@ -10,11 +10,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
 #include <net/if.h>
-#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
+#include <csignal>
+#include <optional>
 
 #include "core/async.h"
 #include "core/logging.h"
@@ -33,7 +33,9 @@ QString resolvedApplicationDirectory() {
   return QFileInfo(resolved).absolutePath();
 }
 
-QString ruleFamily(bool v6) { return v6 ? QStringLiteral("-6") : QStringLiteral("-4"); }
+QString ruleFamily(bool v6) {
+  return v6 ? QStringLiteral("-6") : QStringLiteral("-4");
+}
 
 // A flush of a table the kernel never made: sing-box adds the IPv6 rule but no IPv6 route, so
 // after it was killed there is nothing to flush and nothing left behind.
@@ -47,7 +49,7 @@ QString LinuxSingBoxSystem::defaultStateDirectory(const QString& rootRuntimeBase
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const uint uid = ::geteuid();
   const QString folder = private_folder::placeFor(singbox::kConfigDirName, uid, runtime,
-                                                 private_folder::ownedFolder(runtime, uid), rootRuntimeBase);
+                                                  private_folder::ownedFolder(runtime, uid), rootRuntimeBase);
   private_folder::makeParentFolder(folder);
   return folder;
 }
@@ -87,7 +89,9 @@ ordered_json LinuxSingBoxSystem::routeExtras() const {
   return extras;
 }
 
-QString LinuxSingBoxSystem::pidFilePath() const { return QDir(_options.stateDirectory).filePath(kPidFileName); }
+QString LinuxSingBoxSystem::pidFilePath() const {
+  return QDir(_options.stateDirectory).filePath(kPidFileName);
+}
 
 bool LinuxSingBoxSystem::processRunsConfig(qint64 pid, const QString& configPath) {
   if (pid <= 0) return false;
@@ -131,11 +135,13 @@ QCoro::Task<> LinuxSingBoxSystem::endLeftovers(CommandRunner& runner) {
   pidFile.close();
   const QString config = QDir(_options.stateDirectory).filePath(singbox::kConfigFileName);
   if (processRunsConfig(pid, config)) {
-    qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ending sing-box left by an earlier run (pid %1)").arg(pid);
+    qCDebug(lcEngine).noquote() << logTag() +
+                                       QStringLiteral(" ending sing-box left by an earlier run (pid %1)").arg(pid);
     _routesClean = false;
     ::kill(pid_t(pid), SIGTERM);
     QDeadlineTimer deadline(_options.termGrace);
-    while (processRunsConfig(pid, config) && !deadline.hasExpired()) co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    while (processRunsConfig(pid, config) && !deadline.hasExpired())
+      co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     if (processRunsConfig(pid, config)) {
       ::kill(pid_t(pid), SIGKILL);
       QDeadlineTimer killDeadline(std::chrono::seconds(2));
@@ -149,8 +155,12 @@ QCoro::Task<> LinuxSingBoxSystem::endLeftovers(CommandRunner& runner) {
 namespace {
 // Braced command lines are built outside the coroutine: GCC 12 miscompiles initializer lists
 // inside co_await expressions.
-EngineCommand ipCommand(QStringList arguments) { return {QStringLiteral("ip"), std::move(arguments)}; }
-EngineCommand listRules(bool v6) { return ipCommand({QStringLiteral("-j"), ruleFamily(v6), QStringLiteral("rule"), QStringLiteral("show")}); }
+EngineCommand ipCommand(QStringList arguments) {
+  return {QStringLiteral("ip"), std::move(arguments)};
+}
+EngineCommand listRules(bool v6) {
+  return ipCommand({QStringLiteral("-j"), ruleFamily(v6), QStringLiteral("rule"), QStringLiteral("show")});
+}
 EngineCommand deleteRule(bool v6, int priority) {
   return ipCommand({ruleFamily(v6), QStringLiteral("rule"), QStringLiteral("del"), QStringLiteral("priority"),
                     QString::number(priority)});
@@ -159,8 +169,12 @@ EngineCommand flushTable(bool v6, int table) {
   return ipCommand({ruleFamily(v6), QStringLiteral("route"), QStringLiteral("flush"), QStringLiteral("table"),
                     QString::number(table)});
 }
-EngineCommand revertResolver() { return {QStringLiteral("resolvectl"), {QStringLiteral("revert"), singbox::kInterfaceName}}; }
-EngineCommand deleteLink() { return ipCommand({QStringLiteral("link"), QStringLiteral("delete"), singbox::kInterfaceName}); }
+EngineCommand revertResolver() {
+  return {QStringLiteral("resolvectl"), {QStringLiteral("revert"), singbox::kInterfaceName}};
+}
+EngineCommand deleteLink() {
+  return ipCommand({QStringLiteral("link"), QStringLiteral("delete"), singbox::kInterfaceName});
+}
 
 // The priorities of our rules among those `ip -j rule show` listed, one entry per rule; none
 // when the listing cannot be read.
@@ -190,9 +204,9 @@ QCoro::Task<> LinuxSingBoxSystem::cleanupRoutes(CommandRunner& runner) {
     for (int family = 0; family < 2; ++family) {
       const bool v6 = family == 1;
       const CommandResult listed = co_await runner.run(listRules(v6));
-      const std::optional<QList<int>> own =
-          listed.succeeded() ? ownRulePriorities(listed.standardOutput, kRulePriority, kRulePriority + kRulePrioritySpan)
-                             : std::nullopt;
+      const std::optional<QList<int>> own = listed.succeeded() ? ownRulePriorities(listed.standardOutput, kRulePriority,
+                                                                                   kRulePriority + kRulePrioritySpan)
+                                                               : std::nullopt;
       for (const int priority : own.value_or(QList<int>())) {
         const CommandResult deleted = co_await runner.run(deleteRule(v6, priority));
         if (!deleted.succeeded()) complete = false;

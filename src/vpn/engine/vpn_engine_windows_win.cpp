@@ -84,8 +84,9 @@ class Win32ProcessTable : public ProcessTable {
 }  // namespace
 
 VpnEngineWindows::VpnEngineWindows(QObject* parent)
-    : SingBoxDriver(std::make_unique<WindowsSingBoxSystem>(applicationDirectory(), std::make_shared<Win32ProcessTable>()),
-                    std::make_shared<ProcessCommandRunner>(), parent) {}
+    : SingBoxDriver(
+          std::make_unique<WindowsSingBoxSystem>(applicationDirectory(), std::make_shared<Win32ProcessTable>()),
+          std::make_shared<ProcessCommandRunner>(), parent) {}
 
 QCoro::Task<std::optional<int>> VpnEngineWindows::measureConnect(QString host, int port,
                                                                  std::chrono::milliseconds limit) {

@@ -50,8 +50,10 @@ void WindowsSingBoxSystem::processLaunched(qint64 pid, const QString& configPath
   // Windows does not end a child with its parent: a client ended without its quit path would leave
   // sing-box holding the tunnel and the routes.
   if (_processes && !_processes->endWithThisProcess(pid))
-    qCWarning(lcEngine).noquote() << logTag() + QStringLiteral(" sing-box (pid %1) could not be tied to the client; "
-                                                              "it is ended at disconnect or quit").arg(pid);
+    qCWarning(lcEngine).noquote() << logTag() + QStringLiteral(
+                                                    " sing-box (pid %1) could not be tied to the client; "
+                                                    "it is ended at disconnect or quit")
+                                                    .arg(pid);
 }
 
 QList<EngineCommand> WindowsSingBoxSystem::routeCleanupCommands() {
@@ -90,9 +92,8 @@ QCoro::Task<> WindowsSingBoxSystem::endLeftovers(CommandRunner& runner) {
   _launchedPid = 0;
   if (pid <= 0 || !_processes) co_return;
   const QString ours = _executablePath;
-  const bool ended = _processes->endIf(pid, [pid, ours](const QString& image) {
-    return leftoverToEnd(pid, image, ours).has_value();
-  });
+  const bool ended =
+      _processes->endIf(pid, [pid, ours](const QString& image) { return leftoverToEnd(pid, image, ours).has_value(); });
   if (ended) {
     qCDebug(lcEngine).noquote() << logTag() + QStringLiteral(" ended sing-box left running (pid %1)").arg(pid);
     QDeadlineTimer deadline(kExitWait);

@@ -5,12 +5,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <pwd.h>
-#include <cstring>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cstring>
 
 #include "core/logging.h"
 #include "vpn/engine/singbox_config.h"

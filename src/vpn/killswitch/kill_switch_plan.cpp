@@ -62,8 +62,9 @@ std::optional<BlockOwner> parseOwnerRecord(const QString& text) {
     owner.uid = quint32(value);
   }
   const auto id = valueOf(next, QLatin1String("id"));
-  if (!id || id->size() != 32 ||
-      !std::all_of(id->cbegin(), id->cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }))
+  if (!id || id->size() != 32 || !std::all_of(id->cbegin(), id->cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+      }))
     return std::nullopt;
   owner.engageId = *id;
   return owner;
@@ -161,7 +162,8 @@ QList<LinkPrefix> systemOnLinkPrefixes(int excludeIndex) {
   QList<LinkPrefix> addresses;
   for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
     if (interface.index() == excludeIndex && excludeIndex > 0) continue;
-    if (!interface.flags().testFlag(QNetworkInterface::IsUp) || interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+    if (!interface.flags().testFlag(QNetworkInterface::IsUp) ||
+        interface.flags().testFlag(QNetworkInterface::IsLoopBack))
       continue;
     for (const QNetworkAddressEntry& entry : interface.addressEntries())
       addresses.append({entry.ip(), entry.prefixLength()});
@@ -169,9 +171,13 @@ QList<LinkPrefix> systemOnLinkPrefixes(int excludeIndex) {
   return onLinkPrefixes(addresses);
 }
 
-QStringList linkScopeV4() { return {QStringLiteral("169.254.0.0/16"), QStringLiteral("224.0.0.0/24")}; }
+QStringList linkScopeV4() {
+  return {QStringLiteral("169.254.0.0/16"), QStringLiteral("224.0.0.0/24")};
+}
 
-QStringList linkScopeV6() { return {QStringLiteral("fe80::/10"), QStringLiteral("ff02::/16")}; }
+QStringList linkScopeV6() {
+  return {QStringLiteral("fe80::/10"), QStringLiteral("ff02::/16")};
+}
 
 QString cgroupV2PathIn(const QByteArray& procCgroup) {
   for (const QByteArray& line : procCgroup.split('\n')) {
@@ -207,7 +213,8 @@ QString addressSet(const QList<QHostAddress>& addresses, QAbstractSocket::Networ
   return QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
 }
 
-QString prefixSet(const QStringList& scope, const QList<LinkPrefix>& onLink, QAbstractSocket::NetworkLayerProtocol protocol) {
+QString prefixSet(const QStringList& scope, const QList<LinkPrefix>& onLink,
+                  QAbstractSocket::NetworkLayerProtocol protocol) {
   QStringList items;
   for (const LinkPrefix& prefix : onLink)
     if (prefix.network.protocol() == protocol) items.append(prefix.toString());
@@ -219,7 +226,8 @@ QString uidMatch(const QList<quint32>& uids) {
   QStringList items;
   for (const quint32 uid : uids)
     if (!items.contains(QString::number(uid))) items.append(QString::number(uid));
-  return items.size() == 1 ? items.first() : QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
+  return items.size() == 1 ? items.first()
+                           : QStringLiteral("{ ") + items.join(QStringLiteral(", ")) + QStringLiteral(" }");
 }
 
 }  // namespace
@@ -259,7 +267,8 @@ QString nftTable(const Exceptions& exceptions, const NftOwners& owners) {
                      .arg(family, apiSet, QString::number(exceptions.apiPort), client));
     const QString dnsSet = addressSet(resolvers, protocol);
     if (dnsSet.isEmpty()) continue;
-    out.append(QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 %3 accept").arg(family, dnsSet, client));
+    out.append(
+        QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 %3 accept").arg(family, dnsSet, client));
     if (!owners.resolverUids.isEmpty())
       out.append(QStringLiteral("%1 daddr %2 meta l4proto { tcp, udp } th dport 53 meta skuid %3 accept")
                      .arg(family, dnsSet, uidMatch(owners.resolverUids)));
@@ -305,8 +314,10 @@ QString nftTable(const Exceptions& exceptions, const NftOwners& owners) {
   for (const QChar c : owners.ownerRecord)
     if (c.isLetterOrNumber() || c == u' ' || c == u'=') record.append(c);
   const QString comment = record.isEmpty() ? QString() : QStringLiteral("\n  comment \"%1\"").arg(record.left(127));
-  return QStringLiteral("table %1 %2 {%3\n  chain output {%4\n  }\n  chain input {%5\n  }\n  chain forward {%6\n  }\n}\n")
-      .arg(kNftFamily, kNftTable, comment, indent + out.join(indent), indent + in.join(indent), indent + forward.join(indent));
+  return QStringLiteral(
+             "table %1 %2 {%3\n  chain output {%4\n  }\n  chain input {%5\n  }\n  chain forward {%6\n  }\n}\n")
+      .arg(kNftFamily, kNftTable, comment, indent + out.join(indent), indent + in.join(indent),
+           indent + forward.join(indent));
 }
 
 EngineCommand nftEngageCommand(const Exceptions& exceptions, const NftOwners& owners) {
@@ -335,8 +346,7 @@ QString windowsServiceSid(const QString& serviceName) {
   }
   const QByteArray digest = QCryptographicHash::hash(utf16, QCryptographicHash::Sha1);
   QString sid = QStringLiteral("S-1-5-80");
-  for (int i = 0; i < 5; ++i)
-    sid += u'-' + QString::number(qFromLittleEndian<quint32>(digest.constData() + 4 * i));
+  for (int i = 0; i < 5; ++i) sid += u'-' + QString::number(qFromLittleEndian<quint32>(digest.constData() + 4 * i));
   return sid;
 }
 
@@ -491,7 +501,8 @@ QList<WfpFilter> wfpPlan(const Exceptions& exceptions, const WfpOwners& owners) 
     // all must hold, so "the client, or svchost running as the DNS Client" takes two filters.
     for (const QHostAddress& resolver : resolvers) {
       if (!sameFamily(resolver)) continue;
-      const QList<WfpCondition> toResolver{address(WfpField::remoteAddress, resolver), number(WfpField::remotePort, 53)};
+      const QList<WfpCondition> toResolver{address(WfpField::remoteAddress, resolver),
+                                           number(WfpField::remotePort, 53)};
       if (!owners.clientPath.isEmpty())
         permit(QStringLiteral("dns ") + resolver.toString(), 11, toResolver + QList{application(owners.clientPath)});
       if (!owners.resolverServicePath.isEmpty())

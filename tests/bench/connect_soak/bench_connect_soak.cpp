@@ -94,9 +94,10 @@ Sample sample(const QString& configFolder) {
 }
 
 void print(const char* when, const Sample& s) {
-  std::printf("  %-14s fds %4d   children %2d   rss %7ld kB   heap in use %7ld kB   files in configuration folder %lld %s\n",
-              when, s.descriptors, s.children, s.rssKb, s.heapKb, static_cast<long long>(s.files.size()),
-              qPrintable(s.files.join(u' ')));
+  std::printf(
+      "  %-14s fds %4d   children %2d   rss %7ld kB   heap in use %7ld kB   files in configuration folder %lld %s\n",
+      when, s.descriptors, s.children, s.rssKb, s.heapKb, static_cast<long long>(s.files.size()),
+      qPrintable(s.files.join(u' ')));
 }
 
 bool settle(VpnService& service, VpnConnectionState want) {
@@ -133,8 +134,8 @@ int main(int argc, char** argv) {
   backend.discardOutput();
 
   QTemporaryDir root;
-  const LinuxSingBoxOptions options = test::standInEngineOptions(root, QStringLiteral(ORVEX_SINGBOX_STANDIN),
-                                                                 QStringLiteral("state"));
+  const LinuxSingBoxOptions options =
+      test::standInEngineOptions(root, QStringLiteral(ORVEX_SINGBOX_STANDIN), QStringLiteral("state"));
   VpnEngineLinux engine(options, std::make_shared<HarmlessRunner>());
   VpnService service(api, *settings.settings, engine);
 
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
     test::runTask(service.connect());
     if (!settle(service, VpnConnectionState::connected)) {
       ++failures;
-      std::fprintf(stderr, "cycle %d: connect ended %s: %s\n", i, qPrintable(vpnConnectionStateName(service.status().state)),
+      std::fprintf(stderr, "cycle %d: connect ended %s: %s\n", i,
+                   qPrintable(vpnConnectionStateName(service.status().state)),
                    qPrintable(service.lastError().value_or(QString())));
       return;
     }
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
     test::runTask(service.disconnect());
     if (!settle(service, VpnConnectionState::disconnected)) {
       ++failures;
-      std::fprintf(stderr, "cycle %d: disconnect ended %s\n", i, qPrintable(vpnConnectionStateName(service.status().state)));
+      std::fprintf(stderr, "cycle %d: disconnect ended %s\n", i,
+                   qPrintable(vpnConnectionStateName(service.status().state)));
     }
   };
 
@@ -193,7 +196,7 @@ int main(int argc, char** argv) {
       "files %+lld; failed cycles %d\n",
       after.descriptors - before.descriptors, after.children - before.children, after.rssKb - before.rssKb,
       after.rssKb - middle.rssKb, after.heapKb - before.heapKb, after.heapKb - middle.heapKb,
-              static_cast<long long>(after.files.size() - before.files.size()), failures);
+      static_cast<long long>(after.files.size() - before.files.size()), failures);
   backend.stop();
   const bool grew = after.descriptors > before.descriptors || after.children > before.children ||
                     after.files.size() > before.files.size() || after.children > 0 || !after.files.isEmpty();

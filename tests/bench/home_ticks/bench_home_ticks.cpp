@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/root_app.h"
 #include "app/app_services.h"
+#include "app/root_app.h"
 #include "support/client_fixture.h"
 #include "support/vpn_test_support.h"
 #include "vpn/vpn_service.h"
@@ -68,7 +68,8 @@ class HomeTicksBench : public QObject, public test::ClientFixture {
     const QMetaObject* meta = vpn->metaObject();
     std::map<int, QMetaMethod> notifiers;
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
-      if (meta->property(i).hasNotifySignal()) notifiers.emplace(meta->property(i).notifySignalIndex(), meta->property(i).notifySignal());
+      if (meta->property(i).hasNotifySignal())
+        notifiers.emplace(meta->property(i).notifySignalIndex(), meta->property(i).notifySignal());
     std::map<int, int> emissions;
     std::vector<QMetaObject::Connection> connections;
     for (const auto& [index, signal] : notifiers) {
@@ -104,9 +105,7 @@ class HomeTicksBench : public QObject, public test::ClientFixture {
   }
 
  private:
-  QMetaMethod countedSlot() const {
-    return metaObject()->method(metaObject()->indexOfSlot("counted()"));
-  }
+  QMetaMethod countedSlot() const { return metaObject()->method(metaObject()->indexOfSlot("counted()")); }
   std::map<int, int>* _counts = nullptr;
   VpnService* _vpn = nullptr;
 };

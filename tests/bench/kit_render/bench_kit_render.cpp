@@ -98,7 +98,8 @@ int runScenario(const QString& scenario, orvex::SettingsService& settings) {
   view.show();
 
   std::atomic<int> frames = 0;
-  QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
+  QObject::connect(
+      &view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
   idle(kWarmupMs);
   const int framesBefore = frames;
   const double cpuBefore = cpuSeconds();

@@ -11,7 +11,9 @@ class BenchAppStrings : public QObject {
 
  private Q_SLOTS:
   void buildTable() {
-    QBENCHMARK { AppStringTable table(appStringRows(), QStringLiteral("@handle")); }
+    QBENCHMARK {
+      AppStringTable table(appStringRows(), QStringLiteral("@handle"));
+    }
   }
 
   void lookupEveryKey() {
@@ -27,7 +29,9 @@ class BenchAppStrings : public QObject {
   void formatTwoArguments() {
     const AppStrings strings(AppLanguage::ru);
     const QVariantList args{150, 25000};
-    QBENCHMARK { strings.format(QStringLiteral("sub.notice.topUpRange"), args); }
+    QBENCHMARK {
+      strings.format(QStringLiteral("sub.notice.topUpRange"), args);
+    }
   }
 
   void buildLegalDocument() {

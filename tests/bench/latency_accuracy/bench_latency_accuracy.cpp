@@ -19,10 +19,10 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <vector>
 
 #include <atomic>
@@ -32,10 +32,10 @@
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,7 +67,9 @@ double rawConnectMs(int port) {
 int gTun = -1;
 constexpr int kDeadOctet = 254;
 
-bool sh(const char* command) { return std::system(command) == 0; }
+bool sh(const char* command) {
+  return std::system(command) == 0;
+}
 
 quint16 checksum(const quint8* data, size_t length, quint32 sum = 0) {
   for (size_t i = 0; i + 1 < length; i += 2) sum += quint32(data[i] << 8 | data[i + 1]);
@@ -187,8 +189,8 @@ int main(int argc, char** argv) {
       QList<double> raw, measured;
       for (int i = 0; i < probes; ++i) {
         raw.append(rawConnectTo(address.constData(), 443));
-        const auto probe = test::runTask(
-            measureTcpConnect(QString::fromLatin1(address), 443, std::chrono::milliseconds(1500)));
+        const auto probe =
+            test::runTask(measureTcpConnect(QString::fromLatin1(address), 443, std::chrono::milliseconds(1500)));
         if (probe) measured.append(*probe);
       }
       const double client = percentile(measured, 0.5);
@@ -213,8 +215,8 @@ int main(int argc, char** argv) {
   QList<double> truth, measured, error;
   for (int i = 0; i < probes; ++i) {
     const double trueMs = rawConnectMs(server.serverPort());
-    const auto probe =
-        test::runTask(measureTcpConnect(QStringLiteral("127.0.0.1"), server.serverPort(), std::chrono::milliseconds(1500)));
+    const auto probe = test::runTask(
+        measureTcpConnect(QStringLiteral("127.0.0.1"), server.serverPort(), std::chrono::milliseconds(1500)));
     if (!probe || trueMs < 0) continue;
     truth.append(trueMs);
     measured.append(*probe);

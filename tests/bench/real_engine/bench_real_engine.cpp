@@ -21,11 +21,11 @@
 #include <QThread>
 #include <QtTest>
 
-#include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
 #include "support/real_network_linux.h"
 #include "support/vpn_test_support.h"
@@ -126,8 +126,9 @@ void stopBare(QProcess& process) {
 double download(int megabytes) {
   const qint64 bytes = qint64(megabytes) * 1000 * 1000;
   QProcess process;
-  const QString line = QStringLiteral("exec 3<>/dev/tcp/%1/%2 && printf 'GET /bytes/%3 HTTP/1.0\\r\\n\\r\\n' >&3 && "
-                                      "cat <&3 | wc -c")
+  const QString line = QStringLiteral(
+                           "exec 3<>/dev/tcp/%1/%2 && printf 'GET /bytes/%3 HTTP/1.0\\r\\n\\r\\n' >&3 && "
+                           "cat <&3 | wc -c")
                            .arg(kWebAddress)
                            .arg(kBulkPort)
                            .arg(bytes);

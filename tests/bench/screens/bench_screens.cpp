@@ -61,7 +61,8 @@ int gMeasureMs = 8000;
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long rssKiB() {
@@ -88,7 +89,8 @@ void idle(int ms) {
 class FrameCounter {
  public:
   explicit FrameCounter(QQuickWindow* window) {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++_frames; }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [this] { ++_frames; }, Qt::DirectConnection);
   }
   int frames() const { return _frames; }
 
@@ -198,7 +200,8 @@ class ClientDriver {
   }
 
   bool connect() {
-    return click(QStringLiteral("homePlanet")) && waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Connected"));
+    return click(QStringLiteral("homePlanet")) &&
+           waitForText(QStringLiteral("homeStatusLabel"), QStringLiteral("Connected"));
   }
 
   bool openServerSheet() {
@@ -231,8 +234,9 @@ class ClientDriver {
   // Unmapped by the window system, as a window manager does when it minimises a window.
   bool unmap(bool mapped) {
     const QString id = QString::number(window()->winId());
-    if (QProcess::execute(QStringLiteral("xdotool"), {mapped ? QStringLiteral("windowmap") : QStringLiteral("windowunmap"),
-                                                      QStringLiteral("--sync"), id}) != 0)
+    if (QProcess::execute(
+            QStringLiteral("xdotool"),
+            {mapped ? QStringLiteral("windowmap") : QStringLiteral("windowunmap"), QStringLiteral("--sync"), id}) != 0)
       return false;
     QDeadlineTimer deadline(5000);
     while (window()->isExposed() != mapped && !deadline.hasExpired()) idle(20);
@@ -449,7 +453,8 @@ QString spread(std::vector<double> v, const char* format) {
 }
 
 int runAll(int repeat, const QStringList& routes) {
-  std::printf("2-core figures are noisy when others build: every ratio is against the bare window of the same round.\n");
+  std::printf(
+      "2-core figures are noisy when others build: every ratio is against the bare window of the same round.\n");
   std::printf("load at start %s; %d round(s), %.0f s measured per state after %.0f s of warm-up\n\n",
               qPrintable(loadAverage()), repeat, gMeasureMs / 1000.0, gWarmMs / 1000.0);
 
@@ -458,7 +463,8 @@ int runAll(int repeat, const QStringList& routes) {
   {
     std::vector<double> bareFirst, clientFirst, bareLater, clientLater;
     for (int i = 0; i < 5; ++i) {
-      if (auto ms = firstFrame(self, {QStringLiteral("bare-first")}, "first-frame", LaunchHome())) bareFirst.push_back(*ms);
+      if (auto ms = firstFrame(self, {QStringLiteral("bare-first")}, "first-frame", LaunchHome()))
+        bareFirst.push_back(*ms);
       if (auto ms = firstFrame(client, {}, "first frame after", LaunchHome())) clientFirst.push_back(*ms);
     }
     // Later launches share a HOME that one launch has already filled.
@@ -501,7 +507,8 @@ int runAll(int repeat, const QStringList& routes) {
   std::map<QString, std::vector<double>> cpuRatio, fpsRatio, rssRatio, cores;
   std::printf("%-28s %7s %7s %9s %7s %8s %9s %8s %8s %5s\n", "state", "frames", "fps", "ms/frame", "% core", "RSS MiB",
               "cpu/frame", "fps", "RSS", "load");
-  std::printf("%-28s %7s %7s %9s %7s %8s %9s %8s %8s %5s\n", "", "", "", "", "", "", "vs bare", "vs bare", "vs bare", "");
+  std::printf("%-28s %7s %7s %9s %7s %8s %9s %8s %8s %5s\n", "", "", "", "", "", "", "vs bare", "vs bare", "vs bare",
+              "");
   for (int round = 0; round < repeat; ++round) {
     const std::vector<State> bare = runChild({QStringLiteral("bare")});
     if (bare.empty()) continue;
@@ -527,7 +534,8 @@ int runAll(int repeat, const QStringList& routes) {
   }
   if (repeat > 1) {
     std::printf("over %d rounds, median [min..max]:\n", repeat);
-    std::printf("%-28s %-22s %-22s %-22s %-22s\n", "state", "cpu/frame vs bare", "fps vs bare", "RSS vs bare", "% core");
+    std::printf("%-28s %-22s %-22s %-22s %-22s\n", "state", "cpu/frame vs bare", "fps vs bare", "RSS vs bare",
+                "% core");
     for (const QString& name : order)
       std::printf("%-28s %-22s %-22s %-22s %-22s\n", qPrintable(name), qPrintable(spread(cpuRatio[name], "%.2f")),
                   qPrintable(spread(fpsRatio[name], "%.2f")), qPrintable(spread(rssRatio[name], "%.2f")),

@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
     process.append(processMs);
     // Write a configuration the bare run can read, as the engine did.
     test::runTask(service.toggle());
-    QFile::copy(QDir(options.stateDirectory).filePath(QStringLiteral("singbox-config.json")), root.filePath("bare.json"));
+    QFile::copy(QDir(options.stateDirectory).filePath(QStringLiteral("singbox-config.json")),
+                root.filePath("bare.json"));
     if (!QFile::exists(root.filePath("bare.json"))) {
       QFile out(root.filePath("bare.json"));
       out.open(QIODevice::WriteOnly);

@@ -42,9 +42,7 @@ class TstAccountActions : public QObject {
   void useTokenWithoutTheStore() {
     const QString token = *runTask(tokens->read());
     const QString baseUrl = f.backend->baseUrl();
-    clients = [token, baseUrl] {
-      return std::make_unique<ApiClient>([token] { return yieldToken(token); }, baseUrl);
-    };
+    clients = [token, baseUrl] { return std::make_unique<ApiClient>([token] { return yieldToken(token); }, baseUrl); };
   }
 
   void signInAs(const char* accountId) {
@@ -60,10 +58,9 @@ class TstAccountActions : public QObject {
     TokenStore* store = tokens.get();
     const QString baseUrl = f.backend->baseUrl();
     api = std::make_unique<ApiClient>([store] { return store->read(); }, baseUrl);
-    auth = std::make_unique<RealAuthService>(*api, [](QString) { return notOpened(); }, *tokens);
-    clients = [store, baseUrl] {
-      return std::make_unique<ApiClient>([store] { return store->read(); }, baseUrl);
-    };
+    auth = std::make_unique<RealAuthService>(
+        *api, [](QString) { return notOpened(); }, *tokens);
+    clients = [store, baseUrl] { return std::make_unique<ApiClient>([store] { return store->read(); }, baseUrl); };
   }
 
   void cleanup() {
@@ -105,14 +102,21 @@ class TstAccountActions : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("linkRequests");
 
-    QTest::newRow("invalid address, no request") << "en" << "not-an-address" << false << "" << "Enter a valid e-mail address." << 0;
-    QTest::newRow("address of another account") << "en" << "demo@orvex.test" << false << ""
+    QTest::newRow("invalid address, no request") << "en"
+                                                 << "not-an-address" << false << ""
+                                                 << "Enter a valid e-mail address." << 0;
+    QTest::newRow("address of another account") << "en"
+                                                << "demo@orvex.test" << false << ""
                                                 << "This e-mail is already linked to another account." << 1;
-    QTest::newRow("taken, in Russian") << "ru" << "demo@orvex.test" << false << ""
+    QTest::newRow("taken, in Russian") << "ru"
+                                       << "demo@orvex.test" << false << ""
                                        << "Эта почта уже привязана к другому аккаунту." << 1;
-    QTest::newRow("five digits, no verify") << "en" << "five@orvex.test" << true << "12345"
+    QTest::newRow("five digits, no verify") << "en"
+                                            << "five@orvex.test" << true << "12345"
                                             << "Enter the 6-digit code from Telegram." << 1;
-    QTest::newRow("wrong code") << "en" << "wrong@orvex.test" << true << "000000" << "Wrong code. Please try again." << 2;
+    QTest::newRow("wrong code") << "en"
+                                << "wrong@orvex.test" << true << "000000"
+                                << "Wrong code. Please try again." << 2;
   }
 
   void linkingFailuresShowTheirLine() {
@@ -158,7 +162,8 @@ class TstAccountActions : public QObject {
     // The profile is read again after the reset.
     QVERIFY(requestsTo("/profile") >= 2);
 
-    f.backend->addFault(QStringLiteral("/api/v1/app/devices/reset"), answer(500, R"({"detail":"Devices are locked for maintenance."})"));
+    f.backend->addFault(QStringLiteral("/api/v1/app/devices/reset"),
+                        answer(500, R"({"detail":"Devices are locked for maintenance."})"));
     TestSettings settings;
     actions.followSettings(settings.settings.get());
     runTask(settings.settings->setAppLanguage(AppLanguage::ru));

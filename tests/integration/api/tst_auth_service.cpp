@@ -298,8 +298,12 @@ class TstAuthService : public QObject {
     QTest::newRow("opened") << https << "yes" << https << true;
     QTest::newRow("no handler") << https << "no" << https << false;
     QTest::newRow("handler failed") << https << "throws" << https << false;
-    QTest::newRow("link not fit to hand out") << "file:///etc/passwd" << "yes" << "" << false;
-    QTest::newRow("no link") << "" << "yes" << "" << false;
+    QTest::newRow("link not fit to hand out") << "file:///etc/passwd"
+                                              << "yes"
+                                              << "" << false;
+    QTest::newRow("no link") << ""
+                             << "yes"
+                             << "" << false;
   }
   void linkTriedTellsWhetherTheSystemOpenedIt() {
     QFETCH(QString, link);

@@ -13,8 +13,8 @@
 #include "auth/real_auth_service.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "support/dev_backend_process.h"
 #include "support/await.h"
+#include "support/dev_backend_process.h"
 
 using namespace orvex;
 using namespace orvex::test;
@@ -53,9 +53,7 @@ class TstDemoSignIn : public QObject {
     _preferences = std::make_unique<PreferencesStore>(_dir.filePath(QStringLiteral("prefs.ini")));
   }
 
-  void cleanupTestCase() {
-    _backend.stop();
-  }
+  void cleanupTestCase() { _backend.stop(); }
 
   void init() { _secure.values.clear(); }
 
@@ -88,7 +86,8 @@ class TstDemoSignIn : public QObject {
     ApiClient api([&tokens] { return tokens.read(); }, _baseUrl, std::nullopt, _preferences.get());
     RealAuthService auth(api, {}, tokens);
     runTask(auth.requestEmailCode(QStringLiteral("demo@orvex.test")));
-    runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"), _backend.emailCode(QStringLiteral("demo@orvex.test"))));
+    runTask(auth.signInWithEmailCode(QStringLiteral("demo@orvex.test"),
+                                     _backend.emailCode(QStringLiteral("demo@orvex.test"))));
     QCOMPARE(auth.currentUser()->devicesUsed, 2);
     QCOMPARE(auth.currentUser()->devicesLimit, 5);
     runTask(api.fetchVpnConfig(false, std::nullopt));

@@ -15,13 +15,13 @@
 
 #include <csignal>
 
-#include "support/signed_in_auth.h"
 #include "app/desktop_tray.h"
 #include "auth/auth_service.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "support/fake_kill_switch_backend.h"
 #include "support/helper_process_linux.h"
+#include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/killswitch/kill_switch.h"
@@ -52,8 +52,7 @@ QStringList standInVariables() {
 }
 
 struct Client {
-  Client()
-      : helper(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG), standInVariables()) {
+  Client() : helper(root, QStringLiteral(ORVEX_HELPER_EXE), QStringLiteral(ORVEX_HELPER_CONFIG), standInVariables()) {
     driver = std::make_unique<HelperVpnEngine>(std::make_shared<HelperConnection>(helper.socket()));
     vpn = std::make_unique<VpnService>(api, *settings.settings, *driver);
     window.resize(200, 200);
@@ -466,9 +465,8 @@ class TestDesktopTray : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!alive(second), 10000);
       return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(client.vpn->status().state == VpnConnectionState::disconnected &&
-                                 !client.vpn->reconnecting(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client.vpn->status().state == VpnConnectionState::disconnected && !client.vpn->reconnecting(), 10000);
     QVERIFY(!alive(second));
     QVERIFY2(client.vpn->lastError().value_or(QString()).contains(QStringLiteral("stopped reconnecting")),
              qPrintable(client.vpn->lastError().value_or(QString())));

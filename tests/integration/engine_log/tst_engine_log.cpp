@@ -9,9 +9,9 @@
 #include "core/client_log.h"
 #include "screens/settings/engine_log_file.h"
 #include "settings/settings_service.h"
-#include "vpn/engine/log_mask.h"
 #include "support/await.h"
 #include "support/vpn_test_support.h"
+#include "vpn/engine/log_mask.h"
 #include "vpn/engine/vpn_engine_linux.h"
 #include "vpn/vpn_service.h"
 
@@ -121,9 +121,8 @@ class TestEngineLog : public QObject {
     outboundTagged(client.api.config, QStringLiteral("Стелс § 1"))["password"] = secret.toStdString();
     QObject::connect(client.vpn.get(), &VpnService::statusEmitted, client.vpn.get(), [&](const VpnStatus&) {
       if (client.vpn->currentConfig())
-        log.setMask([mask = singbox::LogMask(*client.vpn->currentConfig())](const QString& line) {
-          return mask.apply(line);
-        });
+        log.setMask(
+            [mask = singbox::LogMask(*client.vpn->currentConfig())](const QString& line) { return mask.apply(line); });
     });
     test::runTask(client.vpn->connect());
     QCOMPARE(client.vpn->status().state, VpnConnectionState::connected);

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vpn/engine/helper_protocol_linux.h"
 #include "support/await.h"
 #include "support/helper_process_linux.h"
 #include "support/vpn_test_support.h"
+#include "vpn/engine/helper_protocol_linux.h"
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/killswitch/kill_switch_backend.h"
 
@@ -105,8 +105,9 @@ class TestHelperEngine : public QObject {
     QTest::addColumn<QString>("prefix");
     QTest::newRow("fatal line") << QStringList{"SINGBOX_STANDIN_FATAL=decode config: bad outbound"}
                                 << "Could not start the VPN engine. Bad state: sing-box failed: ";
-    QTest::newRow("exit during start") << QStringList{"SINGBOX_STANDIN_EXIT_DURING_START=3"}
-                                       << "Could not start the VPN engine. Bad state: sing-box exited during start (code ";
+    QTest::newRow("exit during start")
+        << QStringList{"SINGBOX_STANDIN_EXIT_DURING_START=3"}
+        << "Could not start the VPN engine. Bad state: sing-box exited during start (code ";
   }
   void startFailuresKeepTheirText() {
     QFETCH(QStringList, standIn);
@@ -133,7 +134,8 @@ class TestHelperEngine : public QObject {
     QVERIFY2(!all.contains(QStringLiteral("secret-password")) && !all.contains(QStringLiteral("secret-uuid")),
              qPrintable(all));
     // What a raw peer of the same user gets is the same masked text.
-    const QList<Message> answers = exchange(helper.socket, R"({"id":1,"request":"events"})" "\n");
+    const QList<Message> answers = exchange(helper.socket, R"({"id":1,"request":"events"})"
+                                                           "\n");
     QCOMPARE(answers.size(), 1);
     QVERIFY(!QString::fromStdString(answers.first().dump()).contains(QStringLiteral("secret-password")));
     test::runTask(engine.stop());
@@ -155,14 +157,19 @@ class TestHelperEngine : public QObject {
   void requestsOutsideTheProtocol_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown request") << QByteArray(R"({"id":3,"request":"exec","program":"/bin/sh"})" "\n") << "unknown request";
+    QTest::newRow("unknown request") << QByteArray(R"({"id":3,"request":"exec","program":"/bin/sh"})"
+                                                   "\n")
+                                     << "unknown request";
     QTest::newRow("not an object") << QByteArray("[1,2,3]\n") << "not a JSON object within the limits";
-    QTest::newRow("too deep") << QByteArray("{\"id\":1,\"request\":" + QByteArray(200, '[') + QByteArray(200, ']') + "}\n")
+    QTest::newRow("too deep") << QByteArray("{\"id\":1,\"request\":" + QByteArray(200, '[') + QByteArray(200, ']') +
+                                            "}\n")
                               << "not a JSON object within the limits";
-    QTest::newRow("connect without a configuration") << QByteArray(R"({"id":4,"request":"connect"})" "\n")
+    QTest::newRow("connect without a configuration") << QByteArray(R"({"id":4,"request":"connect"})"
+                                                                   "\n")
                                                      << "no configuration";
-    QTest::newRow("engage with a port out of range")
-        << QByteArray(R"({"id":5,"request":"engage","apiPort":70000})" "\n") << "";
+    QTest::newRow("engage with a port out of range") << QByteArray(R"({"id":5,"request":"engage","apiPort":70000})"
+                                                                   "\n")
+                                                     << "";
   }
   void requestsOutsideTheProtocol() {
     QFETCH(QByteArray, bytes);
@@ -186,13 +193,17 @@ class TestHelperEngine : public QObject {
     }
     QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 10000);
     // The helper still serves others.
-    QCOMPARE(exchange(helper.socket, R"({"id":1,"request":"status"})" "\n").size(), 1);
+    QCOMPARE(exchange(helper.socket, R"({"id":1,"request":"status"})"
+                                     "\n")
+                 .size(),
+             1);
   }
 
   // A helper that may not install the block says so, and the window's kill switch says it is not active.
   void versionAndAnHonestKillSwitch() {
     HelperProcess helper(_root, {});
-    const QList<Message> version = exchange(helper.socket, R"({"id":1,"request":"version"})" "\n");
+    const QList<Message> version = exchange(helper.socket, R"({"id":1,"request":"version"})"
+                                                           "\n");
     QCOMPARE(version.size(), 1);
     QCOMPARE(helper::textOf(version.first(), "engine"), QStringLiteral("1.13.3"));
     QVERIFY(!helper::textOf(version.first(), "helper").isEmpty());
@@ -214,10 +225,12 @@ class TestHelperEngine : public QObject {
     Message request = Message::object();
     request["id"] = 9;
     request["request"] = "latency";
-    request["config"] = QStringLiteral(R"({"outbounds":[{"type":"vless","tag":"open","server":"127.0.0.1","server_port":%1},{"type":"vless","tag":"closed","server":"127.0.0.1","server_port":%2},{"type":"direct","tag":"direct"}]})")
-                            .arg(open.serverPort())
-                            .arg(closed)
-                            .toStdString();
+    request["config"] =
+        QStringLiteral(
+            R"({"outbounds":[{"type":"vless","tag":"open","server":"127.0.0.1","server_port":%1},{"type":"vless","tag":"closed","server":"127.0.0.1","server_port":%2},{"type":"direct","tag":"direct"}]})")
+            .arg(open.serverPort())
+            .arg(closed)
+            .toStdString();
     QList<Message> answers;
     QLocalSocket peer;
     peer.connectToServer(helper.socket);
@@ -260,7 +273,8 @@ class TestHelperEngine : public QObject {
     activator.start(program, arguments);
     QVERIFY(activator.waitForStarted(5000));
     QTRY_VERIFY(QFileInfo::exists(socket));
-    const QList<Message> version = exchange(socket, R"({"id":1,"request":"version"})" "\n");
+    const QList<Message> version = exchange(socket, R"({"id":1,"request":"version"})"
+                                                    "\n");
     QCOMPARE(version.size(), 1);
     QCOMPARE(version.first()["ok"], true);
     // No window, no tunnel, no block: it is gone a second later.

@@ -7,14 +7,14 @@
 // already received, the refusal included. The kernel keeps it readable after the close.
 #include <QByteArray>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "vpn/engine/helper_protocol_linux.h"
 

@@ -5,13 +5,13 @@
 // the internet beyond it, with the API host and a name server there; and one standing for a
 // container routed through the client's namespace, which forwards for it. The host's own network
 // is never touched: the test leaves it before creating anything.
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QNetworkDatagram>
-#include <QStandardPaths>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -26,10 +26,10 @@
 #include <csignal>
 #include <cstring>
 
+#include "l10n/app_strings.h"
 #include "platform/process_identity.h"
 #include "support/run_command.h"
 #include "support/vpn_test_support.h"
-#include "l10n/app_strings.h"
 #include "vpn/engine/vpn_engine_helper_linux.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/killswitch/kill_switch_nft_linux.h"
@@ -88,8 +88,9 @@ int runCommand(const QString& program, const QStringList& arguments, QByteArray*
   return test::runCommand(program, arguments, output);
 }
 
-bool ip(const QStringList& arguments) { return runCommand(QStringLiteral("ip"), arguments) == 0; }
-
+bool ip(const QStringList& arguments) {
+  return runCommand(QStringLiteral("ip"), arguments) == 0;
+}
 
 bool tablePresent() {
   return runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
@@ -98,7 +99,8 @@ bool tablePresent() {
 // The owner record the table in place carries.
 QString tableRecord() {
   QByteArray listing;
-  if (runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}, &listing) != 0) return {};
+  if (runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}, &listing) != 0)
+    return {};
   return killswitch::nftTableComment(listing);
 }
 
@@ -120,7 +122,8 @@ bool probe(const QString& line, const QString& uid = {}, const QString& gid = QS
     return false;
   }
   const bool passed = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-  if (!passed) qDebug().noquote() << "probe" << who << line << "->" << process.exitCode() << process.readAll().trimmed();
+  if (!passed)
+    qDebug().noquote() << "probe" << who << line << "->" << process.exitCode() << process.readAll().trimmed();
   return passed;
 }
 
@@ -327,7 +330,8 @@ void TestKillSwitchNetns::initTestCase() {
   // Its own /run (the helper's socket folder and engine folder), /sys (this namespace's devices)
   // and resolv.conf; nothing of the host's changes.
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    QSKIP(qPrintable(QStringLiteral("cannot create a mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    QSKIP(qPrintable(
+        QStringLiteral("cannot create a mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
   QVERIFY(::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0);
   const QString resolvConf = _root.filePath(QStringLiteral("resolv.conf"));
   {
@@ -337,8 +341,8 @@ void TestKillSwitchNetns::initTestCase() {
   }
   QVERIFY(::mount(QFile::encodeName(resolvConf).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0);
   // The window's user reaches the test's folder (its socket), nothing more.
-  QVERIFY(QFile::setPermissions(_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                  QFile::ExeGroup | QFile::ExeOther));
+  QVERIFY(QFile::setPermissions(
+      _root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
   // From here on every socket and every child process lives in the test's own namespaces.
   if (::unshare(CLONE_NEWNET) != 0)
     QSKIP(qPrintable(
@@ -385,11 +389,10 @@ void TestKillSwitchNetns::initTestCase() {
     QVERIFY(ip({"addr", "add", far + "/32", "dev", "ks-internet"}));
   QVERIFY(ip({"link", "set", "ks-internet", "up"}));
   QVERIFY(ip({"route", "add", "10.252.0.0/24", "via", kClientAddress}));
-  const bool listening = _internet.listen(QHostAddress::AnyIPv4) && _otherPort.listen(QHostAddress::AnyIPv4) &&
-                         _dnsUdp.bind(QHostAddress(kResolverAddress), 53) &&
-                         _dnsTcp.listen(QHostAddress(kResolverAddress), 53) &&
-                         _lanDns.bind(QHostAddress(kLanResolverAddress), 53) &&
-                         _beyondRouter.listen(QHostAddress(kBeyondRouterPrivate));
+  const bool listening =
+      _internet.listen(QHostAddress::AnyIPv4) && _otherPort.listen(QHostAddress::AnyIPv4) &&
+      _dnsUdp.bind(QHostAddress(kResolverAddress), 53) && _dnsTcp.listen(QHostAddress(kResolverAddress), 53) &&
+      _lanDns.bind(QHostAddress(kLanResolverAddress), 53) && _beyondRouter.listen(QHostAddress(kBeyondRouterPrivate));
   _icmpSink = ::socket(AF_INET6, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMPV6);
   QVERIFY(::setns(_clientNs, CLONE_NEWNET) == 0);
   ::close(internetNs);
@@ -438,7 +441,8 @@ void TestKillSwitchNetns::cleanupTestCase() {
   }
   _helper.terminate();
   if (!_helper.waitForFinished(10000)) _helper.kill();
-  test::runCommand(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
+  test::runCommand(NftKillSwitchBackend::findNft(),
+                   {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
   for (QTcpServer* server : {&_internet, &_otherPort, &_dnsTcp, &_lan, &_beyondRouter}) server->close();
   _dnsUdp.close();
   _lanDns.close();
@@ -505,16 +509,17 @@ void TestKillSwitchNetns::optionOffLeavesTrafficAlone() {
 void TestKillSwitchNetns::leftoverOfACrashIsRemovedByTheFlag() {
   const quint16 port = _internet.serverPort();
   QByteArray output;
-  QCOMPARE(helperRequest(_socket, R"({"request":"engage","apiAddresses":[]})", QString::number(kWindowUid), &output), 0);
+  QCOMPARE(helperRequest(_socket, R"({"request":"engage","apiAddresses":[]})", QString::number(kWindowUid), &output),
+           0);
   QVERIFY(tablePresent());
   QVERIFY(!reachable(kInternetAddress, port));
 
   for (int pass = 0; pass < 2; ++pass) {
-    QCOMPARE(runCommand(QStringLiteral("setpriv"),
-                        {"--reuid=" + QString::number(kWindowUid), "--regid=" + QString::number(kServedGid),
-                         "--clear-groups", "--", "env", "ORVEX_HELPER_SOCKET=" + _socket, ORVEX_CLIENT_EXE,
-                         "--disable-kill-switch"},
-                        &output),
+    QCOMPARE(runCommand(
+                 QStringLiteral("setpriv"),
+                 {"--reuid=" + QString::number(kWindowUid), "--regid=" + QString::number(kServedGid), "--clear-groups",
+                  "--", "env", "ORVEX_HELPER_SOCKET=" + _socket, ORVEX_CLIENT_EXE, "--disable-kill-switch"},
+                 &output),
              0);
     QVERIFY2(output.contains(pass == 0 ? "was removed" : "no kill switch block is in place"), output.constData());
   }
@@ -633,10 +638,9 @@ void TestKillSwitchNetns::anotherUserCanNeitherTakeOverNorLift() {
   QVERIFY(s.killSwitch->blocking());
 
   QByteArray output;
-  for (const QByteArray& request : {QByteArray(R"({"request":"lift"})"),
-                                    QByteArray(R"({"request":"engage","apiAddresses":[]})"),
-                                    QByteArray(R"({"request":"connect","config":"{}"})"),
-                                    QByteArray(R"({"request":"disconnect"})")}) {
+  for (const QByteArray& request :
+       {QByteArray(R"({"request":"lift"})"), QByteArray(R"({"request":"engage","apiAddresses":[]})"),
+        QByteArray(R"({"request":"connect","config":"{}"})"), QByteArray(R"({"request":"disconnect"})")}) {
     QCOMPARE(helperRequest(_socket, request, kOtherUid, &output), 1);
     QVERIFY2(output.contains("In use by another user of this computer"), output.constData());
     QVERIFY(tablePresent());
@@ -701,7 +705,8 @@ void TestKillSwitchNetns::anotherUserCanNeitherTakeOverNorLift() {
 
 void TestKillSwitchNetns::anotherUsersFlagLiftsOnlyABlockWhoseOwnerIsGone() {
   QByteArray output;
-  QCOMPARE(helperRequest(_socket, R"({"request":"engage","apiAddresses":[]})", QString::number(kWindowUid), &output), 0);
+  QCOMPARE(helperRequest(_socket, R"({"request":"engage","apiAddresses":[]})", QString::number(kWindowUid), &output),
+           0);
   QVERIFY(tablePresent());
   // The window that engaged is gone: another user may end what it left.
   QCOMPARE(runCommand(QStringLiteral("setpriv"),
@@ -759,7 +764,8 @@ void TestKillSwitchNetns::privateAddressBeyondTheRouterStaysBlocked() {
 // A resolver on the local network answers the client, not every program.
 void TestKillSwitchNetns::lanResolverAnswersOnlyTheClient() {
   const QString lanDns =
-      QStringLiteral("exec 3<>/dev/udp/%1/53 && printf 'q' >&3 && timeout 3 head -c 1 <&3 | grep -q q").arg(kLanResolverAddress);
+      QStringLiteral("exec 3<>/dev/udp/%1/53 && printf 'q' >&3 && timeout 3 head -c 1 <&3 | grep -q q")
+          .arg(kLanResolverAddress);
   QVERIFY(probe(lanDns, kOtherUid));
   Session s(true, _socket, _internet.serverPort());
   QVERIFY(s.connect());

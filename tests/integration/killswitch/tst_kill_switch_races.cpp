@@ -186,7 +186,8 @@ class TestKillSwitchRaces : public QObject {
 
   void cleanup() {
     if (_inNamespace)
-      runCommand(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
+      runCommand(NftKillSwitchBackend::findNft(),
+                 {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
   }
 
   void quitDuringAnEngage_data() {

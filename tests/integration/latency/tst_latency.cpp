@@ -72,7 +72,8 @@ void TestLatency::listeningPortAnswers() {
       socket->deleteLater();
     }
   });
-  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), server.serverPort(), measureNamed(measure)));
+  const auto latency =
+      test::runTask(probeLatency(QStringLiteral("127.0.0.1"), server.serverPort(), measureNamed(measure)));
   QVERIFY(latency.has_value());
   QVERIFY(*latency >= 0 && *latency < 1500);
   QTRY_COMPARE(accepted, 3);  // three attempts, each a real connection, each closed again
@@ -82,7 +83,8 @@ void TestLatency::closedPortFailsAtOnce() {
   QFETCH(QString, measure);
   QElapsedTimer timer;
   timer.start();
-  const auto latency = test::runTask(probeLatency(QStringLiteral("127.0.0.1"), test::closedLoopbackPort(), measureNamed(measure)));
+  const auto latency =
+      test::runTask(probeLatency(QStringLiteral("127.0.0.1"), test::closedLoopbackPort(), measureNamed(measure)));
   QVERIFY(!latency);
   // A refusal ends an attempt; waiting out the 1.5 s limit would mean the refusal went unseen.
   QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
@@ -224,20 +226,24 @@ void TestLatency::defaultInterfaceFromTheMainTable_data() {
   QTest::addColumn<bool>("v6");
   QTest::addColumn<QString>("interfaceName");
   const QByteArray header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-  QTest::newRow("one default") << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                                             "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+  QTest::newRow("one default") << header +
+                                      "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                                      "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
                                << false << QStringLiteral("eth0");
-  QTest::newRow("lowest metric wins") << header + "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
-                                                    "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+  QTest::newRow("lowest metric wins") << header +
+                                             "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                                             "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
                                       << false << QStringLiteral("eth0");
   QTest::newRow("the lowest metric, never the tunnel")
-      << header + "orvex-tun\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-                  "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
-                  "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                  "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+      << header +
+             "orvex-tun\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+             "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+             "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+             "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
       << false << QStringLiteral("eth0");
   QTest::newRow("a route that is down is no default")
-      << header + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n" << false << QString();
+      << header + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+      << false << QString();
   QTest::newRow("a split half is no default") << header + "tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000080\t0\t0\t0\n"
                                               << false << QString();
   QTest::newRow("no default route") << header + "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
@@ -245,15 +251,17 @@ void TestLatency::defaultInterfaceFromTheMainTable_data() {
   QTest::newRow("no routes") << header << false << QString();
   QTest::newRow("not a table") << QByteArray("garbage") << false << QString();
   QTest::newRow("v6: the lowest metric, never loopback")
-      << QByteArray("00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
-                    "fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth1\n"
-                    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
-                    "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200 lo\n"
-                    "20010db8000100000000000000000000 40 00000000000000000000000000000000 00 "
-                    "00000000000000000000000000000000 00000100 00000001 00000000 00000001 eth0\n")
+      << QByteArray(
+             "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+             "fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth1\n"
+             "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+             "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200 lo\n"
+             "20010db8000100000000000000000000 40 00000000000000000000000000000000 00 "
+             "00000000000000000000000000000000 00000100 00000001 00000000 00000001 eth0\n")
       << true << QStringLiteral("eth1");
   QTest::newRow("v6: an IPv4 table holds none")
-      << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n" << true << QString();
+      << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+      << true << QString();
 }
 
 void TestLatency::defaultInterfaceFromTheMainTable() {

@@ -33,12 +33,14 @@ class TestPrivilegedStart : public QObject {
     QTest::newRow("plugin folder with its value")
         << QStringList{"OrvexProxy", "-platformpluginpath", "C:\\Users\\ann\\evil", "--help"}
         << QStringList{"OrvexProxy", "--help"};
-    QTest::newRow("generic plugin, double dash") << QStringList{"OrvexProxy", "--plugin", "evil", "-platform", "offscreen"}
-                                                 << QStringList{"OrvexProxy", "-platform", "offscreen"};
+    QTest::newRow("generic plugin, double dash")
+        << QStringList{"OrvexProxy", "--plugin", "evil", "-platform", "offscreen"}
+        << QStringList{"OrvexProxy", "-platform", "offscreen"};
     QTest::newRow("value after an equals sign")
         << QStringList{"OrvexProxy", "-plugin=evil", "-platformpluginpath=/tmp/x", "--disable-kill-switch"}
         << QStringList{"OrvexProxy", "--disable-kill-switch"};
-    QTest::newRow("option last, without its value") << QStringList{"OrvexProxy", "-plugin"} << QStringList{"OrvexProxy"};
+    QTest::newRow("option last, without its value")
+        << QStringList{"OrvexProxy", "-plugin"} << QStringList{"OrvexProxy"};
     QTest::newRow("names that only start alike stay")
         << QStringList{"OrvexProxy", "-pluginsfolder", "-platform", "windows:fontengine=freetype"}
         << QStringList{"OrvexProxy", "-pluginsfolder", "-platform", "windows:fontengine=freetype"};

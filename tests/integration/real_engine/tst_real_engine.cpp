@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include "support/real_network_linux.h"
 #include "support/run_command.h"
@@ -32,7 +32,9 @@ const QString kOtherUid = QStringLiteral("65534");
 // The API host the kill switch keeps open; the fake backend answers without the network.
 const QString kApiAddress = QStringLiteral("198.51.100.80");
 
-QByteArray peerOf(const std::optional<QByteArray>& body) { return body.value_or("(failed)"); }
+QByteArray peerOf(const std::optional<QByteArray>& body) {
+  return body.value_or("(failed)");
+}
 
 QList<int> rulePriorities(bool v6) {
   QByteArray listing;
@@ -57,7 +59,9 @@ QByteArray routesOfOurTable(bool v6) {
   return listing.trimmed();
 }
 
-bool tunPresent() { return test::runCommand(QStringLiteral("ip"), {"link", "show", "orvex-tun"}) == 0; }
+bool tunPresent() {
+  return test::runCommand(QStringLiteral("ip"), {"link", "show", "orvex-tun"}) == 0;
+}
 
 bool blockPresent() {
   return test::runCommand(NftKillSwitchBackend::findNft(), {"list", "table", "inet", "orvex_killswitch"}) == 0;
@@ -214,11 +218,14 @@ void TestRealEngine::cleanupTestCase() {
   _net.reset();
 }
 
-void TestRealEngine::init() { QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers())); }
+void TestRealEngine::init() {
+  QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers()));
+}
 
 void TestRealEngine::cleanup() {
   // Whatever a failed case left, the next one starts open.
-  test::runCommand(NftKillSwitchBackend::findNft(), {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
+  test::runCommand(NftKillSwitchBackend::findNft(),
+                   {"add table inet orvex_killswitch\ndelete table inet orvex_killswitch"});
 }
 
 void TestRealEngine::trafficGoesThroughTheTunnelAndNothingStays() {

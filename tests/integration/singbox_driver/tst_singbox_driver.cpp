@@ -291,8 +291,7 @@ void TestSingBoxDriver::startFailures_data() {
   // ignoring the legacy fields.
   QTest::newRow("unreadable version meets an old sing-box")
       << Env{{"SINGBOX_STANDIN_VERSION_BROKEN", "1"}, {"SINGBOX_STANDIN_VERSION", "1.10.7"}}
-      << prefix + QStringLiteral("Bad state: sing-box failed: FATAL[0000] decode config at ")
-      << false;
+      << prefix + QStringLiteral("Bad state: sing-box failed: FATAL[0000] decode config at ") << false;
 }
 
 void TestSingBoxDriver::startFailures() {
@@ -677,7 +676,8 @@ void TestSingBoxDriver::systemRefusingTheProcess() {
   QVERIFY(notRunnable.open(QIODevice::WriteOnly));
   notRunnable.write("not a program");
   notRunnable.close();
-  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir), std::make_shared<test::RecordingCommandRunner>());
+  SingBoxDriver driver(std::make_unique<WindowsSingBoxSystem>(appDir),
+                       std::make_shared<test::RecordingCommandRunner>());
   bool launchError = false;
   try {
     test::runTask(driver.start(configText()));
@@ -860,8 +860,12 @@ void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode_data() {
   QTest::newRow("log as a text") << "log"
                                  << R"("debug")"
                                  << "log: json: cannot unmarshal string into Go value of type option.LogOptions";
-  QTest::newRow("unknown top-level field") << "top" << "true" << R"(unknown field "colour")";
-  QTest::newRow("unknown log field") << "logField" << "true" << R"(log.unknown field "colour")";
+  QTest::newRow("unknown top-level field") << "top"
+                                           << "true"
+                                           << R"(unknown field "colour")";
+  QTest::newRow("unknown log field") << "logField"
+                                     << "true"
+                                     << R"(log.unknown field "colour")";
 }
 
 void TestSingBoxDriver::standInRefusesWhatSingBoxCannotDecode() {
@@ -947,8 +951,7 @@ void TestSingBoxDriver::standInCopiesContendForTheTunName() {
 
 void TestSingBoxDriver::standInReloadsOnHangUp() {
   QTemporaryDir dir;
-  ordered_json config =
-      ordered_json::parse(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true));
+  ordered_json config = ordered_json::parse(singbox::buildDesktopConfig(configText(), singbox::tunInbound(true), true));
   const QString path = writeDesktopConfig(dir, config);
   QProcess standIn;
   standIn.start(kStandIn, {"run", "-c", path, "--disable-color"});
@@ -959,8 +962,9 @@ void TestSingBoxDriver::standInReloadsOnHangUp() {
   config["log"] = ordered_json{{"level", "loud"}};
   writeDesktopConfig(dir, config);
   ::kill(pid_t(standIn.processId()), SIGHUP);
-  QVERIFY2(awaitLine(standIn, log, "ERROR[0000] reload service: create service: parse log options: unknown log level: loud"),
-           log.constData());
+  QVERIFY2(
+      awaitLine(standIn, log, "ERROR[0000] reload service: create service: parse log options: unknown log level: loud"),
+      log.constData());
   QCOMPARE(standIn.state(), QProcess::Running);
 
   // An accepted one takes over, its log section included.

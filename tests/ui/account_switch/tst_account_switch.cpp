@@ -191,9 +191,8 @@ class TstAccountSwitch : public QObject, test::ClientFixture {
     const int top = spread(box.left() + 28, box.top() + 4, box.right() - 28, box.top() + 20);
     const int bottom = spread(box.left() + 28, box.bottom() - 20, box.right() - 28, box.bottom() - 4);
     qInfo("dialog margins: %d and %d grey levels apart", top, bottom);
-    QVERIFY2(top <= 1 && bottom <= 1, qPrintable(QStringLiteral("the page shows through: %1 and %2 grey levels")
-                                                     .arg(top)
-                                                     .arg(bottom)));
+    QVERIFY2(top <= 1 && bottom <= 1,
+             qPrintable(QStringLiteral("the page shows through: %1 and %2 grey levels").arg(top).arg(bottom)));
     QTest::keyClick(window(), Qt::Key_Escape);
     shutDownClient();
   }

@@ -156,7 +156,8 @@ class TstAccountWalk : public QObject, test::ClientFixture {
       // Typed as a user would, in lower case.
       QVERIFY(type(QStringLiteral("balancePromoField"), codes.front().toLower()));
       QVERIFY(click(QStringLiteral("balancePromoButton")));
-      QVERIFY(waitForText(QStringLiteral("balancePromoMessage"), QStringLiteral("Promo applied: +100 ₽ to your balance.")));
+      QVERIFY(waitForText(QStringLiteral("balancePromoMessage"),
+                          QStringLiteral("Promo applied: +100 ₽ to your balance.")));
       QVERIFY(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("950 ₽")));
     }
     shoot(QStringLiteral("balance"));
@@ -172,7 +173,8 @@ class TstAccountWalk : public QObject, test::ClientFixture {
     QCOMPARE(textOf(QStringLiteral("summaryTotal")), QStringLiteral("350 ₽"));
     shoot(QStringLiteral("subscription"));
     QVERIFY(click(QStringLiteral("subscriptionActivateButton")));
-    QVERIFY2(waitForText(QStringLiteral("subscriptionNotice"), said("Plan activated: Premium.", "Тариф активирован: Premium.")),
+    QVERIFY2(waitForText(QStringLiteral("subscriptionNotice"),
+                         said("Plan activated: Premium.", "Тариф активирован: Premium.")),
              qPrintable(textOf(QStringLiteral("subscriptionNotice"))));
     shoot(QStringLiteral("subscription-activated"));
     backHome();
@@ -200,7 +202,8 @@ class TstAccountWalk : public QObject, test::ClientFixture {
     QVERIFY(click(QStringLiteral("deviceConfigRow_stealth")));
     QObject* snack = waitFor(QStringLiteral("devicesSnackBar"));
     QVERIFY(snack);
-    QTRY_COMPARE(snack->property("message").toString(), said("Config for Stealth coming soon", "Конфиг для Stealth скоро появится"));
+    QTRY_COMPARE(snack->property("message").toString(),
+                 said("Config for Stealth coming soon", "Конфиг для Stealth скоро появится"));
     backHome();
   }
 
@@ -208,7 +211,8 @@ class TstAccountWalk : public QObject, test::ClientFixture {
     QVERIFY(click(QStringLiteral("navTab_1")));
     QVERIFY(waitForText(QStringLiteral("bonusCode"), QStringLiteral("100042")));
     QVERIFY(textOf(QStringLiteral("bonusInviteLink")).endsWith(QStringLiteral("?start=ref_100042")));
-    QCOMPARE(findNamed(window(), QStringLiteral("bonusTotalReferrals"))->property("value").toString(), QStringLiteral("3"));
+    QCOMPARE(findNamed(window(), QStringLiteral("bonusTotalReferrals"))->property("value").toString(),
+             QStringLiteral("3"));
     QCOMPARE(textOf(QStringLiteral("bonusEarnings")), QStringLiteral("200 ₽"));
 
     // The client's own check, then the backend's answers.

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   qDBusRegisterMetaType<Ref>();
   qDBusRegisterMetaType<QList<Ref>>();
 
-  QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-                          QDBusConnection::sessionBus());
+  QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                          QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus());
   const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
   if (!address.isValid()) {
     std::fprintf(stderr, "no accessibility bus: %s\n", qPrintable(address.error().message()));
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot reach the accessibility bus at %s\n", qPrintable(address.value()));
     return 3;
   }
-  const Ref registry{QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+  const Ref registry{QStringLiteral("org.a11y.atspi.Registry"),
+                     QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
   const QString pressName = args.size() >= 4 && args.at(2) == QLatin1String("press") ? args.at(3) : QString();
   for (const Ref& application : reader.children(registry)) {
     if (reader.name(application) != args.at(1)) continue;
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "nothing showing is named %s\n", qPrintable(pressName));
       return 4;
     }
-    const QDBusMessage reply = reader.call(*found, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+    const QDBusMessage reply =
+        reader.call(*found, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
     return reply.type() == QDBusMessage::ReplyMessage ? 0 : 5;
   }
   std::fprintf(stderr, "no application named %s on the bus\n", qPrintable(args.at(1)));

@@ -52,7 +52,8 @@ class TstAtspiBridge : public QObject, test::ClientFixture {
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
       const QStringList parts = line.split(QLatin1Char('\t'));
       if (parts.size() < 4) continue;
-      nodes.append({parts.at(0).toInt(), parts.at(1), parts.at(2), parts.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts)});
+      nodes.append(
+          {parts.at(0).toInt(), parts.at(1), parts.at(2), parts.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts)});
     }
     return nodes;
   }
@@ -135,7 +136,9 @@ class TstAtspiBridge : public QObject, test::ClientFixture {
     while (!deadline.hasExpired()) {
       nodes = parse(runReader({}));
       russian = find(nodes, QStringLiteral("Русский"));
-      if (russian && russian->states.contains(QStringLiteral("checked")) && find(nodes, QStringLiteral("Войти через Telegram"))) break;
+      if (russian && russian->states.contains(QStringLiteral("checked")) &&
+          find(nodes, QStringLiteral("Войти через Telegram")))
+        break;
       QTest::qWait(300);
     }
     QVERIFY(russian && russian->states.contains(QStringLiteral("checked")));

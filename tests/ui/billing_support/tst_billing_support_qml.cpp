@@ -103,7 +103,8 @@ class BillingSupportQmlTest : public QObject {
     QCOMPARE(refused.value(QStringLiteral("statusCode")).toInt(), 409);
     const QVariantMap broken = object->property("broken").toMap();
     QCOMPARE(broken.value(QStringLiteral("ok")).toBool(), false);
-    QVERIFY(broken.value(QStringLiteral("statusCode")).isNull() || !broken.value(QStringLiteral("statusCode")).isValid());
+    QVERIFY(broken.value(QStringLiteral("statusCode")).isNull() ||
+            !broken.value(QStringLiteral("statusCode")).isValid());
 
     QTRY_VERIFY(object->property("activated").isValid());
     QCOMPARE(object->property("activated").toBool(), true);
@@ -130,7 +131,9 @@ class BillingSupportQmlTest : public QObject {
     auto object = load(QStringLiteral(R"(QtObject {
       property bool done: false
       Component.onCompleted: SubscriptionService.startTopUp(%1).then(() => done = true)
-    })").arg(amount).toUtf8());
+    })")
+                           .arg(amount)
+                           .toUtf8());
     QVERIFY(object);
     QTRY_VERIFY(object->property("done").toBool());
     QCOMPARE(service->balanceRub() - before, credited);
@@ -158,7 +161,8 @@ class BillingSupportQmlTest : public QObject {
     QTRY_VERIFY(object->property("threads").isValid());
     const QVariantMap threads = object->property("threads").toMap();
     QCOMPARE(threads.value(QStringLiteral("ok")).toBool(), false);
-    QCOMPARE(threads.value(QStringLiteral("message")).toString(), QStringLiteral("Network error. Check your connection."));
+    QCOMPARE(threads.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Network error. Check your connection."));
     QTRY_COMPARE(object->property("state").toString(), QStringLiteral("error"));
   }
 };

@@ -381,15 +381,18 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QTRY_VERIFY_WITH_TIMEOUT(sigterms() == sigtermsBefore + 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!singBoxPid().isEmpty() && singBoxPid() != firstPid, 20000);
     QCOMPARE(QSettings(_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
-                 .value(QStringLiteral("settings.adsBlock")).toString(),
+                 .value(QStringLiteral("settings.adsBlock"))
+                 .toString(),
              QStringLiteral("true"));
-    QVERIFY(_backend.waitForOutput(QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=block\\)")), 15000));
+    QVERIFY(_backend.waitForOutput(
+        QRegularExpression(QStringLiteral("configuration issued \\(server=[^,]*, ads=block\\)")), 15000));
 
     // Start at login: the row asks the system for its entry, and the choice is stored once it exists.
     QVERIFY(click(QStringLiteral("settingsStartAtLoginRowToggle")));
     QTRY_COMPARE_WITH_TIMEOUT(startAtLoginEntries, QList<bool>{true}, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(QSettings(_dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat)
-                                  .value(QStringLiteral("settings.startAtLogin")).toString(),
+                                  .value(QStringLiteral("settings.startAtLogin"))
+                                  .toString(),
                               QStringLiteral("true"), 5000);
     QVERIFY(click(QStringLiteral("settingsStartAtLoginRowToggle")));
     QTRY_COMPARE_WITH_TIMEOUT(startAtLoginEntries, (QList<bool>{true, false}), 5000);
@@ -434,7 +437,8 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     shoot(QStringLiteral("support-sent"));
     // The direct channel goes to the system; this machine has nothing to open it with.
     QVERIFY(click(QStringLiteral("supportDirectButton")));
-    QVERIFY2(waitForSnack(QStringLiteral("supportSnackBar"), QStringLiteral("Could not open ") + ExternalLinks::supportBotUrl()),
+    QVERIFY2(waitForSnack(QStringLiteral("supportSnackBar"),
+                          QStringLiteral("Could not open ") + ExternalLinks::supportBotUrl()),
              qPrintable(snackText(QStringLiteral("supportSnackBar"))));
     QCOMPARE(_launcher->declined, QStringList{ExternalLinks::supportBotUrl()});
     QVERIFY(back());
@@ -450,8 +454,8 @@ class TstEndToEnd : public QObject, test::ClientFixture {
     QVERIFY(type(QStringLiteral("emailDialogAddress"), address));
     shoot(QStringLiteral("profile-email-dialog"));
     QVERIFY(click(QStringLiteral("emailDialogConfirm")));
-    const auto sent = _backend.waitForOutput(
-        QRegularExpression(QStringLiteral("e-mail link code for tg\\.user@orvex\\.test \\(sent through Telegram\\): (\\d{6})")));
+    const auto sent = _backend.waitForOutput(QRegularExpression(
+        QStringLiteral("e-mail link code for tg\\.user@orvex\\.test \\(sent through Telegram\\): (\\d{6})")));
     QVERIFY2(sent, qPrintable(_backend.output().right(600)));
     QVERIFY(type(QStringLiteral("emailDialogCode"), sent->captured(1)));
     QVERIFY(click(QStringLiteral("emailDialogConfirm")));

@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "support/signed_in_auth.h"
 #include "app/qml_services.h"
 #include "router/app_router.h"
 #include "settings/settings_service.h"
 #include "support/await.h"
+#include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "vpn/vpn_service.h"
 

@@ -19,7 +19,6 @@ Q_IMPORT_QML_PLUGIN(OrvexPlugin)
 
 namespace {
 
-
 // A still sky of four coloured quarters under an opaque black cover, so what shows at the glass
 // is only what the glass itself draws.
 const char* kScene = R"(
@@ -186,7 +185,11 @@ class GlassRenderTest : public QObject {
     const qreal dpr = frame.devicePixelRatio();
     const auto at = [&](int x, int y) { return frame.pixelColor(int(x * dpr), int(y * dpr)); };
     const auto near = [](int seen, int expected) { return std::abs(seen - expected) <= 8; };
-    struct Probe { int x, y; int red, green; const char* where; };
+    struct Probe {
+      int x, y;
+      int red, green;
+      const char* where;
+    };
     const Probe probes[] = {
         {100, 100, 255, 255, "glow centre"},
         {150, 100, 128, 128, "glow halfway out"},
@@ -201,8 +204,9 @@ class GlassRenderTest : public QObject {
     };
     for (const Probe& p : probes) {
       const QColor c = at(p.x, p.y);
-      QVERIFY2(near(c.red(), p.red) && near(c.green(), p.green),
-               qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(QLatin1String(p.where)).arg(p.x).arg(p.y).arg(c.name())));
+      QVERIFY2(
+          near(c.red(), p.red) && near(c.green(), p.green),
+          qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(QLatin1String(p.where)).arg(p.x).arg(p.y).arg(c.name())));
     }
   }
 
@@ -238,7 +242,8 @@ class GlassRenderTest : public QObject {
     for (int y = 0; y < frame.height(); ++y)
       for (int x = 0; x < half; ++x) {
         const QRgb a = frame.pixel(x, y), b = frame.pixel(x + half, y);
-        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        worst = std::max(
+            {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
       }
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
   }
@@ -263,7 +268,8 @@ class GlassRenderTest : public QObject {
       for (int y = 0; y < now.height(); ++y)
         for (int x = 0; x < now.width(); ++x) {
           const QRgb a = still.pixel(x, y), b = now.pixel(x, y);
-          const int change = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+          const int change =
+              std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
           const bool onSquare = (int(y / dpr) / 20 + int(x / dpr) / 20) % 2 == 1;
           if (onSquare)
             QVERIFY2(change <= 2, qPrintable(QStringLiteral("a meteor shows on a square at %1,%2").arg(x).arg(y)));

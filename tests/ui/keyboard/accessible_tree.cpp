@@ -51,10 +51,8 @@ bool isActionable(QAccessible::Role role) {
     case QAccessible::ComboBox:
     case QAccessible::MenuItem:
     case QAccessible::ButtonMenu:
-    case QAccessible::ScrollBar:
-      return true;
-    default:
-      return false;
+    case QAccessible::ScrollBar: return true;
+    default: return false;
   }
 }
 

@@ -68,8 +68,7 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
   QQuickItem* focused() const { return window() ? window()->activeFocusItem() : nullptr; }
   QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findNamed(window(), name)); }
   QString language() const {
-    return settings()->appLanguage() == AppLanguage::ru ? QStringLiteral("ru")
-                                                                                    : QStringLiteral("en");
+    return settings()->appLanguage() == AppLanguage::ru ? QStringLiteral("ru") : QStringLiteral("en");
   }
   QString said(const char* english, const char* russian) const {
     return language() == QLatin1String("ru") ? QString::fromUtf8(russian) : QString::fromUtf8(english);
@@ -180,9 +179,11 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
       visited.insert(stop);
       QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(stop);
       if (!stop->isVisible() || !iface || !focusable.contains(stop))
-        strays << QStringLiteral("%1 (%2)").arg(stop->objectName(), QString::fromLatin1(stop->metaObject()->className()));
+        strays << QStringLiteral("%1 (%2)").arg(stop->objectName(),
+                                                QString::fromLatin1(stop->metaObject()->className()));
     }
-    QVERIFY2(strays.isEmpty(), qPrintable(what + ": Tab stops outside the visible controls: " + strays.join(QStringLiteral(", "))));
+    QVERIFY2(strays.isEmpty(),
+             qPrintable(what + ": Tab stops outside the visible controls: " + strays.join(QStringLiteral(", "))));
     QStringList missed;
     for (QObject* control : focusable) {
       // A disabled control, or one of a group that arrows move through (one stop for the group).
@@ -205,14 +206,17 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
       if (nearestFlickable(before) != nearestFlickable(after)) continue;
       const QPointF a = documentPosition(before);
       const QPointF b = documentPosition(after);
-      const bool sameLine = qAbs(a.y() - b.y()) < 12 || (b.y() < a.y() + before->height() && b.y() + after->height() > a.y());
+      const bool sameLine =
+          qAbs(a.y() - b.y()) < 12 || (b.y() < a.y() + before->height() && b.y() + after->height() > a.y());
       const bool inOrder = sameLine ? b.x() > a.x() - 1 : b.y() > a.y();
       if (!inOrder && turns++ == 0) continue;
       QVERIFY2(inOrder, qPrintable(QStringLiteral("%1: Tab goes from \"%2\" (%3,%4) back to \"%5\" (%6,%7)")
                                        .arg(what, accessibleName(before))
-                                       .arg(a.x()).arg(a.y())
+                                       .arg(a.x())
+                                       .arg(a.y())
                                        .arg(accessibleName(after))
-                                       .arg(b.x()).arg(b.y())));
+                                       .arg(b.x())
+                                       .arg(b.y())));
     }
     // Shift+Tab walks the same way back.
     QQuickItem* start = focused();
@@ -254,7 +258,8 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QVERIFY(tabTo(QStringLiteral("languageToggleRu")));
     key(Qt::Key_Space);
     QTRY_COMPARE(language(), QStringLiteral("ru"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(item(QStringLiteral("loginEmailField"))->property("input").value<QQuickItem*>())
+    QCOMPARE(QAccessible::queryAccessibleInterface(
+                 item(QStringLiteral("loginEmailField"))->property("input").value<QQuickItem*>())
                  ->text(QAccessible::Name),
              QStringLiteral("Адрес электронной почты"));
     checkScreen(QStringLiteral("login (ru)"));
@@ -435,12 +440,14 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QVERIFY(tabTo(QStringLiteral("balanceAmountField")));
     typeText(QStringLiteral("500"));
     key(Qt::Key_Return);
-    QVERIFY2(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("850 ₽")), qPrintable(textOf(QStringLiteral("balanceAmount"))));
+    QVERIFY2(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("850 ₽")),
+             qPrintable(textOf(QStringLiteral("balanceAmount"))));
     // A preset amount's chip from the keyboard tops up at once.
     QVERIFY(tabTo(QStringLiteral("balanceChip_1000Focus")));
     shoot(QStringLiteral("balance-chip"));
     key(Qt::Key_Space);
-    QVERIFY2(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("1850 ₽")), qPrintable(textOf(QStringLiteral("balanceAmount"))));
+    QVERIFY2(waitForText(QStringLiteral("balanceAmount"), QStringLiteral("1850 ₽")),
+             qPrintable(textOf(QStringLiteral("balanceAmount"))));
     // The balance screen replaced home rather than covering it (no back arrow for the mouse
     // either): Escape stays, and the Home tab goes back to the home screen.
     key(Qt::Key_Escape);
@@ -448,7 +455,8 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QCOMPARE(location(), QStringLiteral("/balance"));
     QVERIFY(tabTo(QStringLiteral("navTab_0Focus")));
     key(Qt::Key_Return);
-    QVERIFY2(waitForLocation(QStringLiteral("/home")), qPrintable(location() + QStringLiteral(", focus: ") + focusPath()));
+    QVERIFY2(waitForLocation(QStringLiteral("/home")),
+             qPrintable(location() + QStringLiteral(", focus: ") + focusPath()));
   }
 
   void everyRouteInBothLanguages_data() {
@@ -460,10 +468,10 @@ class TstKeyboardWalk : public QObject, test::ClientFixture {
     QFETCH(QString, language);
     setLanguage(language);
     const QStringList routes = {
-        QStringLiteral("/home"),         QStringLiteral("/servers"),      QStringLiteral("/balance"),
-        QStringLiteral("/devices"),      QStringLiteral("/bonuses"),      QStringLiteral("/profile"),
-        QStringLiteral("/subscription"), QStringLiteral("/settings"),     QStringLiteral("/language"),
-        QStringLiteral("/support"),      QStringLiteral("/legal/terms"),  QStringLiteral("/legal/privacy"),
+        QStringLiteral("/home"),         QStringLiteral("/servers"),     QStringLiteral("/balance"),
+        QStringLiteral("/devices"),      QStringLiteral("/bonuses"),     QStringLiteral("/profile"),
+        QStringLiteral("/subscription"), QStringLiteral("/settings"),    QStringLiteral("/language"),
+        QStringLiteral("/support"),      QStringLiteral("/legal/terms"), QStringLiteral("/legal/privacy"),
         QStringLiteral("/engine-log"),
     };
     for (const QString& route : routes) {

@@ -209,7 +209,8 @@ class AccountScreensTest : public QObject {
     QVERIFY(!find(QStringLiteral("balancePromoMessage")));
     type(QStringLiteral("balancePromoField"), QStringLiteral("orvex100"));
     click(QStringLiteral("balancePromoButton"));
-    QTRY_COMPARE(textOf(QStringLiteral("balancePromoMessage")), QStringLiteral("Promo applied: +100 ₽ to your balance."));
+    QTRY_COMPARE(textOf(QStringLiteral("balancePromoMessage")),
+                 QStringLiteral("Promo applied: +100 ₽ to your balance."));
     QCOMPARE(textOf(QStringLiteral("balanceAmount")), QStringLiteral("2600 ₽"));
     shoot(QStringLiteral("balance-promo"));
   }
@@ -223,7 +224,8 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<bool>("dataSlider");
     QTest::addColumn<QString>("button");
     QTest::newRow("corporate") << "corporate" << true << "10 - 100 devices" << true << "BUY PLAN";
-    QTest::newRow("unknown falls back to the user's plan") << "gold" << true << "1 - 10 devices" << true << "RENEW PLAN";
+    QTest::newRow("unknown falls back to the user's plan")
+        << "gold" << true << "1 - 10 devices" << true << "RENEW PLAN";
     QTest::newRow("signed out falls back to lite") << "" << false << "1 device" << false << "BUY PLAN";
   }
   void routeParameterPreselects() {
@@ -233,23 +235,24 @@ class AccountScreensTest : public QObject {
     QFETCH(bool, dataSlider);
     QFETCH(QString, button);
     build(QStringLiteral("subscription/SubscriptionScreen.qml"),
-          signedIn ? std::optional<AppUser>(premiumUser()) : std::nullopt,
-          {{QStringLiteral("initialPlan"), parameter}}, 1600);
+          signedIn ? std::optional<AppUser>(premiumUser()) : std::nullopt, {{QStringLiteral("initialPlan"), parameter}},
+          1600);
     QTRY_COMPARE(textOf(QStringLiteral("subscriptionSpecDevicesText")), devicesLine);
     QCOMPARE(find(QStringLiteral("subscriptionDataSlider")) != nullptr, dataSlider);
     QCOMPARE(find(QStringLiteral("subscriptionFixedDevices")) != nullptr, !dataSlider);
     QCOMPARE(textOf(QStringLiteral("subscriptionActivateButton")), button);
     if (!signedIn) {
       QCOMPARE(textOf(QStringLiteral("subscriptionPlanTitle")), QStringLiteral("NO ACTIVE PLAN"));
-      QCOMPARE(find(QStringLiteral("subscriptionStatusBadge"))->property("text").toString(), QStringLiteral("INACTIVE"));
+      QCOMPARE(find(QStringLiteral("subscriptionStatusBadge"))->property("text").toString(),
+               QStringLiteral("INACTIVE"));
       QCOMPARE(textOf(QStringLiteral("subscriptionDevicesValue")), QStringLiteral("0 of 0"));
       QCOMPARE(textOf(QStringLiteral("subscriptionCostValue")), QStringLiteral("150 ₽/month"));
     }
   }
 
   void tiersSlidersAndPrice() {
-    build(QStringLiteral("subscription/SubscriptionScreen.qml"), premiumUser(), {{QStringLiteral("initialPlan"), QStringLiteral("premium")}},
-          1600);
+    build(QStringLiteral("subscription/SubscriptionScreen.qml"), premiumUser(),
+          {{QStringLiteral("initialPlan"), QStringLiteral("premium")}}, 1600);
     QTRY_COMPARE(textOf(QStringLiteral("summaryTotal")), QStringLiteral("350 ₽"));
     QCOMPARE(textOf(QStringLiteral("summaryFullTotal")), QStringLiteral("470 ₽"));
     QCOMPARE(textOf(QStringLiteral("summaryDiscount")), QStringLiteral("-26%"));
@@ -278,10 +281,12 @@ class AccountScreensTest : public QObject {
   }
 
   void activationOutcomes() {
-    build(QStringLiteral("subscription/SubscriptionScreen.qml"), premiumUser(), {{QStringLiteral("initialPlan"), QStringLiteral("premium")}},
-          1600);
+    build(QStringLiteral("subscription/SubscriptionScreen.qml"), premiumUser(),
+          {{QStringLiteral("initialPlan"), QStringLiteral("premium")}}, 1600);
     QTRY_COMPARE(textOf(QStringLiteral("subscriptionActivateButton")), QStringLiteral("RENEW PLAN"));
-    const auto icon = [this] { return find(QStringLiteral("subscriptionActivateButton"))->property("icon").toString(); };
+    const auto icon = [this] {
+      return find(QStringLiteral("subscriptionActivateButton"))->property("icon").toString();
+    };
     QCOMPARE(icon(), QStringLiteral("check"));
     click(QStringLiteral("subscriptionActivateButton"));
     QCOMPARE(textOf(QStringLiteral("subscriptionActivateButton")), QStringLiteral("ACTIVATING…"));
@@ -362,7 +367,8 @@ class AccountScreensTest : public QObject {
 
   void slotsAndConfigSheet() {
     build(QStringLiteral("account/DevicesScreen.qml"), premiumUser());
-    QCOMPARE(find(QStringLiteral("devicesCard"))->property("subtitle").toString(), QStringLiteral("2 of 5 slots in use"));
+    QCOMPARE(find(QStringLiteral("devicesCard"))->property("subtitle").toString(),
+             QStringLiteral("2 of 5 slots in use"));
     QCOMPARE(textOf(QStringLiteral("deviceName_2")), QStringLiteral("Device 2"));
     QVERIFY(!find(QStringLiteral("deviceName_3")));
     QVERIFY(!find(QStringLiteral("devicesEmpty")));
@@ -378,8 +384,9 @@ class AccountScreensTest : public QObject {
     QVERIFY2(badge->property("color").value<QColor>().lightnessF() > 0.6,
              qPrintable(badge->property("color").value<QColor>().name()));
     click(QStringLiteral("deviceConfigRow_maxStealth"));
-    QTRY_COMPARE(find(QStringLiteral("devicesSnackBar")) ? find(QStringLiteral("devicesSnackBar"))->property("message").toString()
-                                                          : QString(),
+    QTRY_COMPARE(find(QStringLiteral("devicesSnackBar"))
+                     ? find(QStringLiteral("devicesSnackBar"))->property("message").toString()
+                     : QString(),
                  QStringLiteral("Config for Max Stealth coming soon"));
     QTRY_VERIFY(!find(QStringLiteral("deviceConfigRow_maxStealth")));
 
@@ -401,10 +408,18 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("how");
     for (const char* how : {"cancel", "escape", "outside"}) {
-      QTest::addRow("delete, %s", how) << "profileDeleteButton" << "deleteDialog" << "deleteDialogField" << "delete" << how;
-      QTest::addRow("reset, %s", how) << "profileResetDevicesRow" << "resetDialog" << "" << "" << how;
-      QTest::addRow("e-mail, %s", how) << "profileEmailRow" << "emailDialog" << "emailDialogAddress" << "me@orvex.test"
-                                       << how;
+      QTest::addRow("delete, %s", how) << "profileDeleteButton"
+                                       << "deleteDialog"
+                                       << "deleteDialogField"
+                                       << "delete" << how;
+      QTest::addRow("reset, %s", how) << "profileResetDevicesRow"
+                                      << "resetDialog"
+                                      << ""
+                                      << "" << how;
+      QTest::addRow("e-mail, %s", how) << "profileEmailRow"
+                                       << "emailDialog"
+                                       << "emailDialogAddress"
+                                       << "me@orvex.test" << how;
     }
   }
 
@@ -418,7 +433,8 @@ class AccountScreensTest : public QObject {
     int clients = 0;
     accountClients = [&clients] {
       ++clients;
-      return std::make_unique<ApiClient>([] { return withoutToken(); }, QStringLiteral("http://127.0.0.1:9/api/v1/app"));
+      return std::make_unique<ApiClient>([] { return withoutToken(); },
+                                         QStringLiteral("http://127.0.0.1:9/api/v1/app"));
     };
     build(QStringLiteral("profile/ProfileScreen.qml"), premiumUser(), {}, 2000);
     click(opener);
@@ -445,12 +461,18 @@ class AccountScreensTest : public QObject {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("restartsTheTunnel");
-    QTest::newRow("auto-connect") << "settingsAutoConnectRow" << "autoConnect" << true;
-    QTest::newRow("kill switch") << "killSwitchRow" << "killSwitch" << true;
-    QTest::newRow("DPI direct") << "settingsDpiDirectRow" << "dpiDirectEnabled" << true;
-    QTest::newRow("ad block") << "settingsAdsBlockRow" << "adsBlockEnabled" << true;
-    QTest::newRow("notifications") << "settingsNotificationsRow" << "notifications" << false;
-    QTest::newRow("auto-renew") << "settingsAutoRenewRow" << "autoRenew" << false;
+    QTest::newRow("auto-connect") << "settingsAutoConnectRow"
+                                  << "autoConnect" << true;
+    QTest::newRow("kill switch") << "killSwitchRow"
+                                 << "killSwitch" << true;
+    QTest::newRow("DPI direct") << "settingsDpiDirectRow"
+                                << "dpiDirectEnabled" << true;
+    QTest::newRow("ad block") << "settingsAdsBlockRow"
+                              << "adsBlockEnabled" << true;
+    QTest::newRow("notifications") << "settingsNotificationsRow"
+                                   << "notifications" << false;
+    QTest::newRow("auto-renew") << "settingsAutoRenewRow"
+                                << "autoRenew" << false;
   }
 
   void settingsRowsThroughTheScreen() {
@@ -461,7 +483,8 @@ class AccountScreensTest : public QObject {
     test::runTask(vpn->connect());
     QCOMPARE(vpn->status().state, VpnConnectionState::connected);
     const qsizetype startsBefore = engine->startedWith.size();
-    static const QStringList kOptions{"autoConnect", "killSwitch", "dpiDirectEnabled", "adsBlockEnabled", "notifications"};
+    static const QStringList kOptions{"autoConnect", "killSwitch", "dpiDirectEnabled", "adsBlockEnabled",
+                                      "notifications"};
     const auto values = [this] {
       QVariantMap map;
       for (const QString& name : kOptions) map.insert(name, settings->settings->property(qPrintable(name)));

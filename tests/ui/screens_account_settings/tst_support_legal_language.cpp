@@ -61,9 +61,8 @@ class TstSupportLegalLanguage : public QObject {
   }
 
   void useBackendAs(std::optional<QString> token, const QString& baseUrl) {
-    publish(std::make_shared<SharedSupportClient>([token, baseUrl] {
-      return std::make_shared<ApiClient>([token] { return yieldToken(token); }, baseUrl);
-    }));
+    publish(std::make_shared<SharedSupportClient>(
+        [token, baseUrl] { return std::make_shared<ApiClient>([token] { return yieldToken(token); }, baseUrl); }));
   }
 
   QQuickItem* show(const QString& file, const QVariantMap& properties = {}) {
@@ -131,8 +130,9 @@ class TstSupportLegalLanguage : public QObject {
     QCOMPARE(all(QStringLiteral("supportBubbleMine")).size(), 1);
     QCOMPARE(all(QStringLiteral("supportBubbleTeam")).size(), 1);
     // Outside text stays text: the reply's quotes and section sign come through as typed.
-    QCOMPARE(textOf(QStringLiteral("supportBubbleTeam")),
-             QStringLiteral("Thanks for the report! Try \"Стелс § 2\" in the evening; we are adding capacity this week."));
+    QCOMPARE(
+        textOf(QStringLiteral("supportBubbleTeam")),
+        QStringLiteral("Thanks for the report! Try \"Стелс § 2\" in the evening; we are adding capacity this week."));
     QCOMPARE(one(QStringLiteral("supportBubbleTeam"))->property("textFormat").toInt(), int(Qt::PlainText));
     QVERIFY(one(QStringLiteral("supportBubbleMine"))->mapToScene({0, 0}).x() >
             one(QStringLiteral("supportBubbleTeam"))->mapToScene({0, 0}).x());
@@ -219,24 +219,28 @@ class TstSupportLegalLanguage : public QObject {
   void legalDocumentFollowsTheLanguage() {
     _settings->changeAppLanguage(QStringLiteral("ru"));
     QTRY_COMPARE(_settings->appLanguage(), AppLanguage::ru);
-    QVERIFY(show(QStringLiteral("legal/LegalDocumentScreen.qml"), {{QStringLiteral("document"), QStringLiteral("terms")}}));
+    QVERIFY(
+        show(QStringLiteral("legal/LegalDocumentScreen.qml"), {{QStringLiteral("document"), QStringLiteral("terms")}}));
     QCOMPARE(textOf(QStringLiteral("legalTitle")),
              QStringLiteral("Публичная оферта об оказании услуг доступа к VPN-сервису «Orvex Proxy»"));
     QCOMPARE(all(QStringLiteral("legalSection")).size(), 11);
     QCOMPARE(textOf(QStringLiteral("legalSectionTitle")), QStringLiteral("1. Стороны и акцепт оферты"));
 
     _settings->changeAppLanguage(QStringLiteral("en"));
-    QTRY_COMPARE(textOf(QStringLiteral("legalTitle")), QStringLiteral("Terms of Service / Public Offer Agreement — Orvex Proxy"));
+    QTRY_COMPARE(textOf(QStringLiteral("legalTitle")),
+                 QStringLiteral("Terms of Service / Public Offer Agreement — Orvex Proxy"));
     QCOMPARE(all(QStringLiteral("legalSection")).size(), 11);
 
-    QVERIFY(show(QStringLiteral("legal/LegalDocumentScreen.qml"), {{QStringLiteral("document"), QStringLiteral("privacy")}}));
+    QVERIFY(show(QStringLiteral("legal/LegalDocumentScreen.qml"),
+                 {{QStringLiteral("document"), QStringLiteral("privacy")}}));
     QCOMPARE(textOf(QStringLiteral("legalSectionTitle")), QStringLiteral("1. Data operator"));
   }
 
   // The keyboard's one stop over the document lies exactly over it, below the app bar: its focus
   // ring is drawn there.
   void legalScrollKeysCoverTheDocument() {
-    QVERIFY(show(QStringLiteral("legal/LegalDocumentScreen.qml"), {{QStringLiteral("document"), QStringLiteral("terms")}}));
+    QVERIFY(
+        show(QStringLiteral("legal/LegalDocumentScreen.qml"), {{QStringLiteral("document"), QStringLiteral("terms")}}));
     QQuickItem* keys = one(QStringLiteral("legalScrollKeys"));
     QQuickItem* list = one(QStringLiteral("legalList"));
     QVERIFY(keys && list);
@@ -249,7 +253,8 @@ class TstSupportLegalLanguage : public QObject {
     QTest::addColumn<QString>("paragraph");
     QTest::addColumn<bool>("bullet");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("list item") << "• Card data stays with the provider." << true << "Card data stays with the provider.";
+    QTest::newRow("list item") << "• Card data stays with the provider." << true
+                               << "Card data stays with the provider.";
     QTest::newRow("bullet without space") << "•No space after it." << false << "•No space after it.";
     QTest::newRow("running text") << "Plain text." << false << "Plain text.";
   }

@@ -2,9 +2,9 @@
 // over the real VPN, settings and subscription services with a fake backend and engine.
 // With ORVEX_HOME_SHOTS=<dir> it also writes screenshots of the screen and both sheets.
 #include <QCoro/QCoroQml>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTcpServer>
@@ -15,14 +15,14 @@
 #include "api/api_exception.h"
 #include "app/qml_services.h"
 #include "billing/billing_qml.h"
-#include "settings/l10n_bridge.h"
+#include "core/one_shot.h"
 #include "router/app_router.h"
-#include "support/signed_in_auth.h"
+#include "settings/l10n_bridge.h"
 #include "support/fake_kill_switch_backend.h"
 #include "support/loopback_listeners.h"
+#include "support/signed_in_auth.h"
 #include "support/vpn_test_support.h"
 #include "unit/billing/billing_fakes.h"
-#include "core/one_shot.h"
 #include "vpn/killswitch/kill_switch.h"
 #include "vpn/reconnect.h"
 #include "vpn/vpn_service.h"
@@ -117,7 +117,8 @@ class HomeScreenTest : public QObject {
       killSwitchBackend = backend.get();
       backend->reason = *killSwitchReason;
       test::runTask(settings->settings->setKillSwitch(true));
-      killSwitch = std::make_unique<KillSwitch>(*settings->settings, *vpn, std::move(backend), QStringLiteral("203.0.113.7"));
+      killSwitch =
+          std::make_unique<KillSwitch>(*settings->settings, *vpn, std::move(backend), QStringLiteral("203.0.113.7"));
     }
     engineQml = std::make_unique<QQmlEngine>();
     engineQml->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -202,7 +203,8 @@ class HomeScreenTest : public QObject {
     shoot(QStringLiteral("home-active-en"));
     test::runTask(settings->settings->setAppLanguage(AppLanguage::ru));
     QTRY_COMPARE(textOf(QStringLiteral("homeStatusLabel")), QStringLiteral("Не подключено"));
-    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(), L10nBridge(settings->settings.get()).text("profile.active"));
+    QCOMPARE(find(QStringLiteral("homeStatusPill"))->property("text").toString(),
+             L10nBridge(settings->settings.get()).text("profile.active"));
     shoot(QStringLiteral("home-active-ru"));
   }
 
@@ -393,8 +395,11 @@ class HomeScreenTest : public QObject {
     for (auto& outbound : config["outbounds"]) {
       if (outbound["tag"] == "Стелс § 1") outbound["server_port"] = answering.serverPort();
     }
-    nlohmann::ordered_json second = {{"type", "trojan"}, {"tag", "Стелс § 2"}, {"server", "127.0.0.1"},
-                                     {"server_port", refusing}, {"password", "p"}};
+    nlohmann::ordered_json second = {{"type", "trojan"},
+                                     {"tag", "Стелс § 2"},
+                                     {"server", "127.0.0.1"},
+                                     {"server_port", refusing},
+                                     {"password", "p"}};
     config["outbounds"].push_back(second);
     vpnApi->config = config;
     test::runTask(vpn->prefetchServers());
@@ -430,8 +435,7 @@ class HomeScreenTest : public QObject {
     // Once the card's entrance has played.
     QTRY_VERIFY(pill->isVisible());
     QQuickItem* entrance = find(QStringLiteral("homeManageButton"));
-    while (entrance && entrance->property("progress").isNull())
-      entrance = entrance->parentItem();
+    while (entrance && entrance->property("progress").isNull()) entrance = entrance->parentItem();
     QVERIFY(entrance);
     QTRY_COMPARE(entrance->property("progress").toDouble(), 1.0);
     const QRectF settled = pillRect();

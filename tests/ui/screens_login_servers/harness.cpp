@@ -93,7 +93,9 @@ void ScreensHarness::keepBlockFromACrash() {
   runTask(_killSwitch->adoptLeftover());
 }
 
-void ScreensHarness::setTelegramFailure(const QString& failure) { _auth.telegramFailure = failure; }
+void ScreensHarness::setTelegramFailure(const QString& failure) {
+  _auth.telegramFailure = failure;
+}
 
 void ScreensHarness::holdSignIn() {
   _signInGate = std::make_unique<OneShot>();

@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "auth/auth_service.h"
-#include "router/app_router.h"
 #include "core/one_shot.h"
-#include "vpn/vpn_service.h"
-#include "support/vpn_test_support.h"
+#include "router/app_router.h"
 #include "support/fake_kill_switch_backend.h"
+#include "support/vpn_test_support.h"
 #include "vpn/killswitch/kill_switch.h"
+#include "vpn/vpn_service.h"
 
 class QQmlEngine;
 

@@ -6,18 +6,18 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QKeyEvent>
 #include <QQuickView>
 
 #include <cstdio>
 #include <functional>
 
-#include "harness.h"
 #include "app/qml_services.h"
+#include "harness.h"
 #include "settings/settings_service.h"
 #include "ui/font_loader.h"
 

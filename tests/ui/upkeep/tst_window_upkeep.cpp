@@ -54,7 +54,8 @@ class WindowUpkeepTest : public QObject {
     window.reset(qobject_cast<QQuickWindow*>(component.create()));
     QVERIFY2(window, qPrintable(component.errorString()));
     frames = 0;
-    connect(window.get(), &QQuickWindow::frameSwapped, this, [this] { ++frames; }, Qt::QueuedConnection);
+    connect(
+        window.get(), &QQuickWindow::frameSwapped, this, [this] { ++frames; }, Qt::QueuedConnection);
     upkeep = orvex::WindowUpkeep::instance();
     upkeep->watch(window.get());
     window->show();
@@ -83,18 +84,21 @@ class WindowUpkeepTest : public QObject {
     bool deletedFirst = false;
     int framesAtRelease = -1;
     const int framesAtDrop = frames;
-    connect(upkeep, &orvex::WindowUpkeep::released, this, [&] {
-      deletedFirst = dropped.isNull();
-      framesAtRelease = frames;
-    }, Qt::SingleShotConnection);
+    connect(
+        upkeep, &orvex::WindowUpkeep::released, this,
+        [&] {
+          deletedFirst = dropped.isNull();
+          framesAtRelease = frames;
+        },
+        Qt::SingleShotConnection);
     dropped->deleteLater();
     upkeep->pagesDropped();
     QCOMPARE(upkeep->releases(), before);
     QTRY_COMPARE(upkeep->releases(), before + 1);
     QVERIFY2(deletedFirst, "released while the page was still there");
     // One frame for the page to go, one for the render thread to release what it used.
-    QVERIFY2(framesAtRelease >= framesAtDrop + 2, qPrintable(QStringLiteral("released after %1 frame(s)")
-                                                                 .arg(framesAtRelease - framesAtDrop)));
+    QVERIFY2(framesAtRelease >= framesAtDrop + 2,
+             qPrintable(QStringLiteral("released after %1 frame(s)").arg(framesAtRelease - framesAtDrop)));
   }
 
   // Pages dropped in one turn count once; pages dropped after a release get one of their own.

@@ -39,12 +39,10 @@ class DesktopNoticesTest : public QObject {
            "не выберете «Разблокировать».";
     QTest::newRow("blocked, off") << false << AppLanguage::en << true << false << QString() << QString();
     // While the client brings the tunnel back, the notice says so rather than asking the user to act.
-    QTest::newRow("reconnecting, English")
-        << true << AppLanguage::en << false << true << "VPN connection lost"
-        << "The tunnel stopped without your request. Reconnecting…";
-    QTest::newRow("reconnecting, Russian")
-        << true << AppLanguage::ru << false << true << "VPN-соединение потеряно"
-        << "Туннель остановился без вашей команды. Переподключение…";
+    QTest::newRow("reconnecting, English") << true << AppLanguage::en << false << true << "VPN connection lost"
+                                           << "The tunnel stopped without your request. Reconnecting…";
+    QTest::newRow("reconnecting, Russian") << true << AppLanguage::ru << false << true << "VPN-соединение потеряно"
+                                           << "Туннель остановился без вашей команды. Переподключение…";
     QTest::newRow("reconnecting, blocked, English")
         << true << AppLanguage::en << true << true << "VPN connection lost"
         << "The tunnel stopped without your request. Reconnecting; the kill switch keeps the internet blocked until "

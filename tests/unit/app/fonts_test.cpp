@@ -6,8 +6,8 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QResource>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 
 #include "ui/font_loader.h"
 
@@ -99,10 +99,11 @@ class FontsTest : public QObject {
                                             << QList<QStringList>{{"Rajdhani", "CONNECTED"}};
     QTest::newRow("serif caption") << "Instrument Serif" << int(QFont::Normal) << true
                                    << QStringLiteral("в месяц за 150 ₽")
-                                   << QList<QStringList>{{"Instrument Serif", "150"}, {"PT Serif", "в месяц за ₽"}};
-    QTest::newRow("serif stays for Latin") << "Instrument Serif" << int(QFont::Normal) << true
-                                           << QStringLiteral("Premium")
-                                           << QList<QStringList>{{"Instrument Serif", "Premium"}};
+                                   << QList<QStringList>{{"Instrument Serif", "150"},
+                                                         {"PT Serif", "в месяц за ₽"}};
+    QTest::newRow("serif stays for Latin")
+        << "Instrument Serif" << int(QFont::Normal) << true << QStringLiteral("Premium")
+        << QList<QStringList>{{"Instrument Serif", "Premium"}};
     QTest::newRow("running text has its own Cyrillic")
         << "Inter" << int(QFont::Normal) << false << QStringLiteral("Не подключено ₽")
         << QList<QStringList>{{"Inter", "Не подключено ₽"}};

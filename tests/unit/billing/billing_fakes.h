@@ -14,7 +14,9 @@
 
 namespace orvex::testing {
 
-inline QCoro::Task<std::optional<QString>> noToken() { co_return std::nullopt; }
+inline QCoro::Task<std::optional<QString>> noToken() {
+  co_return std::nullopt;
+}
 
 // The backend seam: each endpoint answers from a scripted outcome, after an optional delay.
 class FakeBillingApi : public ApiClient {

@@ -56,8 +56,8 @@ class BillingPriceTest : public QObject {
     const auto plan = [](const char* id) { return *orvexPlanById(QString::fromLatin1(id)); };
     // dataFee, deviceFee, total, fullTotal, perDay, days
     QTest::newRow("lite as sold") << plan("lite") << 30 << 1 << 1 << ConfiguredPrice{0, 0, 150, 0, 5, 30};
-    QTest::newRow("premium without extras") << plan("premium") << 250 << 1 << 1
-                                            << ConfiguredPrice{0, 0, 350, 470, 12, 30};
+    QTest::newRow("premium without extras")
+        << plan("premium") << 250 << 1 << 1 << ConfiguredPrice{0, 0, 350, 470, 12, 30};
     QTest::newRow("premium 500 GB 3 devices 3 months (722.5 rounds up)")
         << plan("premium") << 500 << 3 << 3 << ConfiguredPrice{723, 350, 4269, 4629, 47, 90};
     QTest::newRow("corporate 1050 GB 11 devices 2 months")
@@ -72,16 +72,15 @@ class BillingPriceTest : public QObject {
         << plan("corporate") << 1000 << 10 << 1 << ConfiguredPrice{0, 0, 2990, 0, 100, 30};
     QTest::newRow("extras tables do not apply to lite")
         << plan("lite") << 500 << 5 << 2 << ConfiguredPrice{0, 0, 300, 0, 5, 60};
-    QTest::newRow("twelve months of standard") << plan("standard") << 100 << 1 << 12
-                                               << ConfiguredPrice{0, 0, 3000, 0, 8, 360};
+    QTest::newRow("twelve months of standard")
+        << plan("standard") << 100 << 1 << 12 << ConfiguredPrice{0, 0, 3000, 0, 8, 360};
 
     OrvexPlan halfPerDay{QStringLiteral("custom"), QStringLiteral("Custom"), 45};
     QTest::newRow("per day 1.5 rounds half away from zero")
         << halfPerDay << 0 << 0 << 1 << ConfiguredPrice{0, 0, 45, 0, 2, 30};
     OrvexPlan cheap{QStringLiteral("custom"), QStringLiteral("Custom"), 10};
     QTest::newRow("per day never below 1") << cheap << 0 << 0 << 1 << ConfiguredPrice{0, 0, 10, 0, 1, 30};
-    QTest::newRow("zero months stays defined") << plan("premium") << 250 << 1 << 0
-                                               << ConfiguredPrice{0, 0, 0, 0, 1, 0};
+    QTest::newRow("zero months stays defined") << plan("premium") << 250 << 1 << 0 << ConfiguredPrice{0, 0, 0, 0, 1, 0};
   }
 
   void priceRule() {
@@ -130,10 +129,14 @@ class BillingPriceTest : public QObject {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("empty list accepts nothing") << "" << "ORVEX" << false;
-    QTest::newRow("listed code") << "ORVEX100;WELCOME" << "WELCOME" << true;
-    QTest::newRow("list entries are normalised") << " orvex100 ;; welcome " << "ORVEX100" << true;
-    QTest::newRow("unlisted code") << "ORVEX100" << "ORVEX10" << false;
+    QTest::newRow("empty list accepts nothing") << ""
+                                                << "ORVEX" << false;
+    QTest::newRow("listed code") << "ORVEX100;WELCOME"
+                                 << "WELCOME" << true;
+    QTest::newRow("list entries are normalised") << " orvex100 ;; welcome "
+                                                 << "ORVEX100" << true;
+    QTest::newRow("unlisted code") << "ORVEX100"
+                                   << "ORVEX10" << false;
   }
 
   void promoCodeList() {

@@ -8,10 +8,10 @@
 #include "app/root_state.h"
 #include "billing/subscription_service.h"
 #include "billing_fakes.h"
-#include "configured_promo_codes.h"
-#include "support/await.h"
 #include "build_config.h"
+#include "configured_promo_codes.h"
 #include "l10n/app_strings.h"
+#include "support/await.h"
 
 Q_DECLARE_METATYPE(std::optional<int>)
 
@@ -431,9 +431,12 @@ class SubscriptionServiceTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("checked");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("valid") << "ORVEX100" << "ORVEX100" << true;
-    QTest::newRow("trimmed and upper-cased") << "  orvex100\t" << "ORVEX100" << true;
-    QTest::newRow("invalid") << "orvex" << "ORVEX" << false;
+    QTest::newRow("valid") << "ORVEX100"
+                           << "ORVEX100" << true;
+    QTest::newRow("trimmed and upper-cased") << "  orvex100\t"
+                                             << "ORVEX100" << true;
+    QTest::newRow("invalid") << "orvex"
+                             << "ORVEX" << false;
   }
 
   void promoRedemption() {
@@ -604,7 +607,10 @@ class SubscriptionServiceTest : public QObject {
   // The root state drives the service through its interface on every resume and every hour.
   void rootStateRefreshesOnResume() {
     VuzevAvoAppState root(auth, nullptr, nullptr, service);
-    api->profile = [] { throw ApiException(QStringLiteral("Network error. Check your connection.")); return AppProfile{}; };
+    api->profile = [] {
+      throw ApiException(QStringLiteral("Network error. Check your connection."));
+      return AppProfile{};
+    };
     root.didChangeAppLifecycleState(AppLifecycleState::resumed);
     QTRY_COMPARE(api->profileCalls, 1);
     QCOMPARE(service->balanceRub(), 2500);
@@ -627,7 +633,6 @@ class SubscriptionServiceTest : public QObject {
     QVERIFY(validatorSaw.isEmpty());
   }
 };
-
 
 QTEST_GUILESS_MAIN(SubscriptionServiceTest)
 #include "tst_subscription_service.moc"

@@ -20,7 +20,9 @@ Uniform scripted(std::deque<double> draws) {
   };
 }
 
-Star starWith(double opacity, double phase) { return Star{0.5, 0.5, 1, 1, opacity, phase}; }
+Star starWith(double opacity, double phase) {
+  return Star{0.5, 0.5, 1, 1, opacity, phase};
+}
 
 }  // namespace
 

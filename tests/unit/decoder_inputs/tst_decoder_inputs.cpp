@@ -37,7 +37,8 @@ void TestDecoderInputs::inputPassesItsDecoder_data() {
   int rows = 0;
   for (int i = 0; i < int(std::size(fuzz::kTargets)); ++i) {
     for (const char* kind : {"corpus", "regressions"}) {
-      const QString dir = inputRoot().filePath(QString::fromLatin1(kind) + u'/' + QString::fromLatin1(fuzz::kTargets[i].name));
+      const QString dir =
+          inputRoot().filePath(QString::fromLatin1(kind) + u'/' + QString::fromLatin1(fuzz::kTargets[i].name));
       QDirIterator files(dir, QDir::Files);
       while (files.hasNext()) {
         const QString path = files.next();
@@ -58,9 +59,9 @@ void TestDecoderInputs::inputPassesItsDecoder() {
   QFile file(path);
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QByteArray input = file.readAll();
-  QCOMPARE(fuzz::kTargets[target].entry(reinterpret_cast<const std::uint8_t*>(input.constData()),
-                                        std::size_t(input.size())),
-           0);
+  QCOMPARE(
+      fuzz::kTargets[target].entry(reinterpret_cast<const std::uint8_t*>(input.constData()), std::size_t(input.size())),
+      0);
 }
 
 QTEST_GUILESS_MAIN(TestDecoderInputs)

@@ -7,8 +7,8 @@
 
 #include "helper/helper_config_linux.h"
 #include "helper/helper_latency_linux.h"
-#include "vpn/engine/helper_protocol_linux.h"
 #include "helper/helper_service_linux.h"
+#include "vpn/engine/helper_protocol_linux.h"
 
 using namespace orvex::helper;
 
@@ -20,11 +20,12 @@ class TestHelperProtocol : public QObject {
   void requestNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("known");
-    for (const char* name : {"version", "connect", "disconnect", "status", "events", "engage", "lift", "recover", "latency"})
+    for (const char* name :
+         {"version", "connect", "disconnect", "status", "events", "engage", "lift", "recover", "latency"})
       QTest::newRow(name) << QString::fromLatin1(name) << true;
     for (const char* name : {"run", "exec", "write", "Connect", "", "connect ", "setSingBoxPath"})
-      QTest::newRow(qPrintable(QStringLiteral("unknown: '%1'").arg(QString::fromLatin1(name)))) << QString::fromLatin1(name)
-                                                                                               << false;
+      QTest::newRow(qPrintable(QStringLiteral("unknown: '%1'").arg(QString::fromLatin1(name))))
+          << QString::fromLatin1(name) << false;
   }
   void requestNames() {
     QFETCH(QString, name);
@@ -43,8 +44,9 @@ class TestHelperProtocol : public QObject {
     QTest::newRow("broken") << QByteArray(R"({"id":1,)") << false;
     QTest::newRow("a configuration nested as deep as allowed")
         << QByteArray("{\"a\":" + QByteArray(kMaxDepth - 1, '[') + QByteArray(kMaxDepth - 1, ']') + "}") << true;
-    QTest::newRow("one level deeper")
-        << QByteArray("{\"a\":" + QByteArray(kMaxDepth, '[') + QByteArray(kMaxDepth, ']') + "}") << false;
+    QTest::newRow("one level deeper") << QByteArray("{\"a\":" + QByteArray(kMaxDepth, '[') +
+                                                    QByteArray(kMaxDepth, ']') + "}")
+                                      << false;
     QTest::newRow("100000 levels") << QByteArray("{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}")
                                    << false;
     QTest::newRow("longer than a line may be")
@@ -90,15 +92,21 @@ class TestHelperProtocol : public QObject {
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("singBox");
     QTest::addColumn<QString>("group");
-    QTest::newRow("empty: beside the helper") << QByteArray() << true << "/opt/o/sing-box" << "";
+    QTest::newRow("empty: beside the helper") << QByteArray() << true << "/opt/o/sing-box"
+                                              << "";
     QTest::newRow("both, with comments and blanks")
         << QByteArray("# ours\n sing-box = /usr/bin/sing-box  \n\nallow-group=orvexproxy # who\n") << true
-        << "/usr/bin/sing-box" << "orvexproxy";
-    QTest::newRow("a path is cleaned") << QByteArray("sing-box=/usr/lib/../bin//sing-box\n") << true << "/usr/bin/sing-box"
+        << "/usr/bin/sing-box"
+        << "orvexproxy";
+    QTest::newRow("a path is cleaned") << QByteArray("sing-box=/usr/lib/../bin//sing-box\n") << true
+                                       << "/usr/bin/sing-box"
                                        << "";
-    QTest::newRow("a relative sing-box") << QByteArray("sing-box=sing-box\n") << false << "" << "";
-    QTest::newRow("an unknown key") << QByteArray("command=/bin/sh\n") << false << "" << "";
-    QTest::newRow("a key without a value") << QByteArray("allow-group\n") << false << "" << "";
+    QTest::newRow("a relative sing-box") << QByteArray("sing-box=sing-box\n") << false << ""
+                                         << "";
+    QTest::newRow("an unknown key") << QByteArray("command=/bin/sh\n") << false << ""
+                                    << "";
+    QTest::newRow("a key without a value") << QByteArray("allow-group\n") << false << ""
+                                           << "";
   }
   void helperSettings() {
     QFETCH(QByteArray, text);
@@ -174,7 +182,8 @@ class TestHelperProtocol : public QObject {
   void latencyTargetsAreCapped() {
     QString config = QStringLiteral(R"({"outbounds":[)");
     for (int i = 0; i < 100; ++i)
-      config += QStringLiteral(R"(%1{"type":"vless","tag":"t%2","server":"h","server_port":443})").arg(i ? "," : "").arg(i);
+      config +=
+          QStringLiteral(R"(%1{"type":"vless","tag":"t%2","server":"h","server_port":443})").arg(i ? "," : "").arg(i);
     config += QStringLiteral("]}");
     QCOMPARE(latencyTargets(config).size(), kMaxLatencyTargets);
   }
@@ -195,8 +204,8 @@ class TestHelperProtocol : public QObject {
     QTest::newRow("polkit says no, even to a member") << 1000u << 1000u << QList<quint32>{500} << no << true << false;
     QTest::newRow("no polkit: a member by a supplementary group")
         << 1000u << 1000u << QList<quint32>{27, 500} << absent << true << true;
-    QTest::newRow("no polkit: a member by the primary group") << 1000u << 500u << QList<quint32>{} << absent << true
-                                                              << true;
+    QTest::newRow("no polkit: a member by the primary group")
+        << 1000u << 500u << QList<quint32>{} << absent << true << true;
     QTest::newRow("polkit unusable: a member") << 1000u << 1000u << QList<quint32>{500} << unusable << true << true;
     QTest::newRow("no polkit: not a member") << 1000u << 1000u << QList<quint32>{27} << absent << true << false;
     QTest::newRow("no polkit, no group named") << 1000u << 500u << QList<quint32>{500} << absent << false << false;

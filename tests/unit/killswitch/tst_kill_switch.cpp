@@ -218,7 +218,8 @@ class TestKillSwitch : public QObject {
     Rig r(true);
     r.killSwitch->setWatchPeriod(std::chrono::milliseconds(20));
     test::runTask(r.settings.settings->setAutoConnect(autoConnect));
-    const QString theirs = QStringLiteral("orvexproxy owner=1 pid=999 start=77 uid=1001 id=0123456789abcdef0123456789abcdef");
+    const QString theirs =
+        QStringLiteral("orvexproxy owner=1 pid=999 start=77 uid=1001 id=0123456789abcdef0123456789abcdef");
     bool otherRuns = true;
     r.killSwitch->setStartTimeOf([&otherRuns](qint64 pid) -> std::optional<quint64> {
       if (pid == 999 && otherRuns) return 77;

@@ -39,7 +39,8 @@ QStringList chainLines(const QString& table, const QString& chain) {
 #endif
 
 QString describe(const WfpCondition& c) {
-  const QString address = c.address.toString() + (c.prefixLength < 0 ? QString() : u'/' + QString::number(c.prefixLength));
+  const QString address =
+      c.address.toString() + (c.prefixLength < 0 ? QString() : u'/' + QString::number(c.prefixLength));
   switch (c.field) {
     case WfpField::loopbackFlag: return QStringLiteral("loopback");
     case WfpField::application: return QStringLiteral("app=") + c.path;
@@ -119,11 +120,13 @@ class TestKillSwitchPlan : public QObject {
     const QByteArray fullBounding = "CapBnd:\t000001ffffffffff\n";
     const QByteArray user = "Uid:\t1000\t1000\t1000\t1000\n";
     QTest::newRow("root (sudo, pkexec)")
-        << QByteArray("Name:\tx\nUid:\t0\t0\t0\t0\nCapInh:\t0\nCapPrm:\t000001ffffffffff\nCapEff:\t000001ffffffffff\n") +
+        << QByteArray(
+               "Name:\tx\nUid:\t0\t0\t0\t0\nCapInh:\t0\nCapPrm:\t000001ffffffffff\nCapEff:\t000001ffffffffff\n") +
                fullBounding
         << true;
     QTest::newRow("root without it in the bounding set")
-        << QByteArray("Uid:\t0\t0\t0\t0\nCapPrm:\t000001ffffffefff\nCapEff:\t000001ffffffefff\nCapBnd:\t000001ffffffefff\n")
+        << QByteArray(
+               "Uid:\t0\t0\t0\t0\nCapPrm:\t000001ffffffefff\nCapEff:\t000001ffffffefff\nCapBnd:\t000001ffffffefff\n")
         << false;
     QTest::newRow("file capability +ep, raised for the child")
         << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n" + fullBounding +
@@ -133,12 +136,14 @@ class TestKillSwitchPlan : public QObject {
         << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000000000\n" + fullBounding
         << true;
     QTest::newRow("effective, but neither inheritable nor in the bounding set")
-        << user + "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
-                  "CapBnd:\t000001ffffffefff\n"
+        << user +
+               "CapInh:\t0000000000000000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
+               "CapBnd:\t000001ffffffefff\n"
         << false;
     QTest::newRow("effective and inheritable, bounding set dropped")
-        << user + "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
-                  "CapBnd:\t0000000000000000\n"
+        << user +
+               "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n"
+               "CapBnd:\t0000000000000000\n"
         << true;
     QTest::newRow("ambient from a service unit")
         << user + "CapInh:\t0000000000001000\nCapPrm:\t0000000000001000\nCapEff:\t0000000000001000\n" + fullBounding +
@@ -197,11 +202,12 @@ class TestKillSwitchPlan : public QObject {
     QTest::newRow("the client's cgroup narrows both to its own process tree")
         << QStringList{"203.0.113.7"} << QStringList{"192.0.2.53"} << QList<quint32>{}
         << QStringLiteral("/user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope")
-        << QStringList{"ip daddr { 203.0.113.7 } tcp dport 8443 meta skuid 1000 socket cgroupv2 level 5 "
-                       "\"user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope\" accept",
-                       "ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid 1000 socket cgroupv2 "
-                       "level 5 \"user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope\" "
-                       "accept"};
+        << QStringList{
+               "ip daddr { 203.0.113.7 } tcp dport 8443 meta skuid 1000 socket cgroupv2 level 5 "
+               "\"user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope\" accept",
+               "ip daddr { 192.0.2.53 } meta l4proto { tcp, udp } th dport 53 meta skuid 1000 socket cgroupv2 "
+               "level 5 \"user.slice/user-1000.slice/user@1000.service/app.slice/app-orvexproxy-42.scope\" "
+               "accept"};
     QTest::newRow("a cgroup that could bend the rule is left out")
         << QStringList{"203.0.113.7"} << QStringList{} << QList<quint32>{}
         << QStringLiteral("/user.slice/x\" accept\nchain y {")
@@ -234,13 +240,11 @@ class TestKillSwitchPlan : public QObject {
         "meta mark 0x4f001234 meta skuid 0 accept",
         "ip daddr 255.255.255.255 udp sport 68 udp dport 67 accept",
         "ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept",
-        "icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } ip6 hoplimit 255 ip6 daddr " + lan6 +
-            " accept",
+        "icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } ip6 hoplimit 255 ip6 daddr " +
+            lan6 + " accept",
     };
-    const QStringList fixedTail{"meta l4proto { tcp, udp } th dport 53 reject",
-                                "ip daddr " + lan4 + " accept",
-                                "ip6 daddr " + lan6 + " accept",
-                                "meta l4proto tcp reject with tcp reset",
+    const QStringList fixedTail{"meta l4proto { tcp, udp } th dport 53 reject", "ip daddr " + lan4 + " accept",
+                                "ip6 daddr " + lan6 + " accept", "meta l4proto tcp reject with tcp reset",
                                 "reject with icmpx type admin-prohibited"};
     QCOMPARE(chainLines(table, QStringLiteral("output")), fixedHead + exceptionLines + fixedTail);
     // Inbound: only what the exceptions' own traffic needs back, and the machine's own links.
@@ -275,11 +279,11 @@ class TestKillSwitchPlan : public QObject {
     const QString table = nftTable({addresses({"203.0.113.7"}), 443, addresses({"192.0.2.53"})}, owners);
     const QString lan4 = QStringLiteral("{ 169.254.0.0/16, 224.0.0.0/24 }");
     const QString lan6 = QStringLiteral("{ fe80::/10, ff02::/16 }");
-    const QStringList expected = QStringList{"type filter hook forward priority filter; policy drop;"} + tunnelLines +
-                                 QStringList{"ip saddr " + lan4 + " ip daddr " + lan4 + " accept",
-                                             "ip6 saddr " + lan6 + " ip6 daddr " + lan6 + " accept",
-                                             "meta l4proto tcp reject with tcp reset",
-                                             "reject with icmpx type admin-prohibited"};
+    const QStringList expected =
+        QStringList{"type filter hook forward priority filter; policy drop;"} + tunnelLines +
+        QStringList{"ip saddr " + lan4 + " ip daddr " + lan4 + " accept",
+                    "ip6 saddr " + lan6 + " ip6 daddr " + lan6 + " accept", "meta l4proto tcp reject with tcp reset",
+                    "reject with icmpx type admin-prohibited"};
     QCOMPARE(chainLines(table, QStringLiteral("forward")), expected);
     QCOMPARE(table.contains(QStringLiteral("oif ")), tunIndex > 0);
   }
@@ -298,17 +302,18 @@ class TestKillSwitchPlan : public QObject {
   void onLinkPrefixesOfInterfaceAddresses_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("prefixes");
-    QTest::newRow("host part cleared")
-        << QStringList{"192.168.1.23/24", "10.252.0.1/30", "2001:db8:1:2:3::9/64", "fe80::1%eth0/64"}
-        << QStringList{"192.168.1.0/24", "10.252.0.0/30", "2001:db8:1:2::/64", "fe80::/64"};
+    QTest::newRow("host part cleared") << QStringList{"192.168.1.23/24", "10.252.0.1/30", "2001:db8:1:2:3::9/64",
+                                                      "fe80::1%eth0/64"}
+                                       << QStringList{"192.168.1.0/24", "10.252.0.0/30", "2001:db8:1:2::/64",
+                                                      "fe80::/64"};
     QTest::newRow("odd lengths") << QStringList{"172.16.77.200/19", "2001:db8:abcd:ef12::1/61"}
                                  << QStringList{"172.16.64.0/19", "2001:db8:abcd:ef10::/61"};
     QTest::newRow("loopback, unspecified, no prefix and duplicates go")
-        << QStringList{"127.0.0.1/8", "::1/128", "0.0.0.0/0", "198.51.100.7/0", "192.168.1.2/24", "192.168.1.3/24",
-                       "203.0.113.9/33"}
+        << QStringList{"127.0.0.1/8",    "::1/128",        "0.0.0.0/0",     "198.51.100.7/0",
+                       "192.168.1.2/24", "192.168.1.3/24", "203.0.113.9/33"}
         << QStringList{"192.168.1.0/24"};
-    QTest::newRow("a single address is a prefix of its own") << QStringList{"203.0.113.1/32"}
-                                                              << QStringList{"203.0.113.1/32"};
+    QTest::newRow("a single address is a prefix of its own")
+        << QStringList{"203.0.113.1/32"} << QStringList{"203.0.113.1/32"};
   }
   void onLinkPrefixesOfInterfaceAddresses() {
     QFETCH(QStringList, entries);
@@ -369,7 +374,8 @@ class TestKillSwitchPlan : public QObject {
     NftOwners owners;
     owners.clientUid = 1000;
     owners.engineMark = 1;
-    owners.ownerRecord = QStringLiteral("orvexproxy owner=1 pid=77 start=123 uid=1000 id=0123456789abcdef0123456789abcdef");
+    owners.ownerRecord =
+        QStringLiteral("orvexproxy owner=1 pid=77 start=123 uid=1000 id=0123456789abcdef0123456789abcdef");
     const QString table = nftTable({}, owners);
     QVERIFY(table.startsWith(QStringLiteral("table inet orvex_killswitch {\n  comment \"") + owners.ownerRecord +
                              QStringLiteral("\"\n  chain output {")));
@@ -382,8 +388,9 @@ class TestKillSwitchPlan : public QObject {
   void nftListingComment_data() {
     QTest::addColumn<QByteArray>("listing");
     QTest::addColumn<QString>("comment");
-    QTest::newRow("ours") << QByteArray("table inet orvex_killswitch {\n\tcomment \"orvexproxy owner=1 pid=7\"\n"
-                                        "\tchain output {\n\t\tcomment \"a rule's\"\n\t}\n}\n")
+    QTest::newRow("ours") << QByteArray(
+                                 "table inet orvex_killswitch {\n\tcomment \"orvexproxy owner=1 pid=7\"\n"
+                                 "\tchain output {\n\t\tcomment \"a rule's\"\n\t}\n}\n")
                           << "orvexproxy owner=1 pid=7";
     QTest::newRow("emptied table") << QByteArray("table inet orvex_killswitch {\n}\n") << QString();
     QTest::newRow("only a chain's comment")
@@ -402,13 +409,13 @@ class TestKillSwitchPlan : public QObject {
   // port outside 1-65535 open nothing.
   void probeTargetsOfEndpoints() {
     const QList<ProbeTarget> targets = probeTargetsOf({{"198.51.100.9", 8388},
-                                                      {"proxy.example.test", 443},
-                                                      {"127.0.0.1", 8388},
-                                                      {"0.0.0.0", 8388},
-                                                      {"198.51.100.10", 0},
-                                                      {"198.51.100.10", 70000},
-                                                      {"::ffff:198.51.100.11", 443},
-                                                      {"198.51.100.9", 8388}});
+                                                       {"proxy.example.test", 443},
+                                                       {"127.0.0.1", 8388},
+                                                       {"0.0.0.0", 8388},
+                                                       {"198.51.100.10", 0},
+                                                       {"198.51.100.10", 70000},
+                                                       {"::ffff:198.51.100.11", 443},
+                                                       {"198.51.100.9", 8388}});
     QCOMPARE(targets, (QList<ProbeTarget>{{QHostAddress(QStringLiteral("198.51.100.9")), 8388},
                                           {QHostAddress(QStringLiteral("198.51.100.11")), 443}}));
   }
@@ -449,10 +456,13 @@ class TestKillSwitchPlan : public QObject {
                                                "permit 11 " + lan6,
                                                "permit 11 remote=2001:db8::7 proto=6 rport=8443 " + client,
                                                "permit 11 remote=2001:db8::9 proto=6 rport=443 " + client};
-    QTest::newRow("accept v4: no API or DNS permits inbound")
-        << int(WfpLayer::acceptV4)
-        << QStringList{"block 0", "permit 15 loopback", "permit 14 " + engine, "permit 13 if=4242",
-                       "permit 12 proto=17 lport=68 rport=67", "permit 11 " + lan4};
+    QTest::newRow("accept v4: no API or DNS permits inbound") << int(WfpLayer::acceptV4)
+                                                              << QStringList{"block 0",
+                                                                             "permit 15 loopback",
+                                                                             "permit 14 " + engine,
+                                                                             "permit 13 if=4242",
+                                                                             "permit 12 proto=17 lport=68 rport=67",
+                                                                             "permit 11 " + lan4};
     QTest::newRow("accept v6") << int(WfpLayer::acceptV6)
                                << QStringList{"block 0",
                                               "permit 15 loopback",
@@ -477,8 +487,7 @@ class TestKillSwitchPlan : public QObject {
   void wfpPlanPerLayer() {
     QFETCH(int, layer);
     QFETCH(QStringList, filters);
-    const Exceptions exceptions{addresses({"203.0.113.7", "2001:db8::7", "127.0.0.1"}), 8443,
-                                addresses({"192.0.2.53"}),
+    const Exceptions exceptions{addresses({"203.0.113.7", "2001:db8::7", "127.0.0.1"}), 8443, addresses({"192.0.2.53"}),
                                 probeTargetsOf({{"198.51.100.9", 8388}, {"2001:db8::9", 443}})};
     WfpOwners owners;
     owners.clientPath = QStringLiteral("C:\\Program Files\\OrvexProxy\\OrvexProxy.exe");
@@ -519,7 +528,8 @@ class TestKillSwitchPlan : public QObject {
                                       << "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
     QTest::newRow("any case") << "trustedinstaller"
                               << "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
-    QTest::newRow("Dnscache") << "Dnscache" << "S-1-5-80-859482183-879914841-863379149-1145462774-2388618682";
+    QTest::newRow("Dnscache") << "Dnscache"
+                              << "S-1-5-80-859482183-879914841-863379149-1145462774-2388618682";
   }
   void windowsServiceSids() {
     QFETCH(QString, service);
@@ -534,8 +544,8 @@ class TestKillSwitchPlan : public QObject {
     const BlockOwner windows{4242, 133497312000000000ull, QStringLiteral("0123456789abcdef0123456789abcdef"),
                              std::nullopt};
     const BlockOwner linux{77, 1234567, QStringLiteral("ffffffffffffffffffffffffffffffff"), 1000u};
-    QTest::newRow("windows") << windows
-                             << "orvexproxy owner=1 pid=4242 start=133497312000000000 id=0123456789abcdef0123456789abcdef";
+    QTest::newRow("windows")
+        << windows << "orvexproxy owner=1 pid=4242 start=133497312000000000 id=0123456789abcdef0123456789abcdef";
     QTest::newRow("linux, with the uid")
         << linux << "orvexproxy owner=1 pid=77 start=1234567 uid=1000 id=ffffffffffffffffffffffffffffffff";
   }
@@ -593,7 +603,8 @@ class TestKillSwitchPlan : public QObject {
     QTest::newRow("its pid now names another process")
         << true << "orvexproxy owner=1 pid=200 start=6999 id=0123456789abcdef0123456789abcdef"
         << int(BlockHolder::nobody);
-    QTest::newRow("its owner is gone") << true << "orvexproxy owner=1 pid=300 start=1 id=0123456789abcdef0123456789abcdef"
+    QTest::newRow("its owner is gone") << true
+                                       << "orvexproxy owner=1 pid=300 start=1 id=0123456789abcdef0123456789abcdef"
                                        << int(BlockHolder::nobody);
     QTest::newRow("a process we may not ask")
         << true << "orvexproxy owner=1 pid=400 start=1 id=0123456789abcdef0123456789abcdef"

@@ -14,7 +14,9 @@ using namespace orvex;
 
 namespace {
 
-QString handle() { return QString::fromUtf8(build::kSupportHandle.data(), qsizetype(build::kSupportHandle.size())); }
+QString handle() {
+  return QString::fromUtf8(build::kSupportHandle.data(), qsizetype(build::kSupportHandle.size()));
+}
 
 QSet<QString> placeholdersOf(const QString& text) {
   static const QRegularExpression placeholder(QStringLiteral("\\{\\d+\\}"));
@@ -57,22 +59,37 @@ class TestAppStrings : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("builtIn");
 
-    QTest::newRow("en state") << AppLanguage::en << "home.connected" << "Connected" << true;
-    QTest::newRow("ru state") << AppLanguage::ru << "home.connected" << "Подключено" << true;
-    QTest::newRow("ru server name") << AppLanguage::ru << "server.maxStealth" << "Макс Стелс" << true;
-    QTest::newRow("en delete word") << AppLanguage::en << "profile.delete.word" << "DELETE" << true;
-    QTest::newRow("ru delete word") << AppLanguage::ru << "profile.delete.word" << "УДАЛИТЬ" << true;
-    QTest::newRow("ru progress ellipsis") << AppLanguage::ru << "home.connecting" << "Подключение…" << true;
-    QTest::newRow("en key in neither") << AppLanguage::en << "server.germany" << "server.germany" << true;
-    QTest::newRow("ru key in neither") << AppLanguage::ru << "server.germany.desc" << "server.germany.desc" << true;
-    QTest::newRow("empty key") << AppLanguage::ru << "" << "" << true;
-    QTest::newRow("key is case sensitive") << AppLanguage::en << "Home.Connected" << "Home.Connected" << true;
+    QTest::newRow("en state") << AppLanguage::en << "home.connected"
+                              << "Connected" << true;
+    QTest::newRow("ru state") << AppLanguage::ru << "home.connected"
+                              << "Подключено" << true;
+    QTest::newRow("ru server name") << AppLanguage::ru << "server.maxStealth"
+                                    << "Макс Стелс" << true;
+    QTest::newRow("en delete word") << AppLanguage::en << "profile.delete.word"
+                                    << "DELETE" << true;
+    QTest::newRow("ru delete word") << AppLanguage::ru << "profile.delete.word"
+                                    << "УДАЛИТЬ" << true;
+    QTest::newRow("ru progress ellipsis") << AppLanguage::ru << "home.connecting"
+                                          << "Подключение…" << true;
+    QTest::newRow("en key in neither") << AppLanguage::en << "server.germany"
+                                       << "server.germany" << true;
+    QTest::newRow("ru key in neither") << AppLanguage::ru << "server.germany.desc"
+                                       << "server.germany.desc" << true;
+    QTest::newRow("empty key") << AppLanguage::ru << ""
+                               << "" << true;
+    QTest::newRow("key is case sensitive") << AppLanguage::en << "Home.Connected"
+                                           << "Home.Connected" << true;
 
-    QTest::newRow("ru own text") << AppLanguage::ru << "a" << "А" << false;
-    QTest::newRow("ru falls back to English") << AppLanguage::ru << "b" << "B only in English" << false;
-    QTest::newRow("en has no fallback but the key") << AppLanguage::en << "c" << "c" << false;
-    QTest::newRow("ru only row") << AppLanguage::ru << "c" << "только по-русски" << false;
-    QTest::newRow("neither map") << AppLanguage::ru << "zzz" << "zzz" << false;
+    QTest::newRow("ru own text") << AppLanguage::ru << "a"
+                                 << "А" << false;
+    QTest::newRow("ru falls back to English") << AppLanguage::ru << "b"
+                                              << "B only in English" << false;
+    QTest::newRow("en has no fallback but the key") << AppLanguage::en << "c"
+                                                    << "c" << false;
+    QTest::newRow("ru only row") << AppLanguage::ru << "c"
+                                 << "только по-русски" << false;
+    QTest::newRow("neither map") << AppLanguage::ru << "zzz"
+                                 << "zzz" << false;
   }
 
   void lookup() {
@@ -97,8 +114,8 @@ class TestAppStrings : public QObject {
     QTest::newRow("ru range") << AppLanguage::ru << "sub.notice.topUpRange" << QVariantList{150, 25000}
                               << "Сумма должна быть от 150 до 25000 ₽." << true;
     QTest::newRow("numbers from QML are doubles")
-        << AppLanguage::en << "sub.notice.topUpRange" << QVariantList{150.0, 25000.0} << "Amount must be 150–25000 ₽."
-        << true;
+        << AppLanguage::en << "sub.notice.topUpRange" << QVariantList{150.0, 25000.0}
+        << "Amount must be 150–25000 ₽." << true;
     QTest::newRow("no grouping of large numbers")
         << AppLanguage::ru << "sub.notice.toppedUp" << QVariantList{qint64(1234567890123)}
         << "Баланс пополнен на 1234567890123 ₽." << true;
@@ -126,8 +143,8 @@ class TestAppStrings : public QObject {
     QTest::newRow("argument brings in an earlier placeholder")
         << AppLanguage::ru << "pair" << QVariantList{QStringLiteral("A"), QStringLiteral("{0}")} << "A и {0}" << false;
     QTest::newRow("every occurrence") << AppLanguage::en << "twice" << QVariantList{2, 4} << "2+2=4" << false;
-    QTest::newRow("two-digit index")
-        << AppLanguage::en << "wide" << QVariantList{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << "1|10|0" << false;
+    QTest::newRow("two-digit index") << AppLanguage::en << "wide" << QVariantList{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}
+                                     << "1|10|0" << false;
   }
 
   void format() {
@@ -145,11 +162,35 @@ class TestAppStrings : public QObject {
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("suffix");
     const std::initializer_list<std::pair<qint64, const char*>> rows = {
-        {0, ".many"},    {1, ".one"},     {2, ".few"},     {3, ".few"},    {4, ".few"},     {5, ".many"},
-        {9, ".many"},    {10, ".many"},   {11, ".many"},   {12, ".many"},  {14, ".many"},   {15, ".many"},
-        {20, ".many"},   {21, ".one"},    {22, ".few"},    {24, ".few"},   {25, ".many"},   {101, ".one"},
-        {111, ".many"},  {112, ".many"},  {114, ".many"},  {121, ".one"},  {1000, ".many"}, {1001, ".one"},
-        {-1, ".one"},    {-2, ".few"},    {-11, ".many"},  {-21, ".one"},  {-112, ".many"},
+        {0, ".many"},
+        {1, ".one"},
+        {2, ".few"},
+        {3, ".few"},
+        {4, ".few"},
+        {5, ".many"},
+        {9, ".many"},
+        {10, ".many"},
+        {11, ".many"},
+        {12, ".many"},
+        {14, ".many"},
+        {15, ".many"},
+        {20, ".many"},
+        {21, ".one"},
+        {22, ".few"},
+        {24, ".few"},
+        {25, ".many"},
+        {101, ".one"},
+        {111, ".many"},
+        {112, ".many"},
+        {114, ".many"},
+        {121, ".one"},
+        {1000, ".many"},
+        {1001, ".one"},
+        {-1, ".one"},
+        {-2, ".few"},
+        {-11, ".many"},
+        {-21, ".one"},
+        {-112, ".many"},
         {std::numeric_limits<qint64>::min(), ".many"},  // ...808
         {std::numeric_limits<qint64>::max(), ".many"},  // ...807
     };
@@ -167,15 +208,24 @@ class TestAppStrings : public QObject {
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ru 21 months") << AppLanguage::ru << qint64(21) << "sub.month" << "месяц";
-    QTest::newRow("en 21 months") << AppLanguage::en << qint64(21) << "sub.month" << "month";
-    QTest::newRow("ru 11 months") << AppLanguage::ru << qint64(11) << "sub.month" << "месяцев";
-    QTest::newRow("en 11 months") << AppLanguage::en << qint64(11) << "sub.month" << "months";
-    QTest::newRow("ru -2 months") << AppLanguage::ru << qint64(-2) << "sub.month" << "месяца";
-    QTest::newRow("ru 3 devices") << AppLanguage::ru << qint64(3) << "sub.device" << "устройства";
-    QTest::newRow("ru 5 devices") << AppLanguage::ru << qint64(5) << "sub.device" << "устройств";
-    QTest::newRow("en 1 device") << AppLanguage::en << qint64(1) << "sub.device" << "device";
-    QTest::newRow("unknown base shows the key") << AppLanguage::ru << qint64(2) << "sub.year" << "sub.year.few";
+    QTest::newRow("ru 21 months") << AppLanguage::ru << qint64(21) << "sub.month"
+                                  << "месяц";
+    QTest::newRow("en 21 months") << AppLanguage::en << qint64(21) << "sub.month"
+                                  << "month";
+    QTest::newRow("ru 11 months") << AppLanguage::ru << qint64(11) << "sub.month"
+                                  << "месяцев";
+    QTest::newRow("en 11 months") << AppLanguage::en << qint64(11) << "sub.month"
+                                  << "months";
+    QTest::newRow("ru -2 months") << AppLanguage::ru << qint64(-2) << "sub.month"
+                                  << "месяца";
+    QTest::newRow("ru 3 devices") << AppLanguage::ru << qint64(3) << "sub.device"
+                                  << "устройства";
+    QTest::newRow("ru 5 devices") << AppLanguage::ru << qint64(5) << "sub.device"
+                                  << "устройств";
+    QTest::newRow("en 1 device") << AppLanguage::en << qint64(1) << "sub.device"
+                                 << "device";
+    QTest::newRow("unknown base shows the key") << AppLanguage::ru << qint64(2) << "sub.year"
+                                                << "sub.year.few";
   }
 
   void pluralWord() {
@@ -236,11 +286,25 @@ class TestAppStrings : public QObject {
       QVERIFY2(placeholdersOf(en) == placeholdersOf(ru), qPrintable(key + QStringLiteral(": placeholders differ")));
     }
     const QMap<QString, int> expectedPerPrefix{
-        {"common", 5},  {"legal", 3},    {"login", 15 + 1 + 4}, {"home", 28 + 1},   {"server", 18},
-        {"profile", 44 + 1}, {"settings", 15 + 5}, {"perapp", 1}, {"sub", 33},   {"bonus", 26},
-        {"devices", 10}, {"support", 16}, {"account", 9}, {"balance", 11},
-        {"tray", 10 + 1 + 1 + 2 + 3}, {"enginelog", 2 + 4},
-        {"killswitch", 5 + 2 + 2 + 1}, {"a11y", 11}, {"vpn", 1},
+        {"common", 5},
+        {"legal", 3},
+        {"login", 15 + 1 + 4},
+        {"home", 28 + 1},
+        {"server", 18},
+        {"profile", 44 + 1},
+        {"settings", 15 + 5},
+        {"perapp", 1},
+        {"sub", 33},
+        {"bonus", 26},
+        {"devices", 10},
+        {"support", 16},
+        {"account", 9},
+        {"balance", 11},
+        {"tray", 10 + 1 + 1 + 2 + 3},
+        {"enginelog", 2 + 4},
+        {"killswitch", 5 + 2 + 2 + 1},
+        {"a11y", 11},
+        {"vpn", 1},
     };
     QCOMPARE(perPrefix, expectedPerPrefix);
   }

@@ -1,9 +1,9 @@
+#include <QtQml/qqmlextensionplugin.h>
 #include <QCoro/QCoroTask>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtPlugin>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>

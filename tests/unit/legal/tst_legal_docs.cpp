@@ -11,9 +11,13 @@ Q_DECLARE_METATYPE(orvex::AppLanguage)
 
 namespace {
 
-QString configured(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+QString configured(std::string_view value) {
+  return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
 
-bool isBullet(const QString& paragraph) { return paragraph.startsWith(QStringLiteral("• ")); }
+bool isBullet(const QString& paragraph) {
+  return paragraph.startsWith(QStringLiteral("• "));
+}
 
 QStringList allTexts(const LegalDoc& doc) {
   QStringList texts{doc.title, doc.subtitle};
@@ -50,20 +54,20 @@ class TestLegalDocs : public QObject {
                        "9. Изменение условий Оферты",
                        "10. Применимое право и разрешение споров",
                        "11. Контакты и поддержка"};
-    QTest::newRow("terms en")
-        << LegalDocKind::terms << AppLanguage::en << "Terms of Service / Public Offer Agreement — Orvex Proxy"
-        << "Reference translation — the Russian text above prevails. Version dated 24.09.2026."
-        << QStringList{"1. Parties and acceptance",
-                       "2. Service description",
-                       "3. Plans, balance and payments",
-                       "4. Refunds",
-                       "5. Acceptable use",
-                       "6. No-logs statement",
-                       "7. Age restriction",
-                       "8. Limitation of liability. Force majeure",
-                       "9. Amendments",
-                       "10. Governing law and disputes",
-                       "11. Contacts and support"};
+    QTest::newRow("terms en") << LegalDocKind::terms << AppLanguage::en
+                              << "Terms of Service / Public Offer Agreement — Orvex Proxy"
+                              << "Reference translation — the Russian text above prevails. Version dated 24.09.2026."
+                              << QStringList{"1. Parties and acceptance",
+                                             "2. Service description",
+                                             "3. Plans, balance and payments",
+                                             "4. Refunds",
+                                             "5. Acceptable use",
+                                             "6. No-logs statement",
+                                             "7. Age restriction",
+                                             "8. Limitation of liability. Force majeure",
+                                             "9. Amendments",
+                                             "10. Governing law and disputes",
+                                             "11. Contacts and support"};
     QTest::newRow("privacy ru")
         << LegalDocKind::privacy << AppLanguage::ru << "Политика обработки персональных данных"
         << "Редакция от 24.09.2026 · Составлена в соответствии с Федеральным законом от 27.07.2006 № 152-ФЗ «О "
@@ -79,20 +83,20 @@ class TestLegalDocs : public QObject {
                        "9. Отсутствие продажи данных",
                        "10. Меры защиты данных",
                        "11. Изменение Политики и контакты"};
-    QTest::newRow("privacy en")
-        << LegalDocKind::privacy << AppLanguage::en << "Privacy Policy / Personal Data Processing Policy — Orvex Proxy"
-        << "Reference translation — the Russian text prevails. Version dated 24.09.2026."
-        << QStringList{"1. Data operator",
-                       "2. Data we process",
-                       "3. Purposes of processing",
-                       "4. Legal basis",
-                       "5. Storage location, processing and third parties",
-                       "6. Retention",
-                       "7. Your rights",
-                       "8. Cookies and local storage",
-                       "9. No sale of data",
-                       "10. Security measures",
-                       "11. Policy changes and contacts"};
+    QTest::newRow("privacy en") << LegalDocKind::privacy << AppLanguage::en
+                                << "Privacy Policy / Personal Data Processing Policy — Orvex Proxy"
+                                << "Reference translation — the Russian text prevails. Version dated 24.09.2026."
+                                << QStringList{"1. Data operator",
+                                               "2. Data we process",
+                                               "3. Purposes of processing",
+                                               "4. Legal basis",
+                                               "5. Storage location, processing and third parties",
+                                               "6. Retention",
+                                               "7. Your rights",
+                                               "8. Cookies and local storage",
+                                               "9. No sale of data",
+                                               "10. Security measures",
+                                               "11. Policy changes and contacts"};
   }
 
   void structure() {
@@ -171,8 +175,8 @@ class TestLegalDocs : public QObject {
 
     for (const LegalDocKind kind : {LegalDocKind::terms, LegalDocKind::privacy}) {
       for (const AppLanguage language : {AppLanguage::ru, AppLanguage::en}) {
-        const LegalDoc other = makeLegalDoc(kind, language, QStringLiteral("@other_support"),
-                                            QStringLiteral("other.example"));
+        const LegalDoc other =
+            makeLegalDoc(kind, language, QStringLiteral("@other_support"), QStringLiteral("other.example"));
         const QString text = allTexts(other).join(u'\n');
         QVERIFY(!text.contains(handle));
         QVERIFY(!text.contains(domain));
@@ -189,11 +193,14 @@ class TestLegalDocs : public QObject {
     QTest::addColumn<bool>("known");
     QTest::addColumn<LegalDocKind>("expectedKind");
     QTest::addColumn<AppLanguage>("expectedLanguage");
-    QTest::newRow("terms ru") << "terms" << "ru" << true << LegalDocKind::terms << AppLanguage::ru;
-    QTest::newRow("privacy en") << "privacy" << "en" << true << LegalDocKind::privacy << AppLanguage::en;
-    QTest::newRow("other language is English") << "privacy" << "de" << true << LegalDocKind::privacy
-                                               << AppLanguage::en;
-    QTest::newRow("unknown kind") << "cookies" << "ru" << false << LegalDocKind::terms << AppLanguage::ru;
+    QTest::newRow("terms ru") << "terms"
+                              << "ru" << true << LegalDocKind::terms << AppLanguage::ru;
+    QTest::newRow("privacy en") << "privacy"
+                                << "en" << true << LegalDocKind::privacy << AppLanguage::en;
+    QTest::newRow("other language is English") << "privacy"
+                                               << "de" << true << LegalDocKind::privacy << AppLanguage::en;
+    QTest::newRow("unknown kind") << "cookies"
+                                  << "ru" << false << LegalDocKind::terms << AppLanguage::ru;
   }
 
   void qmlView() {

@@ -126,7 +126,8 @@ class TestClientLog : public QObject {
     log.stop();
     qInstallMessageHandler(before);
     for (const QString& kept : {readAll(QDir(dir.path()).filePath("client.log")).trimmed(), log.lines().join(u'\n')}) {
-      QVERIFY2(kept.contains(QStringLiteral(" W orvex.vpn: [reconnect] attempt failed: could not reach ")), qPrintable(kept));
+      QVERIFY2(kept.contains(QStringLiteral(" W orvex.vpn: [reconnect] attempt failed: could not reach ")),
+               qPrintable(kept));
       QVERIFY2(!kept.contains(QStringLiteral("api.example.com")), qPrintable(kept));
     }
   }

@@ -46,11 +46,12 @@ class TestInstallFolder : public QObject {
     QTest::newRow("a folder at the root of C:")
         << QList<AccessEntry>{{true, kAdministrators, kFullControl, false}, {true, kAuthenticatedUsers, kModify, false}}
         << true << true;
-    QTest::newRow("users may only add files") << QList<AccessEntry>{{true, kUsers, 0x4 | kReadExecute, false}} << true
-                                              << true;
+    QTest::newRow("users may only add files")
+        << QList<AccessEntry>{{true, kUsers, 0x4 | kReadExecute, false}} << true << true;
     QTest::newRow("users may change the access list")
         << QList<AccessEntry>{{true, kUsers, 0x40000 | kReadExecute, false}} << true << true;
-    QTest::newRow("a grant for new children only") << QList<AccessEntry>{{true, kUsers, kModify, true}} << true << false;
+    QTest::newRow("a grant for new children only")
+        << QList<AccessEntry>{{true, kUsers, kModify, true}} << true << false;
     QTest::newRow("a denial is no grant") << QList<AccessEntry>{{false, kUsers, kFullControl, false}} << true << false;
     QTest::newRow("no access list: everyone") << QList<AccessEntry>{} << false << true;
     QTest::newRow("an empty list: no one") << QList<AccessEntry>{} << true << false;

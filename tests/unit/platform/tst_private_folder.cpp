@@ -31,7 +31,8 @@ class TestPrivateFolder : public QObject {
     QTest::addColumn<QString>("folder");
     QTest::newRow("user with a runtime directory") << 1000u << "/run/user/1000" << true << "/run/user/1000/orvexproxy";
     QTest::newRow("root under sudo, no runtime directory") << 0u << "" << false << "/run/orvexproxy";
-    QTest::newRow("root given another user's runtime directory") << 0u << "/run/user/1000" << false << "/run/orvexproxy";
+    QTest::newRow("root given another user's runtime directory")
+        << 0u << "/run/user/1000" << false << "/run/orvexproxy";
     // Never a name in /tmp, which another user could take first.
     QTest::newRow("user without one") << 1000u << "" << false << "/home/u/.cache/orvexproxy";
     QTest::newRow("relative runtime directory") << 1000u << "run" << true << "/home/u/.cache/orvexproxy";

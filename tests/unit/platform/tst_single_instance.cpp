@@ -62,12 +62,11 @@ class TestSingleInstance : public QObject {
     QTest::addColumn<QString>("mutex");
     QTest::addColumn<QString>("pipe");
     const QString ann = QStringLiteral("S-1-5-21-1004336348-1177238915-682003330-1001");
-    QTest::newRow("elevated, first session") << ann << 1u << 0x3000u
-                                             << "Local\\OrvexProxy-" + ann + "-high-instance"
+    QTest::newRow("elevated, first session") << ann << 1u << 0x3000u << "Local\\OrvexProxy-" + ann + "-high-instance"
                                              << "OrvexProxy-" + ann + "-1-high-instance";
-    QTest::newRow("the same user in a second session") << ann << 3u << 0x3000u
-                                                       << "Local\\OrvexProxy-" + ann + "-high-instance"
-                                                       << "OrvexProxy-" + ann + "-3-high-instance";
+    QTest::newRow("the same user in a second session")
+        << ann << 3u << 0x3000u << "Local\\OrvexProxy-" + ann + "-high-instance"
+        << "OrvexProxy-" + ann + "-3-high-instance";
     // What an unelevated program of the same user would get: other names than the elevated client's.
     QTest::newRow("unelevated") << ann << 1u << 0x2000u << "Local\\OrvexProxy-" + ann + "-medium-instance"
                                 << "OrvexProxy-" + ann + "-1-medium-instance";
@@ -115,11 +114,12 @@ class TestSingleInstance : public QObject {
                                          << int(instance::GuardObject::created);
     QTest::newRow("a running client's") << true << true << false << administrators
                                         << int(instance::GuardObject::existing);
-    QTest::newRow("a running client's, made as SYSTEM") << true << true << false << "S-1-5-18"
-                                                        << int(instance::GuardObject::existing);
+    QTest::newRow("a running client's, made as SYSTEM")
+        << true << true << false << "S-1-5-18" << int(instance::GuardObject::existing);
     // Pre-made by an unelevated program: with a denying list it cannot be opened; with an open one
     // it can, but its owner is the user. Either way not ours, and no reason to wait 60 s and leave.
-    QTest::newRow("squatted, denying") << false << false << true << QString() << int(instance::GuardObject::someoneElses);
+    QTest::newRow("squatted, denying") << false << false << true << QString()
+                                       << int(instance::GuardObject::someoneElses);
     QTest::newRow("squatted, open to us") << true << true << false << ann << int(instance::GuardObject::someoneElses);
     QTest::newRow("owner unreadable") << true << true << false << QString() << int(instance::GuardObject::someoneElses);
     QTest::newRow("refused otherwise") << false << false << false << QString() << int(instance::GuardObject::failed);

@@ -22,15 +22,18 @@ class TestStartAtLogin : public QObject {
   void autostartExecLine_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain path") << "/usr/bin/OrvexProxy" << "Exec=/usr/bin/OrvexProxy --at-login";
+    QTest::newRow("plain path") << "/usr/bin/OrvexProxy"
+                                << "Exec=/usr/bin/OrvexProxy --at-login";
     QTest::newRow("space in a folder") << "/home/ann/My Apps/OrvexProxy"
                                        << "Exec=\"/home/ann/My Apps/OrvexProxy\" --at-login";
-    QTest::newRow("quote, dollar and backquote")
-        << "/opt/a\"b$c`d/OrvexProxy" << "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/OrvexProxy\" --at-login";
+    QTest::newRow("quote, dollar and backquote") << "/opt/a\"b$c`d/OrvexProxy"
+                                                 << "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/OrvexProxy\" --at-login";
     QTest::newRow("backslash") << "/opt/back\\slash/OrvexProxy"
                                << "Exec=\"/opt/back\\\\\\\\slash/OrvexProxy\" --at-login";
-    QTest::newRow("percent is no field code") << "/opt/100%/OrvexProxy" << "Exec=/opt/100%%/OrvexProxy --at-login";
-    QTest::newRow("Cyrillic folder") << "/home/аня/OrvexProxy" << "Exec=/home/аня/OrvexProxy --at-login";
+    QTest::newRow("percent is no field code") << "/opt/100%/OrvexProxy"
+                                              << "Exec=/opt/100%%/OrvexProxy --at-login";
+    QTest::newRow("Cyrillic folder") << "/home/аня/OrvexProxy"
+                                     << "Exec=/home/аня/OrvexProxy --at-login";
   }
 
   void autostartExecLine() {
@@ -64,14 +67,17 @@ class TestStartAtLogin : public QObject {
   void scheduledTaskCommandLines_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QStringList>("create");
-    QTest::newRow("Program Files")
-        << "C:/Program Files/OrvexProxy/OrvexProxy.exe"
-        << QStringList{"/Create", "/F",      "/TN", "OrvexProxy", "/SC", "ONLOGON", "/RL", "HIGHEST", "/TR",
-                       "\"C:\\Program Files\\OrvexProxy\\OrvexProxy.exe\" --at-login"};
+    QTest::newRow("Program Files") << "C:/Program Files/OrvexProxy/OrvexProxy.exe"
+                                   << QStringList{
+                                          "/Create", "/F",
+                                          "/TN",     "OrvexProxy",
+                                          "/SC",     "ONLOGON",
+                                          "/RL",     "HIGHEST",
+                                          "/TR",     "\"C:\\Program Files\\OrvexProxy\\OrvexProxy.exe\" --at-login"};
     QTest::newRow("native separators already")
         << "D:\\Apps\\OrvexProxy.exe"
-        << QStringList{"/Create", "/F",      "/TN", "OrvexProxy", "/SC", "ONLOGON", "/RL", "HIGHEST", "/TR",
-                       "\"D:\\Apps\\OrvexProxy.exe\" --at-login"};
+        << QStringList{"/Create", "/F",  "/TN",     "OrvexProxy", "/SC",
+                       "ONLOGON", "/RL", "HIGHEST", "/TR",        "\"D:\\Apps\\OrvexProxy.exe\" --at-login"};
   }
 
   void scheduledTaskCommandLines() {

@@ -1,5 +1,5 @@
-#include <QSignalSpy>
 #include <QMetaEnum>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "router/app_router.h"
@@ -48,9 +48,9 @@ class TestAppRouter : public QObject {
     QTest::addColumn<AuthStatus>("status");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");  // empty: no redirect
-    const QStringList all{"/splash", "/login", "/settings", "/support", "/language", "/legal/terms",
-                          "/legal/privacy", "/home", "/balance", "/servers", "/devices", "/bonuses",
-                          "/profile", "/subscription", "/engine-log"};
+    const QStringList all{"/splash",      "/login",         "/settings", "/support",      "/language",
+                          "/legal/terms", "/legal/privacy", "/home",     "/balance",      "/servers",
+                          "/devices",     "/bonuses",       "/profile",  "/subscription", "/engine-log"};
     for (const QString& p : all) {
       QTest::addRow("unknown %s", qPrintable(p)) << AuthStatus::unknown << p << (p == "/splash" ? "" : "/splash");
       const bool openWhenOut = p == "/login" || p == "/legal/terms" || p == "/legal/privacy";
@@ -71,13 +71,20 @@ class TestAppRouter : public QObject {
     QTest::addColumn<AuthStatus>("status");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("start unknown") << AuthStatus::unknown << "" << "/splash";
-    QTest::newRow("slash is splash") << AuthStatus::unknown << "/" << "/splash";
-    QTest::newRow("signed out to profile") << AuthStatus::signedOut << "/profile" << "/login";
-    QTest::newRow("signed out to privacy") << AuthStatus::signedOut << "/legal/privacy" << "/legal/privacy";
-    QTest::newRow("signed in to login") << AuthStatus::signedIn << "/login" << "/home";
-    QTest::newRow("signed in to servers") << AuthStatus::signedIn << "/servers" << "/servers";
-    QTest::newRow("signed in to settings") << AuthStatus::signedIn << "/settings" << "/settings";
+    QTest::newRow("start unknown") << AuthStatus::unknown << ""
+                                   << "/splash";
+    QTest::newRow("slash is splash") << AuthStatus::unknown << "/"
+                                     << "/splash";
+    QTest::newRow("signed out to profile") << AuthStatus::signedOut << "/profile"
+                                           << "/login";
+    QTest::newRow("signed out to privacy") << AuthStatus::signedOut << "/legal/privacy"
+                                           << "/legal/privacy";
+    QTest::newRow("signed in to login") << AuthStatus::signedIn << "/login"
+                                        << "/home";
+    QTest::newRow("signed in to servers") << AuthStatus::signedIn << "/servers"
+                                          << "/servers";
+    QTest::newRow("signed in to settings") << AuthStatus::signedIn << "/settings"
+                                           << "/settings";
   }
   void navigationFollowsAuth() {
     QFETCH(AuthStatus, status);
@@ -294,10 +301,10 @@ class TestAppRouter : public QObject {
     QTest::newRow("push in the tab") << signedIn << "push /servers" << QStringList{"0 pushed 1"};
     QTest::newRow("push above the shell") << signedIn << "push /settings" << QStringList{"-1 pushed 1"};
     QTest::newRow("pop in the tab") << QStringList{"go /home", "push /servers"} << "pop" << QStringList{"0 popped 1"};
-    QTest::newRow("pop above the shell")
-        << QStringList{"go /home", "push /settings", "push /language"} << "pop" << QStringList{"-1 popped 2"};
-    QTest::newRow("go within the tab")
-        << QStringList{"go /home", "push /servers"} << "go /home" << QStringList{"0 replaced 0"};
+    QTest::newRow("pop above the shell") << QStringList{"go /home", "push /settings", "push /language"} << "pop"
+                                         << QStringList{"-1 popped 2"};
+    QTest::newRow("go within the tab") << QStringList{"go /home", "push /servers"} << "go /home"
+                                       << QStringList{"0 replaced 0"};
     QTest::newRow("go to a page above the shell")
         << signedIn << "go /settings" << QStringList{"-1 replaced 0", "0 replaced 0"};
     QTest::newRow("reset of the current tab")
@@ -314,22 +321,28 @@ class TestAppRouter : public QObject {
     AppRouter router(&auth, "/home");
     const auto run = [&router](const QString& command) {
       const QString argument = command.section(QLatin1Char(' '), 1);
-      if (command.startsWith(QLatin1String("go "))) router.go(argument);
-      else if (command.startsWith(QLatin1String("push "))) router.push(argument);
-      else if (command == QLatin1String("pop")) router.pop();
-      else router.goBranch(argument.toInt());
+      if (command.startsWith(QLatin1String("go ")))
+        router.go(argument);
+      else if (command.startsWith(QLatin1String("push ")))
+        router.push(argument);
+      else if (command == QLatin1String("pop"))
+        router.pop();
+      else
+        router.goBranch(argument.toInt());
     };
     for (const QString& command : before) run(command);
 
     QStringList seen;
     bool toldFirst = true;
     connect(&router, &AppRouter::stackChanged, this, [&](int stack, AppRouter::Change change, int kept) {
-      seen << QStringLiteral("%1 %2 %3").arg(stack).arg(QString::fromLatin1(QMetaEnum::fromType<AppRouter::Change>().valueToKey(change)).toLower()).arg(kept);
+      seen << QStringLiteral("%1 %2 %3")
+                  .arg(stack)
+                  .arg(QString::fromLatin1(QMetaEnum::fromType<AppRouter::Change>().valueToKey(change)).toLower())
+                  .arg(kept);
     });
     connect(&router, &AppRouter::topStackChanged, this, [&] { toldFirst &= seen.join(' ').contains("-1 "); });
-    connect(&router, &AppRouter::branchStackChanged, this, [&](int index) {
-      toldFirst &= seen.join(' ').contains(QStringLiteral("%1 ").arg(index));
-    });
+    connect(&router, &AppRouter::branchStackChanged, this,
+            [&](int index) { toldFirst &= seen.join(' ').contains(QStringLiteral("%1 ").arg(index)); });
     run(step);
     QCOMPARE(seen, events);
     QVERIFY(toldFirst);

@@ -40,8 +40,8 @@ class AccountLogicTest : public QObject {
     QTest::addColumn<std::optional<QString>>("userPlan");  // none: signed out
     QTest::addColumn<QString>("expected");
     const std::optional<QString> none;
-    QTest::newRow("parameter names a tier") << std::optional<QString>("corporate") << std::optional<QString>("Premium")
-                                            << "corporate";
+    QTest::newRow("parameter names a tier")
+        << std::optional<QString>("corporate") << std::optional<QString>("Premium") << "corporate";
     QTest::newRow("parameter names none: the user's plan")
         << std::optional<QString>("gold") << std::optional<QString>("Premium Max") << "premium";
     QTest::newRow("parameter in capitals is no id") << std::optional<QString>("PREMIUM") << none << "lite";
@@ -93,25 +93,39 @@ class AccountLogicTest : public QObject {
     QTest::addColumn<QStringList>("lines");  // configuration, total, data fee, device fee, per day, full, discount
     QTest::newRow("premium, no extras")
         << "premium" << 250 << 1 << 1
-        << QStringList{"Configuration: 250 GB, 1 device, 1 month", "350 ₽", "", "", "≈ 12 ₽ per day", "470 ₽", "-26%"};
+        << QStringList{
+               "Configuration: 250 GB, 1 device, 1 month", "350 ₽", "", "", "≈ 12 ₽ per day", "470 ₽", "-26%"};
     QTest::newRow("lite for a year")
         << "lite" << 30 << 1 << 12
         << QStringList{"Configuration: 30 GB, 1 device, 12 months", "1800 ₽", "", "", "≈ 5 ₽ per day", "", ""};
-    QTest::newRow("premium with extras")
-        << "premium" << 500 << 3 << 3
-        << QStringList{"Configuration: 500 GB, 3 devices, 3 months", "4269 ₽", "Data fee +250 GB|+2169 ₽",
-                       "Device fee ×2|+1050 ₽", "≈ 47 ₽ per day", "4629 ₽", "-8%"};
+    QTest::newRow("premium with extras") << "premium" << 500 << 3 << 3
+                                         << QStringList{"Configuration: 500 GB, 3 devices, 3 months",
+                                                        "4269 ₽",
+                                                        "Data fee +250 GB|+2169 ₽",
+                                                        "Device fee ×2|+1050 ₽",
+                                                        "≈ 47 ₽ per day",
+                                                        "4629 ₽",
+                                                        "-8%"};
     QTest::newRow("corporate, included devices")
         << "corporate" << 1000 << 10 << 1
-        << QStringList{"Configuration: 1000 GB, 10 devices, 1 month", "2990 ₽", "", "", "≈ 100 ₽ per day", "", ""};
-    QTest::newRow("corporate, one device more")
-        << "corporate" << 1000 << 11 << 2
-        << QStringList{"Configuration: 1000 GB, 11 devices, 2 months", "6200 ₽", "", "Device fee ×1|+220 ₽",
-                       "≈ 103 ₽ per day", "", ""};
-    QTest::newRow("twenty-one devices take the singular")
-        << "corporate" << 1000 << 21 << 1
-        << QStringList{"Configuration: 1000 GB, 21 device, 1 month", "4200 ₽", "", "Device fee ×11|+1210 ₽",
-                       "≈ 140 ₽ per day", "", ""};
+        << QStringList{
+               "Configuration: 1000 GB, 10 devices, 1 month", "2990 ₽", "", "", "≈ 100 ₽ per day", "", ""};
+    QTest::newRow("corporate, one device more") << "corporate" << 1000 << 11 << 2
+                                                << QStringList{"Configuration: 1000 GB, 11 devices, 2 months",
+                                                               "6200 ₽",
+                                                               "",
+                                                               "Device fee ×1|+220 ₽",
+                                                               "≈ 103 ₽ per day",
+                                                               "",
+                                                               ""};
+    QTest::newRow("twenty-one devices take the singular") << "corporate" << 1000 << 21 << 1
+                                                          << QStringList{"Configuration: 1000 GB, 21 device, 1 month",
+                                                                         "4200 ₽",
+                                                                         "",
+                                                                         "Device fee ×11|+1210 ₽",
+                                                                         "≈ 140 ₽ per day",
+                                                                         "",
+                                                                         ""};
   }
   void summaryLines() {
     QFETCH(QString, plan);
@@ -123,8 +137,12 @@ class AccountLogicTest : public QObject {
     const auto pair = [](const std::optional<QString>& a, const std::optional<QString>& b) {
       return a ? *a + QLatin1Char('|') + b.value_or(QString()) : QString();
     };
-    const QStringList actual{s.configuration, s.total, pair(s.dataFeeLabel, s.dataFeeValue),
-                             pair(s.deviceFeeLabel, s.deviceFeeValue), s.perDay, s.fullTotal.value_or(QString()),
+    const QStringList actual{s.configuration,
+                             s.total,
+                             pair(s.dataFeeLabel, s.dataFeeValue),
+                             pair(s.deviceFeeLabel, s.deviceFeeValue),
+                             s.perDay,
+                             s.fullTotal.value_or(QString()),
                              s.discount.value_or(QString())};
     QCOMPARE(actual, lines);
   }
@@ -139,12 +157,14 @@ class AccountLogicTest : public QObject {
     QTest::addColumn<QString>("planName");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QStringList>("facts");  // title, traffic, devices, cost
-    QTest::newRow("signed out") << false << "" << "standard"
-                                << QStringList{"NO ACTIVE PLAN", "0 GB", "0 of 0", "250 ₽/month"};
+    QTest::newRow("signed out") << false << ""
+                                << "standard" << QStringList{"NO ACTIVE PLAN", "0 GB", "0 of 0", "250 ₽/month"};
     QTest::newRow("premium user on another tier")
-        << true << "Premium" << "lite" << QStringList{"PREMIUM", "0 GB", "1 of 5", "350 ₽/month"};
+        << true << "Premium"
+        << "lite" << QStringList{"PREMIUM", "0 GB", "1 of 5", "350 ₽/month"};
     QTest::newRow("unknown plan costs the selected tier")
-        << true << "Family" << "corporate" << QStringList{"FAMILY", "0 GB", "1 of 5", "2990 ₽/month"};
+        << true << "Family"
+        << "corporate" << QStringList{"FAMILY", "0 GB", "1 of 5", "2990 ₽/month"};
   }
   void planCardFacts() {
     QFETCH(bool, signedIn);
@@ -207,7 +227,8 @@ class AccountLogicTest : public QObject {
     testing::FakeBillingApi api;
     testing::FakeAuth auth;
     SubscriptionService service(api, auth);
-    QMetaObject::invokeMethod(&service, "startTopUp", Q_ARG(double, balance::amountFromText(QStringLiteral("4294967446"))));
+    QMetaObject::invokeMethod(&service, "startTopUp",
+                              Q_ARG(double, balance::amountFromText(QStringLiteral("4294967446"))));
     QCOMPARE(service.balanceRub(), SubscriptionService::kInitialBalanceRub);
     QVERIFY(!service.busy());
     QCOMPARE(service.pendingNotice()->key, QStringLiteral("sub.notice.topUpRange"));

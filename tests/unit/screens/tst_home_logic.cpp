@@ -24,11 +24,17 @@ std::optional<AppUser> userWith(int used, int limit, int daysLeft = 0, bool acti
 }
 
 // The test runs at UTC+3 all year (see CMakeLists.txt), so local dates are predictable.
-QDateTime localNoon(int year, int month, int day) { return QDateTime(QDate(year, month, day), QTime(12, 0)); }
+QDateTime localNoon(int year, int month, int day) {
+  return QDateTime(QDate(year, month, day), QTime(12, 0));
+}
 
 // Made on use: the string table must not be built during static initialisation.
-AppStrings english() { return AppStrings(AppLanguage::en); }
-AppStrings russian() { return AppStrings(AppLanguage::ru); }
+AppStrings english() {
+  return AppStrings(AppLanguage::en);
+}
+AppStrings russian() {
+  return AppStrings(AppLanguage::ru);
+}
 
 }  // namespace
 
@@ -67,30 +73,28 @@ class HomeLogicTest : public QObject {
                                   << "Disconnected" << QColor::fromRgbF(1, 1, 1, 0.45f) << true;
     QTest::newRow("connecting") << int(VpnConnectionState::connecting) << none << false << "home.connecting"
                                 << QString::fromUtf8("Connecting…") << QColor::fromRgbF(1, 1, 1, 0.6f) << false;
-    QTest::newRow("connected") << int(VpnConnectionState::connected) << none << false << "home.connected" << "Connected"
-                               << QColor(0x22, 0xC5, 0x5E) << true;
+    QTest::newRow("connected") << int(VpnConnectionState::connected) << none << false << "home.connected"
+                               << "Connected" << QColor(0x22, 0xC5, 0x5E) << true;
     QTest::newRow("disconnecting") << int(VpnConnectionState::disconnecting) << none << false << "home.disconnecting"
-                                   << QString::fromUtf8("Disconnecting…") << QColor::fromRgbF(1, 1, 1, 0.6f)
-                                   << false;
+                                   << QString::fromUtf8("Disconnecting…") << QColor::fromRgbF(1, 1, 1, 0.6f) << false;
     QTest::newRow("switching overrides connected")
         << int(VpnConnectionState::connected) << std::optional<QString>(QStringLiteral("Stealth")) << false
         << "home.switching" << QString::fromUtf8("Switching to Stealth…") << QColor(0xFF, 0x1A, 0x1A) << true;
     QTest::newRow("switching overrides connecting")
         << int(VpnConnectionState::connecting) << std::optional<QString>(QStringLiteral("Auto (Fastest)")) << false
-        << "home.switching" << QString::fromUtf8("Switching to Auto (Fastest)…") << QColor(0xFF, 0x1A, 0x1A)
-        << false;
+        << "home.switching" << QString::fromUtf8("Switching to Auto (Fastest)…") << QColor(0xFF, 0x1A, 0x1A) << false;
     // The retries' own attempts pass through disconnected and connecting; the label stays put.
-    QTest::newRow("reconnecting, waiting") << int(VpnConnectionState::disconnected) << none << true
-                                           << "home.reconnecting" << QString::fromUtf8("Reconnecting…")
-                                           << QColor(0xFF, 0x1A, 0x1A) << true;
+    QTest::newRow("reconnecting, waiting")
+        << int(VpnConnectionState::disconnected) << none << true << "home.reconnecting"
+        << QString::fromUtf8("Reconnecting…") << QColor(0xFF, 0x1A, 0x1A) << true;
     QTest::newRow("reconnecting, attempt under way")
         << int(VpnConnectionState::connecting) << none << true << "home.reconnecting"
         << QString::fromUtf8("Reconnecting…") << QColor(0xFF, 0x1A, 0x1A) << true;
     QTest::newRow("reconnected") << int(VpnConnectionState::connected) << none << true << "home.connected"
                                  << "Connected" << QColor(0x22, 0xC5, 0x5E) << true;
-    QTest::newRow("reconnecting, the engine stopping") << int(VpnConnectionState::disconnecting) << none << true
-                                                       << "home.reconnecting" << QString::fromUtf8("Reconnecting…")
-                                                       << QColor(0xFF, 0x1A, 0x1A) << false;
+    QTest::newRow("reconnecting, the engine stopping")
+        << int(VpnConnectionState::disconnecting) << none << true << "home.reconnecting"
+        << QString::fromUtf8("Reconnecting…") << QColor(0xFF, 0x1A, 0x1A) << false;
   }
 
   void statusLabel() {
@@ -123,19 +127,18 @@ class HomeLogicTest : public QObject {
     QTest::addColumn<QString>("percent");
     const std::optional<int> none;
     QTest::newRow("30 of 100") << std::optional(30) << std::optional(100) << false << "30 / 100 GB" << 0.3 << "30%";
-    QTest::newRow("over the limit is full") << std::optional(150) << std::optional(100) << false
-                                            << "150 / 100 GB" << 1.0 << "100%";
-    QTest::newRow("limit 0 is empty") << std::optional(40) << std::optional(0) << false << "40 / 0 GB" << 0.0
-                                      << "0%";
+    QTest::newRow("over the limit is full")
+        << std::optional(150) << std::optional(100) << false << "150 / 100 GB" << 1.0 << "100%";
+    QTest::newRow("limit 0 is empty") << std::optional(40) << std::optional(0) << false << "40 / 0 GB" << 0.0 << "0%";
     QTest::newRow("no user, no figures") << none << none << false << "0 / 0 GB" << 0.0 << "0%";
     // The user has 5 of 50: the subscription's figures win where present, field by field.
     QTest::newRow("user stands in") << none << none << true << "5 / 50 GB" << 0.1 << "10%";
-    QTest::newRow("subscription limit with user's use") << none << std::optional(20) << true << "5 / 20 GB" << 0.25
-                                                        << "25%";
-    QTest::newRow("half a percent rounds away from zero") << std::optional(1) << std::optional(200) << false
-                                                          << "1 / 200 GB" << 0.005 << "1%";
-    QTest::newRow("negative use is empty") << std::optional(-3) << std::optional(10) << false << "-3 / 10 GB" << 0.0
-                                           << "0%";
+    QTest::newRow("subscription limit with user's use")
+        << none << std::optional(20) << true << "5 / 20 GB" << 0.25 << "25%";
+    QTest::newRow("half a percent rounds away from zero")
+        << std::optional(1) << std::optional(200) << false << "1 / 200 GB" << 0.005 << "1%";
+    QTest::newRow("negative use is empty")
+        << std::optional(-3) << std::optional(10) << false << "-3 / 10 GB" << 0.0 << "0%";
   }
 
   void usageBar() {
@@ -254,16 +257,18 @@ class HomeLogicTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("daysLeft");
     const std::optional<QString> none;
-    QTest::newRow("catalogue plan") << std::optional<QString>("standard") << std::optional<QString>("Standard")
-                                    << true << std::optional<QString>("standard monthly") << false << "standard"
+    QTest::newRow("catalogue plan") << std::optional<QString>("standard") << std::optional<QString>("Standard") << true
+                                    << std::optional<QString>("standard monthly") << false << "standard"
                                     << "STANDARD" << 12;
     QTest::newRow("unknown plan name shown unchanged")
-        << none << none << true << std::optional<QString>("Gold Team") << false << "premium" << "GOLD TEAM" << 12;
-    QTest::newRow("no user") << none << none << false << none << false << "premium" << "NO ACTIVE PLAN" << 0;
+        << none << none << true << std::optional<QString>("Gold Team") << false << "premium"
+        << "GOLD TEAM" << 12;
+    QTest::newRow("no user") << none << none << false << none << false << "premium"
+                             << "NO ACTIVE PLAN" << 0;
     QTest::newRow("no user, russian") << none << none << false << none << true << "premium"
                                       << QString::fromUtf8("НЕТ АКТИВНОГО ПЛАНА") << 0;
-    QTest::newRow("user without plan") << none << none << true << none << false << "premium" << "NO ACTIVE PLAN"
-                                       << 12;
+    QTest::newRow("user without plan") << none << none << true << none << false << "premium"
+                                       << "NO ACTIVE PLAN" << 12;
   }
 
   void planSlide() {
@@ -351,9 +356,8 @@ class HomeLogicTest : public QObject {
   void qmlMapsReadAbsentFigures() {
     HomeLogic logic;
     logic.setClock([] { return localNoon(2026, 3, 6); });
-    const QVariantMap user{{"displayName", "Ann"}, {"isActive", true}, {"planName", "Gold"},
-                           {"daysLeft", 1},        {"trafficUsedGb", 5}, {"trafficLimitGb", 50},
-                           {"devicesUsed", 2},     {"devicesLimit", 4}};
+    const QVariantMap user{{"displayName", "Ann"}, {"isActive", true},     {"planName", "Gold"}, {"daysLeft", 1},
+                           {"trafficUsedGb", 5},   {"trafficLimitGb", 50}, {"devicesUsed", 2},   {"devicesLimit", 4}};
     const QVariantMap subscription{{"planName", QVariant::fromValue(nullptr)},
                                    {"trafficUsedGb", QVariant::fromValue(nullptr)},
                                    {"trafficLimitGb", 100.0},
@@ -388,10 +392,9 @@ class HomeLogicTest : public QObject {
     const std::optional<QString> none;
     QTest::newRow("nothing saved") << none << "auto" << none;
     QTest::newRow("already selected") << std::optional<QString>("mobile") << "mobile" << none;
-    QTest::newRow("catalogue entry") << std::optional<QString>("mobile") << "auto"
-                                     << std::optional<QString>("mobile");
-    QTest::newRow("not a catalogue identifier") << std::optional<QString>(QString::fromUtf8("Стелс § 2")) << "auto"
-                                                << none;
+    QTest::newRow("catalogue entry") << std::optional<QString>("mobile") << "auto" << std::optional<QString>("mobile");
+    QTest::newRow("not a catalogue identifier")
+        << std::optional<QString>(QString::fromUtf8("Стелс § 2")) << "auto" << none;
     QTest::newRow("case matters") << std::optional<QString>("Mobile") << "auto" << none;
   }
 

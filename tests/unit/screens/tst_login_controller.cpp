@@ -9,9 +9,9 @@
 #include "api/api_exception.h"
 #include "auth/auth_service.h"
 #include "screens/auth/login_controller.h"
+#include "settings/settings_service.h"
 #include "support/await.h"
 #include "support/vpn_test_support.h"
-#include "settings/settings_service.h"
 
 using namespace orvex;
 
@@ -85,16 +85,11 @@ class FakeAuth : public AuthService {
     }
     ++finished;
     switch (result->outcome) {
-      case Outcome::success:
-        co_return;
-      case Outcome::apiMessage:
-        throw ApiException(result->message, 400);
-      case Outcome::apiEmpty:
-        throw ApiException(QString(), 500);
-      case Outcome::otherError:
-        throw std::runtime_error("engine room on fire");
-      case Outcome::notStored:
-        throw SessionNotStoredError();
+      case Outcome::success: co_return;
+      case Outcome::apiMessage: throw ApiException(result->message, 400);
+      case Outcome::apiEmpty: throw ApiException(QString(), 500);
+      case Outcome::otherError: throw std::runtime_error("engine room on fire");
+      case Outcome::notStored: throw SessionNotStoredError();
     }
   }
 
@@ -157,8 +152,7 @@ class LoginControllerTest : public QObject {
     QTest::newRow("stray tick after the end") << "en" << 61 << 0 << "Resend code" << true << false;
     QTest::newRow("russian, counting") << "ru" << 18 << 42 << QString::fromUtf8("Повторная отправка через 42 s")
                                        << false << true;
-    QTest::newRow("russian, done") << "ru" << 60 << 0 << QString::fromUtf8("Отправить код ещё раз") << true
-                                   << false;
+    QTest::newRow("russian, done") << "ru" << 60 << 0 << QString::fromUtf8("Отправить код ещё раз") << true << false;
   }
 
   void resendCountdown() {
@@ -204,8 +198,7 @@ class LoginControllerTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::newRow("success") << int(Outcome::success) << 60 << false << QString();
     QTest::newRow("backend detail") << int(Outcome::apiMessage) << 0 << true << "Too many requests.";
-    QTest::newRow("no message") << int(Outcome::apiEmpty) << 0 << true
-                                << "This sign-in method is not available yet.";
+    QTest::newRow("no message") << int(Outcome::apiEmpty) << 0 << true << "This sign-in method is not available yet.";
   }
 
   void resendRestartsCountdownOnlyOnSuccess() {
@@ -254,25 +247,32 @@ class LoginControllerTest : public QObject {
     const QString unavailableEn = QStringLiteral("This sign-in method is not available yet.");
     const QString unavailableRu = QString::fromUtf8("Этот способ входа пока недоступен.");
     QTest::newRow("invalid address") << "send" << int(Outcome::apiMessage) << "Enter a valid e-mail address."
-                                     << "en" << "Enter a valid e-mail address.";
+                                     << "en"
+                                     << "Enter a valid e-mail address.";
     QTest::newRow("backend message is shown as is in russian")
-        << "send" << int(Outcome::apiMessage) << "Enter a valid e-mail address." << "ru"
+        << "send" << int(Outcome::apiMessage) << "Enter a valid e-mail address."
+        << "ru"
         << "Enter a valid e-mail address.";
     QTest::newRow("telegram timeout") << "telegram" << int(Outcome::apiMessage)
-                                      << "The Telegram login timed out. Please try again." << "en"
+                                      << "The Telegram login timed out. Please try again."
+                                      << "en"
                                       << "The Telegram login timed out. Please try again.";
-    QTest::newRow("verify without message") << "verify" << int(Outcome::apiEmpty) << "" << "en" << unavailableEn;
-    QTest::newRow("telegram, not an api error") << "telegram" << int(Outcome::otherError) << "" << "en"
-                                                << unavailableEn;
+    QTest::newRow("verify without message") << "verify" << int(Outcome::apiEmpty) << ""
+                                            << "en" << unavailableEn;
+    QTest::newRow("telegram, not an api error") << "telegram" << int(Outcome::otherError) << ""
+                                                << "en" << unavailableEn;
     QTest::newRow("session not stored, english")
-        << "verify" << int(Outcome::notStored) << "" << "en"
+        << "verify" << int(Outcome::notStored) << ""
+        << "en"
         << "Could not save the session on this computer: the system's credential store is unavailable.";
     QTest::newRow("session not stored, russian")
-        << "telegram" << int(Outcome::notStored) << "" << "ru"
-        << QString::fromUtf8("Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных "
-                             "недоступно.");
-    QTest::newRow("fallback follows the language") << "telegram" << int(Outcome::otherError) << "" << "ru"
-                                                   << unavailableRu;
+        << "telegram" << int(Outcome::notStored) << ""
+        << "ru"
+        << QString::fromUtf8(
+               "Не удалось сохранить сеанс на этом компьютере: системное хранилище учётных данных "
+               "недоступно.");
+    QTest::newRow("fallback follows the language") << "telegram" << int(Outcome::otherError) << ""
+                                                   << "ru" << unavailableRu;
   }
 
   void failureTexts() {
@@ -294,8 +294,10 @@ class LoginControllerTest : public QObject {
     const bool codeSentBefore = login.codeSent();
     QSignalSpy failed(&login, &LoginController::failed);
 
-    if (action == QLatin1String("telegram")) test::runTask(login.runTelegram());
-    else test::runTask(login.runSubmit(QStringLiteral("bad"), QStringLiteral("1")));
+    if (action == QLatin1String("telegram"))
+      test::runTask(login.runTelegram());
+    else
+      test::runTask(login.runSubmit(QStringLiteral("bad"), QStringLiteral("1")));
 
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toString(), shown);
@@ -370,10 +372,12 @@ class LoginControllerTest : public QObject {
     QTest::addColumn<bool>("hasBrand");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("english") << "Welcome to OrvexProxy" << true << "Welcome to " << "";
+    QTest::newRow("english") << "Welcome to OrvexProxy" << true << "Welcome to "
+                             << "";
     QTest::newRow("russian") << QString::fromUtf8("Добро пожаловать в OrvexProxy!") << true
                              << QString::fromUtf8("Добро пожаловать в ") << "!";
-    QTest::newRow("no brand") << "Welcome" << false << "Welcome" << "";
+    QTest::newRow("no brand") << "Welcome" << false << "Welcome"
+                              << "";
   }
 
   void welcomeTitle() {

@@ -26,12 +26,16 @@ class TstProfileLogic : public QObject {
         << QVariantMap{{"displayName", "Free User"}} << false << int(AppLanguage::en)
         << QStringList{"Free User", "—", "0", "0 / 0 GB", "1 of 5", "Off", "no"};
     QTest::newRow("active plan, auto-renew on")
-        << QVariantMap{{"displayName", "Demo User"}, {"isActive", true},      {"planName", "Premium"},
-                       {"daysLeft", 23},             {"trafficUsedGb", 12},   {"trafficLimitGb", 100},
+        << QVariantMap{{"displayName", "Demo User"}, {"isActive", true},
+                       {"planName", "Premium"},      {"daysLeft", 23},
+                       {"trafficUsedGb", 12},        {"trafficLimitGb", 100},
                        {"devicesUsed", 2},           {"devicesLimit", 5}}
-        << true << int(AppLanguage::en) << QStringList{"Demo User", "Premium", "23", "12 / 100 GB", "2 of 5", "On", "yes"};
-    QTest::newRow("in Russian") << QVariantMap{{"displayName", "Demo User"}, {"planName", "Premium"},
-                                               {"trafficUsedGb", 12},         {"trafficLimitGb", 100}}
+        << true << int(AppLanguage::en)
+        << QStringList{"Demo User", "Premium", "23", "12 / 100 GB", "2 of 5", "On", "yes"};
+    QTest::newRow("in Russian") << QVariantMap{{"displayName", "Demo User"},
+                                               {"planName", "Premium"},
+                                               {"trafficUsedGb", 12},
+                                               {"trafficLimitGb", 100}}
                                 << true << int(AppLanguage::ru)
                                 << QStringList{"Demo User", "Premium", "0", "12 / 100 ГБ", "1 из 5", "Вкл.", "no"};
     QTest::newRow("blank plan name reads as none")
@@ -46,8 +50,12 @@ class TstProfileLogic : public QObject {
     QFETCH(QStringList, expected);
     const profile::AccountFacts facts =
         profile::accountFacts(home::userFromMap(user), autoRenew, AppStrings(AppLanguage(language)));
-    const QStringList got{facts.title,   facts.planName,  facts.daysLeft,
-                          facts.traffic, facts.devices,   facts.autoRenew,
+    const QStringList got{facts.title,
+                          facts.planName,
+                          facts.daysLeft,
+                          facts.traffic,
+                          facts.devices,
+                          facts.autoRenew,
                           facts.active ? "yes" : "no"};
     QCOMPARE(got, expected);
   }
@@ -57,15 +65,24 @@ class TstProfileLogic : public QObject {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("matches");
 
-    QTest::newRow("whole word") << "DELETE" << "en" << true;
-    QTest::newRow("lower case with blanks") << "  delete \t" << "en" << true;
-    QTest::newRow("mixed case") << "DeLeTe" << "en" << true;
-    QTest::newRow("part of the word") << "DELET" << "en" << false;
-    QTest::newRow("word and more") << "DELETE IT" << "en" << false;
-    QTest::newRow("empty") << "" << "en" << false;
-    QTest::newRow("Russian word in Russian") << "удалить" << "ru" << true;
-    QTest::newRow("English word in Russian") << "DELETE" << "ru" << false;
-    QTest::newRow("Russian word in English") << "УДАЛИТЬ" << "en" << false;
+    QTest::newRow("whole word") << "DELETE"
+                                << "en" << true;
+    QTest::newRow("lower case with blanks") << "  delete \t"
+                                            << "en" << true;
+    QTest::newRow("mixed case") << "DeLeTe"
+                                << "en" << true;
+    QTest::newRow("part of the word") << "DELET"
+                                      << "en" << false;
+    QTest::newRow("word and more") << "DELETE IT"
+                                   << "en" << false;
+    QTest::newRow("empty") << ""
+                           << "en" << false;
+    QTest::newRow("Russian word in Russian") << "удалить"
+                                             << "ru" << true;
+    QTest::newRow("English word in Russian") << "DELETE"
+                                             << "ru" << false;
+    QTest::newRow("Russian word in English") << "УДАЛИТЬ"
+                                             << "en" << false;
   }
 
   void deleteWordMustBeTypedWhole() {
@@ -89,10 +106,10 @@ class TstProfileLogic : public QObject {
                            << "This e-mail is already linked to another account.";
     QTest::newRow("wrong code, Russian") << 401 << "Invalid code." << int(AppLanguage::ru)
                                          << "Неверный код. Попробуйте ещё раз.";
-    QTest::newRow("other status keeps the backend's text") << 429 << "Too many requests." << int(AppLanguage::en)
-                                                           << "Too many requests.";
-    QTest::newRow("no status (checked before sending)") << 0 << "Enter a valid e-mail address." << int(AppLanguage::en)
-                                                        << "Enter a valid e-mail address.";
+    QTest::newRow("other status keeps the backend's text")
+        << 429 << "Too many requests." << int(AppLanguage::en) << "Too many requests.";
+    QTest::newRow("no status (checked before sending)")
+        << 0 << "Enter a valid e-mail address." << int(AppLanguage::en) << "Enter a valid e-mail address.";
   }
 
   void emailLinkErrors() {

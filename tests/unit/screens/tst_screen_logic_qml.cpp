@@ -1,7 +1,7 @@
+#include <QtQml/qqmlextensionplugin.h>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtPlugin>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>

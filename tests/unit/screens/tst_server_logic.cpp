@@ -141,9 +141,8 @@ class ServerLogicTest : public QObject {
   void visibleEntries_data() {
     QTest::addColumn<bool>("optionsEmpty");
     QTest::addColumn<QStringList>("visible");
-    QTest::newRow("no options known: all six") << true
-                                               << QStringList{"auto", "fast", "mobile", "secure", "stealth",
-                                                              "maxStealth"};
+    QTest::newRow("no options known: all six")
+        << true << QStringList{"auto", "fast", "mobile", "secure", "stealth", "maxStealth"};
     QTest::newRow("offered groups and Auto") << false << QStringList{"auto", "fast", "stealth"};
   }
 
@@ -154,8 +153,8 @@ class ServerLogicTest : public QObject {
 
     QVariantList maps;
     for (const auto& e : offeredFastAndStealth()) {
-      maps << QVariantMap{{"tag", e.tag}, {"name", e.name}, {"isAuto", e.isAuto},
-                          {"selectorTag", e.selectorTag.value_or(QString())}};
+      maps << QVariantMap{
+          {"tag", e.tag}, {"name", e.name}, {"isAuto", e.isAuto}, {"selectorTag", e.selectorTag.value_or(QString())}};
     }
     QStringList fromQml;
     for (const QVariant& item : ServerLogic().visibleEntries(maps, optionsEmpty)) {
@@ -203,9 +202,12 @@ class ServerLogicTest : public QObject {
   void selectionAction_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("action");
-    QTest::newRow("auto") << "auto" << "changeServerToAuto";
-    QTest::newRow("offered group") << "stealth" << "changeServerToTag";
-    QTest::newRow("group the backend does not offer") << "mobile" << "selectServer";
+    QTest::newRow("auto") << "auto"
+                          << "changeServerToAuto";
+    QTest::newRow("offered group") << "stealth"
+                                   << "changeServerToTag";
+    QTest::newRow("group the backend does not offer") << "mobile"
+                                                      << "selectServer";
   }
 
   void selectionAction() {
@@ -213,7 +215,9 @@ class ServerLogicTest : public QObject {
     QFETCH(QString, action);
     for (const auto& e : offeredFastAndStealth()) {
       if (e.tag != tag) continue;
-      const QVariantMap map{{"tag", e.tag}, {"name", e.name}, {"isAuto", e.isAuto},
+      const QVariantMap map{{"tag", e.tag},
+                            {"name", e.name},
+                            {"isAuto", e.isAuto},
                             {"selectorTag", e.selectorTag ? QVariant(*e.selectorTag) : QVariant()}};
       QCOMPARE(ServerLogic().selectionAction(map), action);
       return;
@@ -227,8 +231,7 @@ class ServerLogicTest : public QObject {
     QTest::addColumn<int>("sheet");
     QTest::addColumn<int>("display");
     QTest::newRow("measured") << true << QVariant(120) << 120 << 120;
-    QTest::newRow("failed measurement keeps the made-up figure") << true << QVariant::fromValue(nullptr) << 44
-                                                                 << 44;
+    QTest::newRow("failed measurement keeps the made-up figure") << true << QVariant::fromValue(nullptr) << 44 << 44;
     QTest::newRow("never measured") << true << QVariant() << 44 << 44;
     QTest::newRow("hidden group reads 0 in the sheet") << false << QVariant(120) << 0 << 120;
   }
@@ -264,7 +267,8 @@ class ServerLogicTest : public QObject {
     };
     const auto firstStartOf = [&](int from, int to) {
       qsizetype first = fake->events.size();
-      for (int i = from; i <= to; ++i) first = std::min(first, fake->events.indexOf(QStringLiteral("start o%1").arg(i)));
+      for (int i = from; i <= to; ++i)
+        first = std::min(first, fake->events.indexOf(QStringLiteral("start o%1").arg(i)));
       return first;
     };
     QVERIFY2(lastEndOf(1, 4) < firstStartOf(5, 8), qPrintable(fake->events.join(", ")));

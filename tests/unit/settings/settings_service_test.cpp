@@ -35,14 +35,14 @@ class SettingsServiceTest : public QObject {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("serverTag");  // "<none>" for absent
 
-    QTest::newRow("empty store, English system") << ""
-                                                 << "en" << false << false << true << false << true << true << false
-                                                 << "English"
-                                                 << "<none>";
-    QTest::newRow("empty store, Russian system") << ""
-                                                 << "ru" << false << false << true << false << true << true << false
-                                                 << "Русский"
-                                                 << "<none>";
+    QTest::newRow("empty store, English system")
+        << ""
+        << "en" << false << false << true << false << true << true << false << "English"
+        << "<none>";
+    QTest::newRow("empty store, Russian system")
+        << ""
+        << "ru" << false << false << true << false << true << true << false << "Русский"
+        << "<none>";
     QTest::newRow("every flag stored opposite")
         << "[General]\nsettings.killSwitch=true\nsettings.autoConnect=true\nsettings.dpiDirect=false\nsettings."
            "adsBlock=true\nsettings.notifications=false\nsettings.autoReconnect=false\nsettings.startAtLogin=true\n"
@@ -56,26 +56,26 @@ class SettingsServiceTest : public QObject {
         << "[General]\nsettings.language=en\n"
         << "ru" << false << false << true << false << true << true << false << "English"
         << "<none>";
-    QTest::newRow("stored display name Русский") << "[General]\nsettings.language=Русский\n"
-                                                 << "en" << false << false << true << false << true << true << false
-                                                 << "Русский"
-                                                 << "<none>";
-    QTest::newRow("stored RU in capitals with spaces") << "[General]\nsettings.language=\"  RU \"\n"
-                                                       << "en" << false << false << true << false << true << true << false
-                                                       << "Русский"
-                                                       << "<none>";
-    QTest::newRow("stored code of another language") << "[General]\nsettings.language=de\n"
-                                                     << "ru" << false << false << true << false << true << true << false
-                                                     << "English"
-                                                     << "<none>";
-    QTest::newRow("stored empty language text") << "[General]\nsettings.language=\n"
-                                                << "ru" << false << false << true << false << true << true << false
-                                                << "English"
-                                                << "<none>";
-    QTest::newRow("only the older server key") << "[General]\nsettings.selectedServerId=Стелс\n"
-                                               << "en" << false << false << true << false << true << true << false
-                                               << "English"
-                                               << "Стелс";
+    QTest::newRow("stored display name Русский")
+        << "[General]\nsettings.language=Русский\n"
+        << "en" << false << false << true << false << true << true << false << "Русский"
+        << "<none>";
+    QTest::newRow("stored RU in capitals with spaces")
+        << "[General]\nsettings.language=\"  RU \"\n"
+        << "en" << false << false << true << false << true << true << false << "Русский"
+        << "<none>";
+    QTest::newRow("stored code of another language")
+        << "[General]\nsettings.language=de\n"
+        << "ru" << false << false << true << false << true << true << false << "English"
+        << "<none>";
+    QTest::newRow("stored empty language text")
+        << "[General]\nsettings.language=\n"
+        << "ru" << false << false << true << false << true << true << false << "English"
+        << "<none>";
+    QTest::newRow("only the older server key")
+        << "[General]\nsettings.selectedServerId=Стелс\n"
+        << "en" << false << false << true << false << true << true << false << "English"
+        << "Стелс";
     QTest::newRow("new server key wins over the older one")
         << "[General]\nsettings.selectedServerId=old\nsettings.selectedServerTag=new\n"
         << "en" << false << false << true << false << true << true << false << "English"

@@ -86,7 +86,8 @@ class TestLogMask : public QObject {
     // Secrets, wherever they are quoted.
     row("password", "ERROR[0000] outbound/trojan[Стелс § 1]: authenticate with password \"s3cr3t-Pass\": refused",
         "ERROR[0000] outbound/trojan[Стелс § 1]: authenticate with password \"[hidden]\": refused");
-    row("uuid in capitals", "FATAL[0000] start service: initialize outbound[1]: parse uuid 1B9E4C3A-0D7F-4E2B-9A61-5C8D2F0E7A13",
+    row("uuid in capitals",
+        "FATAL[0000] start service: initialize outbound[1]: parse uuid 1B9E4C3A-0D7F-4E2B-9A61-5C8D2F0E7A13",
         "FATAL[0000] start service: initialize outbound[1]: parse uuid [hidden]");
     row("nested obfs password", "ERROR[0001] outbound/hysteria2[h2]: obfs obfs-Secret-9 refused",
         "ERROR[0001] outbound/hysteria2[h2]: obfs [hidden] refused");
@@ -96,17 +97,18 @@ class TestLogMask : public QObject {
         "ERROR[0000] endpoint/wireguard[wg]: key YNXtAzepDqRv9H52osJVDQnznT5AM11eCK3ESpwSt04= psk "
         "31aIhAPwktDGpH4JDhA8GNvjFXEf/a6+UaQRyOAiyfM= peer Z1XXLsKYkYxuiYjJIkRvtIKFepCYHTgON+GwPq7SOV4=",
         "ERROR[0000] endpoint/wireguard[wg]: key [hidden] psk [hidden] peer [hidden]");
-    row("reality keys", "DEBUG[0000] outbound/vless[proxy]: reality jNXHt1yRo0vDuchQlIP6Z0ZvjT3KtzVI-T4E7RoLJS0 0123abcd",
+    row("reality keys",
+        "DEBUG[0000] outbound/vless[proxy]: reality jNXHt1yRo0vDuchQlIP6Z0ZvjT3KtzVI-T4E7RoLJS0 0123abcd",
         "DEBUG[0000] outbound/vless[proxy]: reality [hidden] [hidden]");
     row("short password only as a word", "ERROR[0001] outbound/shadowsocks[ss]: password \"pw\" rejected; upward retry",
         "ERROR[0001] outbound/shadowsocks[ss]: password \"[hidden]\" rejected; upward retry");
     // WireGuard's settings as sing-box prints them when the device refuses them: keys in hex.
-    row("wireguard private key in hex",
-        "private_key=60d5ed0337a90ea46ff47e76a2c2550d09f39d3e40335d5e08adc44a9c12b74e", "private_key=[hidden]");
+    row("wireguard private key in hex", "private_key=60d5ed0337a90ea46ff47e76a2c2550d09f39d3e40335d5e08adc44a9c12b74e",
+        "private_key=[hidden]");
     row("wireguard pre-shared key in hex",
         "preshared_key=df56888403f092d0c6a47e090e103c18dbe315711ffdaebe51a411c8e022c9f3", "preshared_key=[hidden]");
-    row("wireguard peer key in hex",
-        "public_key=6755d72ec298918c6e8988c922446fb482857a90981d380e37e1b03eaed2395e", "public_key=[hidden]");
+    row("wireguard peer key in hex", "public_key=6755d72ec298918c6e8988c922446fb482857a90981d380e37e1b03eaed2395e",
+        "public_key=[hidden]");
     row("wireguard peer endpoint", "endpoint=wg.vpn-provider.example:51820", "endpoint=[hidden]:51820");
     row("hex key in capitals anywhere",
         "ERROR[0000] endpoint/wireguard[wg]: bad key 60D5ED0337A90EA46FF47E76A2C2550D09F39D3E40335D5E08ADC44A9C12B74E",
@@ -142,7 +144,8 @@ class TestLogMask : public QObject {
         "!wifi_ssid=Home Net => reject",
         "DEBUG[0012] [1 0ms] router: match[4] domain_keyword=[hidden] process_path=[hidden] !wifi_ssid=[hidden] => "
         "reject");
-    row("rule kept where it names nothing", "DEBUG[0012] [1 0ms] router: match[0] protocol=dns network=udp => hijack-dns",
+    row("rule kept where it names nothing",
+        "DEBUG[0012] [1 0ms] router: match[0] protocol=dns network=udp => hijack-dns",
         "DEBUG[0012] [1 0ms] router: match[0] protocol=dns network=udp => hijack-dns");
     // URLs whole: remote rule sets with tokens, sign-in links, credentials in the user part.
     row("rule-set fetch",
@@ -152,7 +155,8 @@ class TestLogMask : public QObject {
     row("rule-set update",
         "DEBUG[0000] router: updating rule-set geosite-ads from URL: https://203.0.113.7/ads.srs?token=u-8f3c2a",
         "DEBUG[0000] router: updating rule-set geosite-ads from URL: https://[hidden]");
-    row("tailscale sign-in", "INFO[0002] endpoint/tailscale[ts]: Waiting for authentication: https://login.tailscale.com/a/1a2b3c4d5e6f",
+    row("tailscale sign-in",
+        "INFO[0002] endpoint/tailscale[ts]: Waiting for authentication: https://login.tailscale.com/a/1a2b3c4d5e6f",
         "INFO[0002] endpoint/tailscale[ts]: Waiting for authentication: https://[hidden]");
     row("user part of a URL", "ERROR[0001] outbound/http[corp]: proxy socks5://alice:hunter2@10.1.2.3:1080: refused",
         "ERROR[0001] outbound/http[corp]: proxy socks5://[hidden]: refused");
@@ -188,7 +192,8 @@ class TestLogMask : public QObject {
         "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions",
         "FATAL[0000] legacy inbound fields are deprecated in sing-box 1.11.0 and removed in sing-box 1.13.0, checkout "
         "migration: https://sing-box.sagernet.org/migration/#migrate-legacy-inbound-fields-to-rule-actions");
-    row("no rights", "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted",
+    row("no rights",
+        "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted",
         "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: operation not permitted");
     row("versions and files",
         "WARN[0000] sing-box 1.12.25 cannot read cache.db or sing-box.exe (0.255s); checked /etc/hosts",
@@ -209,8 +214,9 @@ class TestLogMask : public QObject {
   void unreadableConfigurationStillMasksDestinations() {
     const singbox::LogMask mask = singbox::LogMask::forConfigText("{not json");
     QVERIFY(mask.secrets().isEmpty());
-    QCOMPARE(mask.apply(QStringLiteral("INFO[0001] [7 1ms] outbound/vless[proxy]: outbound connection to example.com:443")),
-             QStringLiteral("INFO[0001] [7 1ms] outbound/vless[proxy]: outbound connection to [hidden]:443"));
+    QCOMPARE(
+        mask.apply(QStringLiteral("INFO[0001] [7 1ms] outbound/vless[proxy]: outbound connection to example.com:443")),
+        QStringLiteral("INFO[0001] [7 1ms] outbound/vless[proxy]: outbound connection to [hidden]:443"));
   }
 };
 

@@ -166,7 +166,8 @@ void TestSingBoxConfig::writerKeepsOnlyTheTunnelsSections() {
   QFETCH(QString, backend);
   QFETCH(QStringList, keys);
   QFETCH(QStringList, endpointTags);
-  const ordered_json written = ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(true), true));
+  const ordered_json written =
+      ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(true), true));
   QStringList found;
   for (const auto& [key, value] : written.items()) found.append(QString::fromStdString(key));
   // The sniff rule of rule actions adds a route when there is none.
@@ -186,8 +187,8 @@ void TestSingBoxConfig::writerRefusesWhatIsNotAnObject_data() {
   QTest::newRow("broken") << QStringLiteral(R"({"outbounds": [)");
   QTest::newRow("empty") << QString();
   // The writer dumps what it read: 200,000 levels would overflow the stack there.
-  QTest::newRow("nested 200000 deep")
-      << QStringLiteral("{\"outbounds\":") + QString(200000, u'[') + QString(200000, u']') + u'}';
+  QTest::newRow("nested 200000 deep") << QStringLiteral("{\"outbounds\":") + QString(200000, u'[') +
+                                             QString(200000, u']') + u'}';
 }
 
 void TestSingBoxConfig::writerRefusesWhatIsNotAnObject() {
@@ -279,7 +280,8 @@ void TestSingBoxConfig::writerKeepsWhatSingBoxNeedsOnly_data() {
 void TestSingBoxConfig::writerKeepsWhatSingBoxNeedsOnly() {
   QFETCH(QString, backend);
   QFETCH(QString, written);
-  const ordered_json result = ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(true), true));
+  const ordered_json result =
+      ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(true), true));
   QCOMPARE(QString::fromStdString(result.dump()), written);
 }
 
@@ -441,16 +443,17 @@ void TestSingBoxConfig::windowsLeftoverDecision_data() {
   QTest::addColumn<qint64>("ended");
   const QString ours = QStringLiteral("C:\\Program Files\\OrvexProxy\\sing-box.exe");
   QTest::newRow("our sing-box") << qint64(4242) << ours << qint64(4242);
-  QTest::newRow("other case and separators") << qint64(4242) << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE")
-                                             << qint64(4242);
-  QTest::newRow("long-path form") << qint64(4242) << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
+  QTest::newRow("other case and separators")
+      << qint64(4242) << QStringLiteral("c:/program files/orvexproxy/SING-BOX.EXE") << qint64(4242);
+  QTest::newRow("long-path form") << qint64(4242)
+                                  << QStringLiteral("\\\\?\\C:\\Program Files\\OrvexProxy\\sing-box.exe")
                                   << qint64(4242);
-  QTest::newRow("another user's sing-box") << qint64(4242) << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe")
-                                           << qint64(0);
-  QTest::newRow("a folder named like ours") << qint64(4242)
-                                            << QStringLiteral("C:\\Program Files\\OrvexProxy2\\sing-box.exe") << qint64(0);
-  QTest::newRow("pid reused by another program") << qint64(4242) << QStringLiteral("C:\\Windows\\System32\\svchost.exe")
-                                                 << qint64(0);
+  QTest::newRow("another user's sing-box")
+      << qint64(4242) << QStringLiteral("C:\\Users\\bob\\tools\\sing-box.exe") << qint64(0);
+  QTest::newRow("a folder named like ours")
+      << qint64(4242) << QStringLiteral("C:\\Program Files\\OrvexProxy2\\sing-box.exe") << qint64(0);
+  QTest::newRow("pid reused by another program")
+      << qint64(4242) << QStringLiteral("C:\\Windows\\System32\\svchost.exe") << qint64(0);
   QTest::newRow("no longer runs") << qint64(4242) << QString() << qint64(0);
   QTest::newRow("nothing launched") << qint64(0) << ours << qint64(0);
   QTest::newRow("negative") << qint64(-4) << ours << qint64(0);
@@ -478,28 +481,31 @@ void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules_data() {
                                 {"priority":9100,"table":"2102"},{"priority":9100,"table":"2102"},
                                 {"priority":9110,"action":"unreachable"},{"priority":9111},
                                 {"priority":32766,"table":"main"}])"};
-  const CommandResult systemOnly{true, 0, R"([{"priority":0,"src":"all","table":"local"},{"priority":32766,"table":"main"}])"};
+  const CommandResult systemOnly{true, 0,
+                                 R"([{"priority":0,"src":"all","table":"local"},{"priority":32766,"table":"main"}])"};
   const CommandResult unreadable{true, 0, "not json"};
   const CommandResult failed{true, 2, ""};
   const CommandResult flushed{true, 0, ""};
   QTest::newRow("rules of ours among others; unreadable listing")
       << mixed << unreadable << flushed
-      << QStringList{"ip -j -4 rule show", "ip -4 rule del priority 9100", "ip -4 rule del priority 9100",
+      << QStringList{"ip -j -4 rule show",           "ip -4 rule del priority 9100", "ip -4 rule del priority 9100",
                      "ip -4 rule del priority 9110", "ip -4 route flush table 2102", "ip -j -6 rule show",
                      "ip -6 route flush table 2102"};
   // What a sing-box that ended on SIGTERM leaves: nothing, so nothing is deleted or flushed.
   QTest::newRow("nothing of ours") << systemOnly << CommandResult{true, 0, "[]"} << flushed
                                    << QStringList{"ip -j -4 rule show", "ip -j -6 rule show"};
   QTest::newRow("listing fails") << failed << systemOnly << flushed
-                                 << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102", "ip -j -6 rule show"};
+                                 << QStringList{"ip -j -4 rule show", "ip -4 route flush table 2102",
+                                                "ip -j -6 rule show"};
   // What a SIGKILLed sing-box leaves: its IPv6 "unreachable" rule, but no IPv6 route, so the kernel
   // has no such table to flush. The rules are gone all the same.
   const CommandResult unreachableV6{true, 0, R"([{"priority":9100,"src":"all","action":"unreachable"}])"};
   CommandResult noTable{true, 2, ""};
   noTable.standardError = "Error: ipv6: FIB table does not exist.\nFlush terminated\n";
-  QTest::newRow("IPv6 rule without a table") << systemOnly << unreachableV6 << noTable
-                                             << QStringList{"ip -j -4 rule show", "ip -j -6 rule show",
-                                                            "ip -6 rule del priority 9100", "ip -6 route flush table 2102"};
+  QTest::newRow("IPv6 rule without a table")
+      << systemOnly << unreachableV6 << noTable
+      << QStringList{"ip -j -4 rule show", "ip -j -6 rule show", "ip -6 rule del priority 9100",
+                     "ip -6 route flush table 2102"};
 }
 
 void TestSingBoxConfig::linuxCleanupTouchesOnlyOurRules() {
@@ -560,11 +566,13 @@ void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic_data() {
   QTest::addColumn<QString>("route");
   // The run's own mark, the one the kill switch's table lets through.
   const QString mark = QString::number(killswitch::engineMark());
-  QTest::newRow("no route") << R"({"outbounds":[]})" << R"({"auto_detect_interface":true,"default_mark":)" + mark + u'}';
+  QTest::newRow("no route") << R"({"outbounds":[]})"
+                            << R"({"auto_detect_interface":true,"default_mark":)" + mark + u'}';
   QTest::newRow("route kept, mark replaced")
       << R"({"route":{"final":"Select","default_mark":7}})"
       << R"({"final":"Select","default_mark":)" + mark + R"(,"auto_detect_interface":true})";
-  QTest::newRow("route not an object: left for sing-box to refuse") << R"({"route":[1]})" << R"([1])";
+  QTest::newRow("route not an object: left for sing-box to refuse") << R"({"route":[1]})"
+                                                                    << R"([1])";
 }
 
 void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic() {
@@ -576,8 +584,8 @@ void TestSingBoxConfig::routeExtrasMarkTheEnginesTraffic() {
   options.searchPath = false;
   options.stateDirectory = root.filePath(QStringLiteral("state"));
   const LinuxSingBoxSystem system(options);
-  const ordered_json written =
-      ordered_json::parse(singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false, system.routeExtras()));
+  const ordered_json written = ordered_json::parse(
+      singbox::buildDesktopConfig(backend, singbox::tunInbound(false), false, system.routeExtras()));
   QCOMPARE(QString::fromStdString(written["route"].dump()), route);
 }
 

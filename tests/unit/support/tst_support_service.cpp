@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "api/api_client.h"
+#include "support/await.h"
 #include "support/support_service.h"
 #include "support/support_ticket_controller.h"
-#include "support/await.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(orvex::SupportSubmitState)
@@ -20,7 +20,9 @@ using orvex::test::runTask;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> noToken() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> noToken() {
+  co_return std::nullopt;
+}
 
 struct SentTicket {
   QString message;
@@ -58,7 +60,9 @@ class FakeSupportApi : public ApiClient {
   }
 };
 
-QString repeated(QChar c, qsizetype n) { return QString(n, c); }
+QString repeated(QChar c, qsizetype n) {
+  return QString(n, c);
+}
 
 }  // namespace
 
@@ -91,13 +95,18 @@ class SupportServiceTest : public QObject {
   void subject_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("subject");
-    QTest::newRow("first line") << "VPN drops at night\nSince Monday it disconnects." << "VPN drops at night";
-    QTest::newRow("two-character first line") << "Hi\nMy payment did not arrive." << "Support request";
-    QTest::newRow("three-character first line") << "Hey\nMy payment did not arrive." << "Hey";
+    QTest::newRow("first line") << "VPN drops at night\nSince Monday it disconnects."
+                                << "VPN drops at night";
+    QTest::newRow("two-character first line") << "Hi\nMy payment did not arrive."
+                                              << "Support request";
+    QTest::newRow("three-character first line") << "Hey\nMy payment did not arrive."
+                                                << "Hey";
     QTest::newRow("whitespace runs collapse") << "Slow\t\t speed   on  \u00a0Stealth\nbody"
                                               << "Slow speed on Stealth";
-    QTest::newRow("blanks around the first line") << "  \t  Cannot log in   \r\nbody" << "Cannot log in";
-    QTest::newRow("leading blank lines are trimmed away") << "\n\n  Refund please\nbody" << "Refund please";
+    QTest::newRow("blanks around the first line") << "  \t  Cannot log in   \r\nbody"
+                                                  << "Cannot log in";
+    QTest::newRow("leading blank lines are trimmed away") << "\n\n  Refund please\nbody"
+                                                          << "Refund please";
     QTest::newRow("250 characters cut to 200") << repeated(u'a', 250) + "\nbody" << repeated(u'a', 200);
     QTest::newRow("exactly 200 kept") << repeated(u'b', 200) << repeated(u'b', 200);
     // The cut must not leave half of a surrogate pair behind.
@@ -125,15 +134,14 @@ class SupportServiceTest : public QObject {
         << some(QStringLiteral("  @ivan  ")) << hello << hello + QStringLiteral("\n\nContact: @ivan");
     QTest::newRow("4001 characters without contact cut to 4000")
         << std::optional<QString>() << repeated(u'm', 4001) << repeated(u'm', 4000);
-    QTest::newRow("contact of 300 cut to 200") << some(repeated(u'k', 300)) << hello
-                                                << hello + QStringLiteral("\n\nContact: ") + repeated(u'k', 200);
+    QTest::newRow("contact of 300 cut to 200")
+        << some(repeated(u'k', 300)) << hello << hello + QStringLiteral("\n\nContact: ") + repeated(u'k', 200);
     const QString suffix = QStringLiteral("\n\nContact: @ivan");
     QTest::newRow("4000 characters with contact end at exactly 4000")
         << some(QStringLiteral("@ivan")) << repeated(u'm', 4000) << repeated(u'm', 4000 - suffix.size()) + suffix;
     const QString longSuffix = QStringLiteral("\n\nContact: ") + repeated(u'k', 200);
     QTest::newRow("long contact is never cut away")
-        << some(repeated(u'k', 300)) << repeated(u'm', 4000)
-        << repeated(u'm', 4000 - longSuffix.size()) + longSuffix;
+        << some(repeated(u'k', 300)) << repeated(u'm', 4000) << repeated(u'm', 4000 - longSuffix.size()) + longSuffix;
   }
 
   void ticketText() {
@@ -172,7 +180,9 @@ class SupportServiceTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service.submitTicket(std::nullopt, QStringLiteral("Help me out"))));
     QVERIFY_THROWS_EXCEPTION(ApiException, runTask(service.getThreads()));
     api->failure.reset();
-    api->threads = {SupportTicketThread{QStringLiteral("17"), QStringLiteral("Subj"), QStringLiteral("Msg"),
+    api->threads = {SupportTicketThread{QStringLiteral("17"),
+                                        QStringLiteral("Subj"),
+                                        QStringLiteral("Msg"),
                                         {SupportTicketReply{QStringLiteral("We are on it")}}}};
     const QList<SupportTicketThread> threads = runTask(service.getThreads());
     QCOMPARE(threads.size(), 1);
@@ -259,7 +269,6 @@ class SupportServiceTest : public QObject {
     QCOMPARE(api->sent.size(), 1);
   }
 };
-
 
 QTEST_GUILESS_MAIN(SupportServiceTest)
 #include "tst_support_service.moc"

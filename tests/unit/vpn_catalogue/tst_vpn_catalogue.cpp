@@ -50,20 +50,34 @@ void TestVpnCatalogue::catalogueInDisplayOrder() {
 void TestVpnCatalogue::friendlyNames_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("name");
-  QTest::newRow("russian max stealth") << "Макс Стелс § NL-2" << "Max Stealth";
-  QTest::newRow("max stealth before stealth") << "MAX STEALTH 1" << "Max Stealth";
-  QTest::newRow("stealth with number") << "Stealth-2" << "Stealth";
-  QTest::newRow("russian stealth") << "Стелс § 2" << "Stealth";
-  QTest::newRow("russian fast") << "Быстрый" << "Fast";
-  QTest::newRow("fast in a word") << "Fastest NL" << "Fast";
-  QTest::newRow("stable") << "Stable § DE" << "Stable";
-  QTest::newRow("russian mobile") << "Мобильный" << "Mobile";
-  QTest::newRow("secure") << "secure-1" << "Secure";
-  QTest::newRow("russian secure") << "Защита+" << "Secure";
-  QTest::newRow("other with section") << "Germany § 3" << "Germany";
-  QTest::newRow("other keeps case") << "  Nederland  " << "Nederland";
-  QTest::newRow("only a section") << "§ 1" << "";
-  QTest::newRow("section over lines") << "Japan §\nTokyo" << "Japan";
+  QTest::newRow("russian max stealth") << "Макс Стелс § NL-2"
+                                       << "Max Stealth";
+  QTest::newRow("max stealth before stealth") << "MAX STEALTH 1"
+                                              << "Max Stealth";
+  QTest::newRow("stealth with number") << "Stealth-2"
+                                       << "Stealth";
+  QTest::newRow("russian stealth") << "Стелс § 2"
+                                   << "Stealth";
+  QTest::newRow("russian fast") << "Быстрый"
+                                << "Fast";
+  QTest::newRow("fast in a word") << "Fastest NL"
+                                  << "Fast";
+  QTest::newRow("stable") << "Stable § DE"
+                          << "Stable";
+  QTest::newRow("russian mobile") << "Мобильный"
+                                  << "Mobile";
+  QTest::newRow("secure") << "secure-1"
+                          << "Secure";
+  QTest::newRow("russian secure") << "Защита+"
+                                  << "Secure";
+  QTest::newRow("other with section") << "Germany § 3"
+                                      << "Germany";
+  QTest::newRow("other keeps case") << "  Nederland  "
+                                    << "Nederland";
+  QTest::newRow("only a section") << "§ 1"
+                                  << "";
+  QTest::newRow("section over lines") << "Japan §\nTokyo"
+                                      << "Japan";
 }
 
 void TestVpnCatalogue::friendlyNames() {
@@ -75,14 +89,22 @@ void TestVpnCatalogue::friendlyNames() {
 void TestVpnCatalogue::icons_data() {
   QTest::addColumn<QString>("tag");
   QTest::addColumn<QString>("icon");
-  QTest::newRow("auto") << "auto" << "refresh";
-  QTest::newRow("fast") << "fast" << "bolt";
-  QTest::newRow("stable") << "stable" << "hourglass";
-  QTest::newRow("mobile") << "mobile" << "antenna";
-  QTest::newRow("secure") << "secure" << "shield";
-  QTest::newRow("stealth") << "stealth" << "visibility_off";
-  QTest::newRow("maxStealth") << "maxStealth" << "lock";
-  QTest::newRow("unknown") << "germany" << "bolt";
+  QTest::newRow("auto") << "auto"
+                        << "refresh";
+  QTest::newRow("fast") << "fast"
+                        << "bolt";
+  QTest::newRow("stable") << "stable"
+                          << "hourglass";
+  QTest::newRow("mobile") << "mobile"
+                          << "antenna";
+  QTest::newRow("secure") << "secure"
+                          << "shield";
+  QTest::newRow("stealth") << "stealth"
+                           << "visibility_off";
+  QTest::newRow("maxStealth") << "maxStealth"
+                              << "lock";
+  QTest::newRow("unknown") << "germany"
+                           << "bolt";
 }
 
 void TestVpnCatalogue::icons() {
@@ -103,8 +125,9 @@ void TestVpnCatalogue::selectorOptions_data() {
   QTest::newRow("first matching selector wins")
       << R"({"outbounds":[{"type":"selector","tag":"Other","outbounds":["x"]},"junk",{"type":"selector","tag":"Select","outbounds":["a"]},{"type":"selector","tag":"Select","outbounds":["b"]}]})"
       << QStringList{"a"} << true;
-  QTest::newRow("members become text") << R"({"outbounds":[{"type":"selector","tag":"Select","outbounds":[7,true,"Auto"]}]})"
-                                       << QStringList{"7", "true"} << true;
+  QTest::newRow("members become text")
+      << R"({"outbounds":[{"type":"selector","tag":"Select","outbounds":[7,true,"Auto"]}]})" << QStringList{"7", "true"}
+      << true;
   QTest::newRow("selector without list") << R"({"outbounds":[{"type":"selector","tag":"Select","outbounds":"a"}]})"
                                          << QStringList{} << true;
   QTest::newRow("no Select selector") << R"({"outbounds":[{"type":"selector","tag":"select","outbounds":["a"]}]})"
@@ -155,9 +178,7 @@ void TestVpnCatalogue::endpoints() {
       "not an object"
   ]})"),
                                 endpoints);
-  QCOMPARE(endpoints, (Endpoints{{"kept", {"old.example", 1}},
-                                 {"Быстрый", {"h1", 443}},
-                                 {"untyped", {"h3", 8443}}}));
+  QCOMPARE(endpoints, (Endpoints{{"kept", {"old.example", 1}}, {"Быстрый", {"h1", 443}}, {"untyped", {"h3", 8443}}}));
   // Not a list: nothing changes.
   server_config::cacheEndpoints(ordered_json::parse(R"({"outbounds":{}})"), endpoints);
   QCOMPARE(endpoints.size(), 3);

@@ -429,8 +429,8 @@ void TestVpnService::changeServerWithTunnelUp() {
   });
   QTest::ignoreMessage(QtDebugMsg,
                        qUtf8Printable(QStringLiteral("[changeServer] tag=%1 connected wasActive=true").arg(tagText)));
-  QTest::ignoreMessage(QtDebugMsg,
-                       qUtf8Printable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
+  QTest::ignoreMessage(
+      QtDebugMsg, qUtf8Printable(QStringLiteral("[changeServer] switchingTo=%1 — restart begins").arg(switchingTo)));
   QTest::ignoreMessage(QtDebugMsg, "[changeServer] restart done, switchingTo cleared");
   test::runTask(r.service.changeServer(tag));
   QCOMPARE(r.states, (QList<State>{State::disconnecting, State::disconnected, State::connecting, State::connected}));
@@ -610,10 +610,9 @@ void TestVpnService::engineExitOnItsOwn() {
   QCOMPARE(r.service.status(), kIdleVpnStatus);
   QCOMPARE(drops.size(), up ? 1 : 0);
   QCOMPARE(r.states, up ? QList<State>{State::disconnected} : QList<State>{});
-  QCOMPARE(r.service.lastError(),
-           up ? std::optional<QString>(
-                    QStringLiteral("The VPN connection dropped: sing-box stopped unexpectedly (exit code 3)."))
-              : std::nullopt);
+  QCOMPARE(r.service.lastError(), up ? std::optional<QString>(QStringLiteral(
+                                           "The VPN connection dropped: sing-box stopped unexpectedly (exit code 3)."))
+                                     : std::nullopt);
   QCOMPARE(r.engine.statusCalls, 0);
 }
 
@@ -621,15 +620,17 @@ void TestVpnService::engineExitOnItsOwn() {
 // tick tells the elapsed time alone, so the bindings on anything else are left alone each second.
 void TestVpnService::signalsNameWhatChanged() {
   Rig r;
-  const QList<QByteArray> names{"changed",          "stateChanged",          "elapsedSecondsChanged",
-                                "latencyMsChanged", "sessionServerChanged",  "selectedServerChanged",
-                                "lastErrorChanged", "switchingToChanged",    "pingsCleared"};
+  const QList<QByteArray> names{"changed",          "stateChanged",         "elapsedSecondsChanged",
+                                "latencyMsChanged", "sessionServerChanged", "selectedServerChanged",
+                                "lastErrorChanged", "switchingToChanged",   "pingsCleared"};
   std::map<QByteArray, std::unique_ptr<QSignalSpy>> spies;
-  for (const QByteArray& name : names) spies[name] = std::make_unique<QSignalSpy>(&r.service, QByteArray("2" + name + "()").constData());
+  for (const QByteArray& name : names)
+    spies[name] = std::make_unique<QSignalSpy>(&r.service, QByteArray("2" + name + "()").constData());
   const auto counts = [&] {
     QStringList heard;
     for (const QByteArray& name : names) {
-      if (!spies[name]->isEmpty()) heard << QStringLiteral("%1=%2").arg(QString::fromLatin1(name)).arg(spies[name]->size());
+      if (!spies[name]->isEmpty())
+        heard << QStringLiteral("%1=%2").arg(QString::fromLatin1(name)).arg(spies[name]->size());
       spies[name]->clear();
     }
     return heard.join(u' ');
