@@ -13,6 +13,7 @@
 #include "screens/bonuses/bonuses_logic.h"
 #include "screens/subscription/subscription_logic.h"
 #include "support/await.h"
+#include "support/signed_in_auth.h"
 #include "unit/billing/billing_fakes.h"
 
 using namespace orvex;
@@ -319,12 +320,51 @@ class AccountLogicTest : public QObject {
   void slotRowsForUsedDevices() {
     QFETCH(int, used);
     QFETCH(int, rows);
-    const QVariantList numbers = devices::slotRows(used);
-    QCOMPARE(numbers.size(), rows);
+    test::SteeredAuth auth;
+    DevicesModel model(&auth);
+    AppUser user;
+    user.devicesUsed = used;
+    auth.setUser(user);
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.used(), used);
     if (rows > 0) {
-      QCOMPARE(numbers.first().toInt(), 1);
-      QCOMPARE(numbers.last().toInt(), rows);
+      QCOMPARE(model.data(model.index(0), DevicesModel::SlotRole).toInt(), 1);
+      QCOMPARE(model.data(model.index(rows - 1), DevicesModel::SlotRole).toInt(), rows);
     }
+  }
+
+  // The list follows the account: a sign-in fills it, a new figure grows or shrinks it, a
+  // sign-out empties it, and the figures read 0 of 0 again.
+  void devicesFollowTheAccount() {
+    test::SteeredAuth auth;
+    DevicesModel model(&auth);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.limit(), 0);
+    QSignalSpy figures(&model, &DevicesModel::figuresChanged);
+
+    AppUser user;
+    user.devicesUsed = 3;
+    user.devicesLimit = 5;
+    auth.setUser(user);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.used(), 3);
+    QCOMPARE(model.limit(), 5);
+    QCOMPARE(figures.size(), 1);
+
+    user.devicesUsed = 1;
+    auth.setUser(user);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0), DevicesModel::SlotRole).toInt(), 1);
+    QVERIFY(!model.data(model.index(1), DevicesModel::SlotRole).isValid());
+
+    auth.setUser(user);  // the same figures again tell nothing
+    QCOMPARE(figures.size(), 2);
+
+    auth.setUser(std::nullopt);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.used(), 0);
+    QCOMPARE(model.limit(), 0);
+    QCOMPARE(figures.size(), 3);
   }
 };
 

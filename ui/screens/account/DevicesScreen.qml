@@ -7,9 +7,8 @@ import Orvex.Kit
 Item {
     id: root
     property var routeQuery: ({})
-    readonly property var user: AuthService.user
-    readonly property int used: user && user.devicesUsed !== undefined ? user.devicesUsed : 0
-    readonly property int limit: user && user.devicesLimit !== undefined ? user.devicesLimit : 0
+
+    DevicesModel { id: slots }
 
     function openConfigSheet(n) {
         Haptics.selectionClick()
@@ -37,11 +36,11 @@ Item {
                 padding: AppTheme.space2xl
                 radius: AppTheme.cardRadius
                 title: Tr.t("devices.yourDevices")
-                subtitle: Tr.t("devices.slotsInUse", [root.used, root.limit])
+                subtitle: Tr.t("devices.slotsInUse", [slots.used, slots.limit])
 
                 AppText {
                     objectName: "devicesEmpty"
-                    visible: root.used <= 0
+                    visible: slots.used <= 0
                     text: Tr.t("devices.empty")
                     color: AppTheme.muted
                     font.family: AppTheme.fontFamily
@@ -50,14 +49,13 @@ Item {
                 }
                 Column {
                     Repeater {
-                        model: DevicesLogic.slotRows(root.used)
+                        model: slots
                         delegate: DeviceSlotRow {
-                            required property int modelData
+                            required slot
                             required property int index
                             width: parent ? parent.width : 0
-                            slot: modelData
                             divided: index > 0
-                            onConfigRequested: root.openConfigSheet(modelData)
+                            onConfigRequested: root.openConfigSheet(slot)
                         }
                     }
                 }
