@@ -235,6 +235,37 @@ class AccountLogicTest : public QObject {
     QCOMPARE(service.pendingNotice()->key, QStringLiteral("sub.notice.topUpRange"));
   }
 
+  // The screen's outcome figures follow the service: a refused top-up leaves an error notice, a
+  // refused promo a result that is no success, and the reset clears it.
+  void balanceOutcomesFollowTheService() {
+    testing::FakeBillingApi api;
+    testing::FakeAuth auth;
+    SubscriptionService service(api, auth);
+    BalanceModel model(&service);
+    QCOMPARE(model.presetAmounts(), (QList<int>{150, 300, 500, 1000}));
+    QVERIFY(!model.noticeShown());
+    QCOMPARE(model.notice(), QString());
+    QVERIFY(!model.promoShown());
+    QSignalSpy outcome(&model, &BalanceModel::outcomeChanged);
+
+    QMetaObject::invokeMethod(&service, "startTopUp", Q_ARG(double, model.amountFromText(QStringLiteral("100"))));
+    QVERIFY(model.noticeShown());
+    QVERIFY(model.noticeIsError());
+    QCOMPARE(model.notice(), QString::fromUtf8("Amount must be 150–25000 ₽."));
+    QVERIFY(!model.busy());
+    QCOMPARE(outcome.size(), 1);
+
+    test::runTask(service.redeemPromo(QStringLiteral("NOPE")));
+    QVERIFY(model.promoShown());
+    QVERIFY(!model.promoLoading());
+    QVERIFY(!model.promoSucceeded());
+    QCOMPARE(model.promoMessage(), service.promoMessage());
+    QVERIFY(!model.promoMessage().isEmpty());
+
+    service.resetPromo();
+    QVERIFY(!model.promoShown());
+  }
+
   void shownCodes_data() {
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<std::optional<QString>>("code");

@@ -8,6 +8,8 @@ Item {
     id: root
     property var routeQuery: ({})
 
+    BalanceModel { id: balance }
+
     PageFrame {
         id: frame
         anchors.fill: parent
@@ -46,7 +48,7 @@ Item {
                         hint: Tr.t("balance.promoHint")
                         upperCase: true
                         maximumLength: 64
-                        onEdited: if (SubscriptionService.promoStatus !== "idle") SubscriptionService.resetPromo()
+                        onEdited: if (balance.promoShown) SubscriptionService.resetPromo()
                         onAccepted: if (promoButton.active) AppTheme.invoke(promoButton.action)
                     }
                     Item { height: 10 }
@@ -54,7 +56,7 @@ Item {
                         id: promoButton
                         objectName: "balancePromoButton"
                         height: 44
-                        readonly property bool loading: SubscriptionService.promoStatus === "loading"
+                        readonly property bool loading: balance.promoLoading
                         text: Tr.t(loading ? "balance.activating" : "balance.activate")
                         action: loading ? null : function() {
                             Haptics.lightImpact()
@@ -65,9 +67,9 @@ Item {
                     AppText {
                         id: promoMessage
                         objectName: "balancePromoMessage"
-                        visible: SubscriptionService.promoStatus !== "idle"
-                        text: SubscriptionService.promoMessage
-                        color: SubscriptionService.promoStatus === "success" ? AppTheme.success : AppTheme.error
+                        visible: balance.promoShown
+                        text: balance.promoMessage
+                        color: balance.promoSucceeded ? AppTheme.success : AppTheme.error
                         font.family: AppTheme.fontFamily
                         font.pixelSize: AppTheme.textXs
                         wrapMode: Text.Wrap
@@ -91,12 +93,12 @@ Item {
                         id: chips
                         spacing: AppTheme.spaceSm
                         Repeater {
-                            model: BalanceLogic.presetAmounts
+                            model: balance.presetAmounts
                             delegate: AmountChip {
                                 required property int modelData
                                 objectName: "balanceChip_" + modelData
                                 label: modelData + " \u20BD"
-                                action: SubscriptionService.busy ? null : function() {
+                                action: balance.busy ? null : function() {
                                     SubscriptionService.startTopUp(modelData)
                                 }
                             }
@@ -124,10 +126,10 @@ Item {
                             anchors.right: parent.right
                             height: parent.height
                             variant: "secondary"
-                            text: SubscriptionService.busy ? "\u2026" : Tr.t("home.manage.topUp")
-                            action: SubscriptionService.busy ? null : function() {
+                            text: balance.busy ? "\u2026" : Tr.t("home.manage.topUp")
+                            action: balance.busy ? null : function() {
                                 Haptics.lightImpact()
-                                SubscriptionService.startTopUp(BalanceLogic.amountFromText(amountField.text))
+                                SubscriptionService.startTopUp(balance.amountFromText(amountField.text))
                             }
                         }
                     }
@@ -135,10 +137,9 @@ Item {
                     AppText {
                         id: notice
                         objectName: "balanceNotice"
-                        readonly property var pending: SubscriptionService.pendingNotice
-                        visible: pending !== undefined && pending !== null
-                        text: visible ? SubscriptionService.notice : ""
-                        color: visible && !pending.isError ? AppTheme.success : AppTheme.error
+                        visible: balance.noticeShown
+                        text: balance.notice
+                        color: balance.noticeShown && !balance.noticeIsError ? AppTheme.success : AppTheme.error
                         font.family: AppTheme.fontFamily
                         font.pixelSize: AppTheme.textSm
                         wrapMode: Text.Wrap
