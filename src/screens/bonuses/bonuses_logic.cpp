@@ -4,7 +4,6 @@
 #include "billing/subscription_service.h"
 #include "core/async.h"
 #include "core/qml_registry.h"
-#include "screens/home/home_logic.h"
 
 namespace orvex::bonuses {
 
@@ -28,10 +27,6 @@ QString applyResultKey(bool applied, std::optional<int> statusCode) {
 }  // namespace orvex::bonuses
 
 namespace orvex {
-
-QString BonusesLogic::shownCode(const QVariantMap& user) const {
-  return bonuses::shownCode(home::userFromMap(user));
-}
 
 ReferralApplyForm::ReferralApplyForm(QObject* parent) : QObject(parent) {}
 

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -29,17 +27,6 @@ QString applyResultKey(bool applied, std::optional<int> statusCode);
 }  // namespace orvex::bonuses
 
 namespace orvex {
-
-class BonusesLogic : public QObject {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_SINGLETON
-
- public:
-  using QObject::QObject;
-  // `user` is AuthService.user.
-  Q_INVOKABLE QString shownCode(const QVariantMap& user) const;
-};
 
 // The form that applies a friend's referral code: busy while the backend answers, then the
 // answer's message. It belongs to its screen; an answer that arrives after the screen went away

@@ -11,6 +11,7 @@
 #include "screens/account/devices_logic.h"
 #include "screens/balance/balance_logic.h"
 #include "screens/bonuses/bonuses_logic.h"
+#include "screens/bonuses/bonuses_model.h"
 #include "screens/subscription/subscription_logic.h"
 #include "support/await.h"
 #include "support/signed_in_auth.h"
@@ -285,6 +286,44 @@ class AccountLogicTest : public QObject {
       user->referralCode = code;
     }
     QCOMPARE(bonuses::shownCode(user), shown);
+  }
+
+  // The screen's figures follow the account and the backend's counters, with the sample figures
+  // until the backend has answered.
+  void bonusesModelFollowsTheAccount() {
+    testing::FakeBillingApi api;
+    test::SteeredAuth auth;
+    SubscriptionService service(api, auth);
+    BonusesModel model(&auth, &service);
+    QSignalSpy codeMoved(&model, &BonusesModel::codeChanged);
+    QSignalSpy figuresMoved(&model, &BonusesModel::figuresChanged);
+
+    QCOMPARE(model.code(), QStringLiteral("ORVEX"));
+    QVERIFY(model.inviteLink().endsWith(QStringLiteral("?start=ref_ORVEX")));
+    QCOMPARE(model.totalReferrals(), QStringLiteral("4"));
+    QCOMPARE(model.activeReferrals(), QStringLiteral("2"));
+    QCOMPARE(model.earnings(), QStringLiteral("200 \u20BD"));
+
+    AppUser user;
+    user.referralCode = QStringLiteral(" ab12 ");
+    auth.setUser(user);
+    QCOMPARE(codeMoved.size(), 1);
+    QCOMPARE(model.code(), QStringLiteral("AB12"));
+    QCOMPARE(model.inviteLink(), service.referralBotLink(QStringLiteral("AB12")));
+
+    api.profile = [] {
+      AppProfile profile;
+      profile.referralsTotal = 7;
+      profile.referralsConfirmed = 3;
+      profile.referralRewardRub = 150;
+      return profile;
+    };
+    test::runTask(service.refreshFromBackend());
+    QCOMPARE(figuresMoved.size(), 1);
+    QCOMPARE(model.totalReferrals(), QStringLiteral("7"));
+    QCOMPARE(model.activeReferrals(), QStringLiteral("3"));
+    QCOMPARE(model.earnings(), QStringLiteral("450 \u20BD"));
+    QCOMPARE(codeMoved.size(), 1);
   }
 
   void applyMessages_data() {

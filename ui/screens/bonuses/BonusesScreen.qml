@@ -8,8 +8,10 @@ import Orvex.Kit
 Item {
     id: root
     property var routeQuery: ({})
-    readonly property string code: BonusesLogic.shownCode(AuthService.user)
-    readonly property string inviteLink: SubscriptionService.referralBotLink(code)
+
+    BonusesModel {
+        id: bonuses
+    }
 
     // The counters are read afresh each time the tab opens, once it has been shown.
     Timer {
@@ -53,7 +55,7 @@ Item {
                             objectName: "bonusCode"
                             anchors.fill: parent
                             anchors.margins: AppTheme.spaceMd
-                            text: root.code
+                            text: bonuses.code
                             color: AppTheme.textColor
                             font.family: AppTheme.displayFamily
                             font.pixelSize: AppTheme.displaySm
@@ -71,7 +73,7 @@ Item {
                     Item { height: 6 }
                     AppText {
                         objectName: "bonusInviteLink"
-                        text: root.inviteLink
+                        text: bonuses.inviteLink
                         color: AppTheme.at("white", 0.85)
                         font.family: AppTheme.fontFamily
                         font.pixelSize: AppTheme.textSm
@@ -83,7 +85,7 @@ Item {
                         CopyButton {
                             id: copyButton
                             objectName: "bonusCopyButton"
-                            textToCopy: root.inviteLink
+                            textToCopy: bonuses.inviteLink
                             copyLabel: Tr.t("bonus.link.copy")
                             copiedLabel: Tr.t("bonus.link.copied")
                         }
@@ -128,15 +130,13 @@ Item {
                         MiniStat {
                             objectName: "bonusTotalReferrals"
                             width: (stats.width - stats.spacing) / 2
-                            readonly property var total: SubscriptionService.referralsTotal
-                            value: String(total === undefined || total === null ? 4 : total)
+                            value: bonuses.totalReferrals
                             caption: Tr.t("bonus.totalReferrals")
                         }
                         MiniStat {
                             objectName: "bonusActiveReferrals"
                             width: (stats.width - stats.spacing) / 2
-                            readonly property var confirmed: SubscriptionService.referralsConfirmed
-                            value: String(confirmed === undefined || confirmed === null ? 2 : confirmed)
+                            value: bonuses.activeReferrals
                             caption: Tr.t("bonus.activeReferrals")
                         }
                     }
@@ -164,7 +164,7 @@ Item {
                     Caption { text: Tr.t("bonus.earnings") }
                     AppText {
                         objectName: "bonusEarnings"
-                        text: SubscriptionService.referralEarningsRub + " \u20BD"
+                        text: bonuses.earnings
                         color: AppTheme.textColor
                         font.family: AppTheme.displayFamily
                         font.pixelSize: AppTheme.displayMd
