@@ -107,9 +107,9 @@ Summary summary(const OrvexPlan& plan, int gb, int devices, int months, const Ap
   return s;
 }
 
-SpecLines specLines(const OrvexPlan& plan, const AppStrings& strings) {
+LimitLines limitLines(const OrvexPlan& plan, const AppStrings& strings) {
   const QString unitGb = QLatin1Char(' ') + strings[QStringLiteral("sub.gb")];
-  SpecLines lines;
+  LimitLines lines;
   lines.data = orvexPlanIsAdjustable(plan)
                    ? QString::number(plan.gb) + QStringLiteral(" - ") + QString::number(4 * plan.gb) + unitGb
                    : QString::number(plan.gb) + unitGb;

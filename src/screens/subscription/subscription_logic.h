@@ -63,11 +63,11 @@ struct Summary {
 Summary summary(const OrvexPlan& plan, int gb, int devices, int months, const AppStrings& strings);
 
 // The plan's feature lines under the tier picker.
-struct SpecLines {
+struct LimitLines {
   QString data;     // "250 - 1000 GB"
   QString devices;  // "1 - 10 devices"
 };
-SpecLines specLines(const OrvexPlan& plan, const AppStrings& strings);
+LimitLines limitLines(const OrvexPlan& plan, const AppStrings& strings);
 
 }  // namespace orvex::subscription
 

@@ -88,15 +88,15 @@ void SubscriptionModel::_reread() {
   const OrvexPlan& plan = _plan();
   const std::optional<QString> own = user ? planIdForName(user->planName) : std::nullopt;
   const bool current = own && *own == plan.id;
-  const subscription::SpecLines spec = subscription::specLines(plan, strings);
+  const subscription::LimitLines limits = subscription::limitLines(plan, strings);
   const subscription::PlanCard card = subscription::planCard(user, _selectedId, strings);
   const subscription::Summary summary = subscription::summary(plan, _gb, _devices, _months, strings);
 
-  const bool planMoved = current != _current || spec.data != _spec.data || spec.devices != _spec.devices;
+  const bool planMoved = current != _current || limits.data != _limits.data || limits.devices != _limits.devices;
   const bool cardMoved = !sameCard(card, _card);
   const bool summaryMoved = !sameSummary(summary, _summary);
   _current = current;
-  _spec = spec;
+  _limits = limits;
   _card = card;
   _summary = summary;
   if (planMoved) Q_EMIT planChanged();

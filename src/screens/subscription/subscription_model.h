@@ -37,8 +37,8 @@ class SubscriptionModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(int deviceMax READ deviceMax NOTIFY planChanged)
   // The user's plan is the chosen tier.
   Q_PROPERTY(bool current READ current NOTIFY planChanged)
-  Q_PROPERTY(QString specData READ specData NOTIFY planChanged)
-  Q_PROPERTY(QString specDevices READ specDevices NOTIFY planChanged)
+  Q_PROPERTY(QString limitData READ limitData NOTIFY planChanged)
+  Q_PROPERTY(QString limitDevices READ limitDevices NOTIFY planChanged)
 
   // The current plan card.
   Q_PROPERTY(QString cardTitle READ cardTitle NOTIFY cardChanged)
@@ -83,8 +83,8 @@ class SubscriptionModel : public QObject, public QQmlParserStatus {
   int deviceMin() const { return subscription::deviceRange(_plan()).minimum; }
   int deviceMax() const { return subscription::deviceRange(_plan()).maximum; }
   bool current() const { return _current; }
-  QString specData() const { return _spec.data; }
-  QString specDevices() const { return _spec.devices; }
+  QString limitData() const { return _limits.data; }
+  QString limitDevices() const { return _limits.devices; }
 
   QString cardTitle() const { return _card.title; }
   bool cardActive() const { return _card.active; }
@@ -129,7 +129,7 @@ class SubscriptionModel : public QObject, public QQmlParserStatus {
   int _devices = 1;
   int _months = 1;
   bool _current = false;
-  subscription::SpecLines _spec;
+  subscription::LimitLines _limits;
   subscription::PlanCard _card;
   subscription::Summary _summary;
 };

@@ -237,7 +237,7 @@ class AccountScreensTest : public QObject {
     build(QStringLiteral("subscription/SubscriptionScreen.qml"),
           signedIn ? std::optional<AppUser>(premiumUser()) : std::nullopt, {{QStringLiteral("initialPlan"), parameter}},
           1600);
-    QTRY_COMPARE(textOf(QStringLiteral("subscriptionSpecDevicesText")), devicesLine);
+    QTRY_COMPARE(textOf(QStringLiteral("subscriptionLimitDevicesText")), devicesLine);
     QCOMPARE(find(QStringLiteral("subscriptionDataSlider")) != nullptr, dataSlider);
     QCOMPARE(find(QStringLiteral("subscriptionFixedDevices")) != nullptr, !dataSlider);
     QCOMPARE(textOf(QStringLiteral("subscriptionActivateButton")), button);

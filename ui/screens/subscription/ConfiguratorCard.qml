@@ -29,9 +29,9 @@ GlassCard {
         }
     }
     Item { height: 16 }
-    SpecLine { icon: "data_usage"; text: root.model.specData; objectName: "subscriptionSpecData" }
-    SpecLine { icon: "devices"; text: root.model.specDevices; objectName: "subscriptionSpecDevices" }
-    SpecLine { icon: "restart_alt"; text: Tr.t("sub.monthlyReset") }
+    LimitLine { icon: "data_usage"; text: root.model.limitData; objectName: "subscriptionLimitData" }
+    LimitLine { icon: "devices"; text: root.model.limitDevices; objectName: "subscriptionLimitDevices" }
+    LimitLine { icon: "restart_alt"; text: Tr.t("sub.monthlyReset") }
     Item { height: 10 }
 
     Caption {
@@ -104,7 +104,7 @@ GlassCard {
         onActivateRequested: root.activateRequested()
     }
 
-    component SpecLine: Row {
+    component LimitLine: Row {
         id: line
         property string icon: ""
         property string text: ""
