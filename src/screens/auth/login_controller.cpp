@@ -11,6 +11,7 @@
 #include "core/logging.h"
 #include "core/qml_registry.h"
 #include "l10n/app_strings.h"
+#include "settings/followed_language.h"
 #include "settings/settings_service.h"
 
 namespace orvex {
@@ -39,17 +40,10 @@ QString LoginController::primaryLabelKey() const {
 }
 
 void LoginController::followSettings(SettingsService* settings) {
-  if (_settings) disconnect(_settings, nullptr, this, nullptr);
-  _settings = settings;
-  const auto read = [this] {
-    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
-    if (language == _language) return;
-    _language = language;
+  followLanguage(this, _settings, settings, _language, [this] {
     Q_EMIT languageChanged();
     Q_EMIT resendLabelChanged();
-  };
-  if (_settings) connect(_settings, &SettingsService::changed, this, read);
-  read();
+  });
 }
 
 void LoginController::signInWithTelegram() {

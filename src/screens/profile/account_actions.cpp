@@ -10,6 +10,7 @@
 #include "core/qml_registry.h"
 #include "l10n/app_strings.h"
 #include "screens/profile/profile_logic.h"
+#include "settings/followed_language.h"
 #include "settings/settings_service.h"
 
 namespace orvex {
@@ -85,16 +86,7 @@ void AccountActions::classBegin() {
 }
 
 void AccountActions::followSettings(SettingsService* settings) {
-  if (_settings) disconnect(_settings, nullptr, this, nullptr);
-  _settings = settings;
-  const auto read = [this] {
-    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
-    if (language == _language) return;
-    _language = language;
-    Q_EMIT languageChanged();
-  };
-  if (_settings) connect(_settings, &SettingsService::changed, this, read);
-  read();
+  followLanguage(this, _settings, settings, _language, [this] { Q_EMIT languageChanged(); });
 }
 
 void AccountActions::_setBusy(bool value) {
@@ -192,16 +184,7 @@ void EmailLinkController::classBegin() {
 }
 
 void EmailLinkController::followSettings(SettingsService* settings) {
-  if (_settings) disconnect(_settings, nullptr, this, nullptr);
-  _settings = settings;
-  const auto read = [this] {
-    const AppLanguage language = _settings ? _settings->appLanguage() : AppLanguage::en;
-    if (language == _language) return;
-    _language = language;
-    Q_EMIT languageChanged();
-  };
-  if (_settings) connect(_settings, &SettingsService::changed, this, read);
-  read();
+  followLanguage(this, _settings, settings, _language, [this] { Q_EMIT languageChanged(); });
 }
 
 void EmailLinkController::_set(bool busy, const QString& error) {
